@@ -5,8 +5,8 @@
 // search box empty (with a hint) where the page holds the word "ALL", which
 // lists every entry; says so when the list is empty or the search found
 // nothing; gives entries without a title a visible placeholder; marks the
-// search key wherever it occurs in the keyword lines; brings the list back
-// to where it was scrolled when the user left it for an entry; and puts the
+// search key wherever it occurs in the keyword lines; and brings the list
+// back to where it was scrolled when the user left it, or else puts the
 // focus in the search box. viewlink(n) opens entry n in the viewer: it
 // copies the entry's hidden fields into the form "mform" and submits it.
 //
@@ -118,7 +118,7 @@ function load_list() {
   var key = box ? box.value : "";
   var all = key === "" || key === kAllKey;
   if (box) {
-    box.placeholder = "キーワード（空欄ですべて表示）";
+    box.placeholder = "空欄ですべての項目を表示";
     if (all) box.value = "";
   }
   var links = document.querySelectorAll('a[href^="javascript:viewlink("]');
@@ -145,9 +145,14 @@ function load_list() {
   window.addEventListener("pageshow", function (event) {
     if (event.persisted) take_scroll(list_key);
   });
+  // The search box takes the keys, except on the way back into a scrolled
+  // list, where they go on scrolling it.
   var y = take_scroll(list_key);
-  if (y !== null) window.scrollTo(0, y);
-  if (box) box.focus({ preventScroll: true });
+  if (y) {
+    window.scrollTo(0, y);
+  } else if (box) {
+    box.focus();
+  }
 }
 
 function viewlink(n) {
@@ -216,7 +221,7 @@ function forget_saved_form() {
 function setup_site_page() {
   entry_forms().forEach(function (form) {
     var title = form.elements["title"];
-    if (title) title.placeholder = "タイトル（空欄でも登録できます）";
+    if (title) title.placeholder = "タイトルを入力してください（空欄でも保存できます）";
   });
   var heading = document.querySelector(".entry .etitle");
   if (heading) name_if_untitled(heading);

@@ -66,20 +66,25 @@ class PageScriptTest : public testing::Test {
   void StartWindow() {
     window_ = std::make_unique<GtkMainWindow>((dir_ / "kelvanis").string());
     // Page dialogs are answered here: a question before leaving a page with
-    // `leave_`, a confirmation with yes.
-    g_signal_connect(view(), "script-dialog",
-                     G_CALLBACK(+[](WebKitWebView*, WebKitScriptDialog* dialog, gpointer self) {
-                       auto* test = static_cast<PageScriptTest*>(self);
-                       WebKitScriptDialogType type = webkit_script_dialog_get_dialog_type(dialog);
-                       test->dialogs_.push_back(type);
-                       if (type == WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM) {
-                         webkit_script_dialog_confirm_set_confirmed(dialog, test->leave_);
-                       } else if (type == WEBKIT_SCRIPT_DIALOG_CONFIRM) {
-                         webkit_script_dialog_confirm_set_confirmed(dialog, TRUE);
-                       }
-                       return TRUE;
-                     }),
-                     this);
+    // `leave_` (or drawn by WebKit when `webkit_draws_`), a confirmation
+    // with yes.
+    g_signal_connect(
+        view(), "script-dialog",
+        G_CALLBACK(+[](WebKitWebView*, WebKitScriptDialog* dialog, gpointer self) -> gboolean {
+          auto* test = static_cast<PageScriptTest*>(self);
+          WebKitScriptDialogType type = webkit_script_dialog_get_dialog_type(dialog);
+          test->dialogs_.push_back(type);
+          if (type == WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM && test->webkit_draws_) {
+            return FALSE;
+          }
+          if (type == WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM) {
+            webkit_script_dialog_confirm_set_confirmed(dialog, test->leave_);
+          } else if (type == WEBKIT_SCRIPT_DIALOG_CONFIRM) {
+            webkit_script_dialog_confirm_set_confirmed(dialog, TRUE);
+          }
+          return TRUE;
+        }),
+        this);
     window_->Show();
     ASSERT_TRUE(gui_test::WaitForPage(view(), "page/home.html"));
     // The window on the test's own display, found by its caption.
@@ -186,6 +191,7 @@ class PageScriptTest : public testing::Test {
   std::string xid_;
   std::vector<WebKitScriptDialogType> dialogs_;
   gboolean leave_ = TRUE;
+  bool webkit_draws_ = false;
 };
 
 TEST_F(PageScriptTest, EmptyListHintsAtNewEntryAndAFruitlessSearchSaysSo) {
@@ -286,10 +292,14 @@ TEST_F(PageScriptTest, LeavingAChangedFormAsksOnceAndAnUnchangedOneLeavesAtOnce)
   EXPECT_EQ(Run("document.body.dataset.dirty"), "");
 
   // Changed: a link asks, once; staying keeps the page and what was typed.
+  // Here WebKit draws the question and Escape answers it: stay.
   ASSERT_TRUE(Type("富士"));
-  leave_ = FALSE;
+  webkit_draws_ = true;
   ASSERT_TRUE(ClickOn("a.back"));
   ASSERT_TRUE(RunUntil([&] { return !dialogs_.empty(); }));
+  SaveScreenshot("page-leave-question.png");
+  ASSERT_TRUE(Xdo({"key", "Escape"}));
+  webkit_draws_ = false;
   gui_test::RunFor(500);
   EXPECT_EQ(dialogs_, std::vector{WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM});
   // (The view's URI names the refused target; the document is the form's.)
