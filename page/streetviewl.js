@@ -13,8 +13,11 @@
 // Service pages (body class "site"): the new-entry form "nform" gets the
 // focus in its title, and the title fields a hint that they may stay empty.
 // While a field of "nform" or "eform" differs from what the page was shown
-// with, the body carries data-dirty="1" (the window reads it before it
-// leaves the page) and leaving the page asks first. A form that was saved
+// with, the body carries data-dirty="1", and leaving the page (a link, Back,
+// a load the window starts) asks first: the page's "beforeunload" with the
+// question as its message. The window reads the mark before it closes, and
+// removes it once it has asked the user itself, so that the page does not
+// ask a second time. Submitting a form removes it too. A form that was saved
 // and is shown again by going back is not taken for a fresh one: the
 // new-entry form is emptied, the edit form counts as unchanged.
 //
