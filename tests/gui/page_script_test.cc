@@ -327,6 +327,32 @@ TEST_F(PageScriptTest, LeavingAChangedFormAsksOnceAndAnUnchangedOneLeavesAtOnce)
   gui_test::RunFor(500);
   EXPECT_NE(Run("location.href").find("py/p/view.py"), std::string::npos);
   EXPECT_EQ(Run("document.forms.eform.elements.keywd.value"), "山 静岡");
+
+  // ホーム (Alt+H) asks as well; a window that has asked itself removes the
+  // mark first and is not asked again.
+  dialogs_.clear();
+  ASSERT_TRUE(Xdo({"key", "alt+h"}));
+  ASSERT_TRUE(RunUntil([&] { return !dialogs_.empty(); }));
+  gui_test::RunFor(500);
+  EXPECT_NE(Run("location.href").find("py/p/view.py"), std::string::npos);
+  Run("delete document.body.dataset.dirty");
+  MarkPage();
+  ASSERT_TRUE(Xdo({"key", "alt+h"}));
+  ASSERT_TRUE(WaitForNewPage("page/home.html"));
+  EXPECT_EQ(dialogs_.size(), 1u);
+
+  // Deleting a changed entry asks only whether to delete.
+  dialogs_.clear();
+  MarkPage();
+  ASSERT_TRUE(ClickOn("a[href=\"javascript:viewlink(1)\"]"));
+  ASSERT_TRUE(WaitForNewPage("py/p/view.py"));
+  ASSERT_TRUE(ClickOn("form[name=eform] input[name=keywd]"));
+  ASSERT_TRUE(Type("x"));
+  MarkPage();
+  ASSERT_TRUE(ClickOn("form[name=dform] input[type=submit]"));
+  ASSERT_TRUE(WaitForNewPage("page/home.html"));
+  EXPECT_EQ(dialogs_, std::vector{WEBKIT_SCRIPT_DIALOG_CONFIRM});
+  EXPECT_EQ(RowCount(), 0);
 }
 
 TEST_F(PageScriptTest, BackToASavedFormDoesNotStoreItAgain) {
