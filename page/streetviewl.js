@@ -231,8 +231,8 @@ function setup_site_page() {
 
   document.addEventListener("input", update_dirty);
   window.addEventListener("submit", function (event) {
-    var form = event.target;
     if (event.defaultPrevented) return;
+    var form = event.target;
     if (entry_forms().indexOf(form) >= 0) history.replaceState({ kelvanisSaved: form.name }, "");
     delete document.body.dataset.dirty;
   });

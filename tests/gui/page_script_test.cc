@@ -88,14 +88,15 @@ class PageScriptTest : public testing::Test {
     window_->Show();
     ASSERT_TRUE(gui_test::WaitForPage(view(), "page/home.html"));
     // The window on the test's own display, found by its caption.
+    std::string xid;
     ASSERT_TRUE(RunUntil([&] {
       gui_test::Child search;
       int code = -1;
       return search.Start({"xdotool", "search", "--onlyvisible", "--name", "^Kelvanis Personal$"},
                           true) &&
-             search.ReadLine(&xid_, 5000) && search.Wait(&code, 5000) && !xid_.empty();
+             search.ReadLine(&xid, 5000) && search.Wait(&code, 5000) && !xid.empty();
     }));
-    ASSERT_TRUE(Xdo({"windowfocus", "--sync", xid_}));
+    ASSERT_TRUE(Xdo({"windowfocus", "--sync", xid}));
   }
 
   WebKitWebView* view() { return window_->browser().view(); }
@@ -125,11 +126,13 @@ class PageScriptTest : public testing::Test {
     });
   }
 
-  // Waits until the view shows a URL that contains `part` and is done.
+  // Waits until the document at a URL that contains `part` is shown and
+  // done (also one shown again from the browser's cache).
   bool WaitForShown(const std::string& part) {
     return RunUntil([&] {
-      return Uri().find(part) != std::string::npos && !webkit_web_view_is_loading(view()) &&
-             Run("document.readyState") == "complete";
+      if (webkit_web_view_is_loading(view())) return false;
+      const std::string shown = Run("location.href + ' ' + document.readyState");
+      return shown.find(part) != std::string::npos && shown.ends_with(" complete");
     });
   }
 
@@ -188,7 +191,6 @@ class PageScriptTest : public testing::Test {
   gui_test::TempDir tmp_;
   fs::path dir_;
   std::unique_ptr<GtkMainWindow> window_;
-  std::string xid_;
   std::vector<WebKitScriptDialogType> dialogs_;
   gboolean leave_ = TRUE;
   bool webkit_draws_ = false;
@@ -235,17 +237,18 @@ TEST_F(PageScriptTest, UntitledEntryShowsAPlaceholderAndOpensByClick) {
        EntryLine(2, "   ", "空白", "2024/05/01 09:00:00") +
        EntryLine(3, "富士山", "山", "2024/05/01 08:00:00"));
   StartWindow();
-  const std::string link = "a[href=\"javascript:viewlink(1)\"]";
-  EXPECT_EQ(Run("document.querySelector('" + link + "').innerText.trim()"), "（無題）");
-  EXPECT_EQ(Run("document.querySelector('a[href=\"javascript:viewlink(2)\"]').innerText.trim()"),
-            "（無題）");
-  EXPECT_EQ(Run("document.querySelector('a[href=\"javascript:viewlink(3)\"]').innerText.trim()"),
-            "富士山");
+  const std::string shown[] = {"（無題）", "（無題）", "富士山"};
+  for (int n = 1; n <= 3; ++n) {
+    EXPECT_EQ(Run("document.querySelector('a[href=\"javascript:viewlink(" + std::to_string(n) +
+                  ")\"]').innerText.trim()"),
+              shown[n - 1])
+        << n;
+  }
   EXPECT_EQ(Run("document.getElementById('etitle1').value"), "");  // the data stays as stored
   SaveScreenshot("page-untitled-list.png");
 
   MarkPage();
-  ASSERT_TRUE(ClickOn(link));
+  ASSERT_TRUE(ClickOn("a[href=\"javascript:viewlink(1)\"]"));
   ASSERT_TRUE(WaitForNewPage("py/p/view.py"));
   EXPECT_EQ(Run("document.querySelector('.etitle').innerText"), "（無題）");
   EXPECT_NE(Run("document.body.innerText").find("無題 テスト"), std::string::npos);
