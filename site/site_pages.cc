@@ -25,6 +25,7 @@ std::string Head() {
          "<meta charset=\"UTF-8\">\n"
          "<title>Kelvanis</title>\n"
          "<link rel=\"stylesheet\" type=\"text/css\" href=\"/sviewl.css\">\n"
+         "<script src=\"/streetviewl.js\" charset=\"UTF-8\"></script>\n"
          "</head>\n"
          "<body class=\"site\">\n"
          "<h1>Kelvanis</h1>\n"

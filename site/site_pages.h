@@ -7,7 +7,9 @@
 // The pages link to "homep.html?key=..." beside them, which the browser's
 // navigation handler turns into a search on the start page, and post their
 // forms to "new_entry.py", "edit_entryp.py" and "edit_delep.py" beside them,
-// which the handler carries out locally.
+// which the handler carries out locally. Each page loads the page folder's
+// stylesheet and script (/sviewl.css, /streetviewl.js); the script guards
+// the forms "nform" and "eform" against leaving them with unsaved changes.
 #pragma once
 
 #include <string>

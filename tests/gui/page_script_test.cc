@@ -1,0 +1,450 @@
+// What the page script and the stylesheet show and guard, in the real
+// window under Xvfb, driven by real clicks and keys (xdotool): the empty
+// list and the search that finds nothing, entries without a title, the
+// new-entry form's focus, the question before leaving a changed form, a
+// saved form shown again by going back, and the list's scroll position.
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+#include <sqlite3.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/gtk_window.h"
+#include "tests/gui/gui_support.h"
+
+namespace kelvanis {
+namespace {
+
+namespace fs = std::filesystem;
+using gui_test::RunUntil;
+
+// A JavaScript string literal of `text` (no line breaks).
+std::string Js(const std::string& text) {
+  std::string out = "\"";
+  for (char c : text) {
+    if (c == '"' || c == '\\') out += '\\';
+    out += c;
+  }
+  return out + "\"";
+}
+
+// One JSON line of kelvanis-db's import format.
+std::string EntryLine(int id, const std::string& title, const std::string& keywd,
+                      const std::string& edate) {
+  return "{\"id\":" + std::to_string(id) + ",\"title\":\"" + title + "\",\"des\":\"説明 " +
+         std::to_string(id) + "\",\"keywd\":\"" + keywd + "\",\"edate\":\"" + edate +
+         "\",\"rout\":\"\"}\n";
+}
+
+class PageScriptTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = tmp_.path() / "program";
+    ASSERT_TRUE(gui_test::CopyProgramFolder(dir_));
+  }
+
+  void TearDown() override {
+    window_.reset();
+    gui_test::RunFor(100);
+  }
+
+  // Stores `lines` (import format) through the companion tool.
+  void Seed(const std::string& lines) {
+    fs::path file = tmp_.path() / "seed.jsonl";
+    gui_test::WriteFile(file, lines);
+    gui_test::Child tool;
+    int code = -1;
+    ASSERT_TRUE(tool.Start(
+        {(dir_ / "kelvanis-db").string(), "--dir", dir_.string(), "import", file.string()}));
+    ASSERT_TRUE(tool.Wait(&code, 20000));
+    ASSERT_EQ(code, 0);
+  }
+
+  void StartWindow() {
+    window_ = std::make_unique<GtkMainWindow>((dir_ / "kelvanis").string());
+    // Page dialogs are answered here: a question before leaving a page with
+    // `leave_` (or drawn by WebKit when `webkit_draws_`), a confirmation
+    // with yes.
+    g_signal_connect(
+        view(), "script-dialog",
+        G_CALLBACK(+[](WebKitWebView*, WebKitScriptDialog* dialog, gpointer self) -> gboolean {
+          auto* test = static_cast<PageScriptTest*>(self);
+          WebKitScriptDialogType type = webkit_script_dialog_get_dialog_type(dialog);
+          test->dialogs_.push_back(type);
+          if (type == WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM && test->webkit_draws_) {
+            return FALSE;
+          }
+          if (type == WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM) {
+            webkit_script_dialog_confirm_set_confirmed(dialog, test->leave_);
+          } else if (type == WEBKIT_SCRIPT_DIALOG_CONFIRM) {
+            webkit_script_dialog_confirm_set_confirmed(dialog, TRUE);
+          }
+          return TRUE;
+        }),
+        this);
+    window_->Show();
+    ASSERT_TRUE(gui_test::WaitForPage(view(), "page/home.html"));
+    // The window on the test's own display, found by its caption.
+    std::string xid;
+    ASSERT_TRUE(RunUntil([&] {
+      gui_test::Child search;
+      int code = -1;
+      return search.Start({"xdotool", "search", "--onlyvisible", "--name", "^Kelvanis Personal$"},
+                          true) &&
+             search.ReadLine(&xid, 5000) && search.Wait(&code, 5000) && !xid.empty();
+    }));
+    ASSERT_TRUE(Xdo({"windowfocus", "--sync", xid}));
+  }
+
+  WebKitWebView* view() { return window_->browser().view(); }
+  std::string Run(const std::string& script) { return gui_test::EvalJs(view(), script); }
+  std::string Uri() {
+    const char* uri = webkit_web_view_get_uri(view());
+    return uri ? uri : "";
+  }
+
+  // Runs one xdotool command against the test's display.
+  bool Xdo(std::vector<std::string> args) {
+    args.insert(args.begin(), "xdotool");
+    gui_test::Child xdotool;
+    int code = -1;
+    return xdotool.Start(args) && xdotool.Wait(&code, 20000) && code == 0;
+  }
+
+  // Marks the current document, so that a load of a new one can be told.
+  void MarkPage() { Run("window.__kelvanisOld = true"); }
+
+  // Waits until a document other than the marked one, at a URL that
+  // contains `part`, has loaded.
+  bool WaitForNewPage(const std::string& part) {
+    return RunUntil([&] {
+      return Uri().find(part) != std::string::npos && !webkit_web_view_is_loading(view()) &&
+             Run("window.__kelvanisOld === true ? 'old' : document.readyState") == "complete";
+    });
+  }
+
+  // Waits until the document at a URL that contains `part` is shown and
+  // done (also one shown again from the browser's cache).
+  bool WaitForShown(const std::string& part) {
+    return RunUntil([&] {
+      if (webkit_web_view_is_loading(view())) return false;
+      const std::string shown = Run("location.href + ' ' + document.readyState");
+      return shown.find(part) != std::string::npos && shown.ends_with(" complete");
+    });
+  }
+
+  // Clicks the middle of the first element that matches `selector`, with
+  // the real pointer.
+  bool ClickOn(const std::string& selector) {
+    std::string where = Run("(function () { var e = document.querySelector(" + Js(selector) +
+                            "); if (!e) return ''; e.scrollIntoView({block: 'nearest'});"
+                            " var r = e.getClientRects()[0];"
+                            " return Math.round(r.left + r.width / 2) + ' ' +"
+                            " Math.round(r.top + r.height / 2); })()");
+    if (where.empty()) return false;
+    int x = std::stoi(where.substr(0, where.find(' ')));
+    int y = std::stoi(where.substr(where.find(' ') + 1));
+    int view_x = 0, view_y = 0, origin_x = 0, origin_y = 0;
+    GtkWidget* toplevel = GTK_WIDGET(window_->window());
+    gtk_widget_translate_coordinates(GTK_WIDGET(view()), toplevel, 0, 0, &view_x, &view_y);
+    gdk_window_get_origin(gtk_widget_get_window(toplevel), &origin_x, &origin_y);
+    return Xdo({"mousemove", "--sync", std::to_string(origin_x + view_x + x),
+                std::to_string(origin_y + view_y + y), "click", "1"});
+  }
+
+  // Types UTF-8 text with the keyboard; Japanese needs the slow rate.
+  bool Type(const std::string& text) { return Xdo({"type", "--delay", "120", text}); }
+
+  // Goes back one page, as the window's Back does.
+  void GoBack() { webkit_web_view_go_back(view()); }
+
+  int RowCount() {
+    int count = -1;
+    sqlite3* db = nullptr;
+    if (sqlite3_open((dir_ / "kelvanis.db").c_str(), &db) == SQLITE_OK) {
+      sqlite3_exec(
+          db, "select count(*) from mcnt",
+          [](void* out, int, char** values, char**) {
+            *static_cast<int*>(out) = std::stoi(values[0]);
+            return 0;
+          },
+          &count, nullptr);
+    }
+    sqlite3_close(db);
+    return count;
+  }
+
+  void SaveScreenshot(const std::string& name) {
+    gui_test::RunFor(500);
+    GdkWindow* gdk_window = gtk_widget_get_window(GTK_WIDGET(window_->window()));
+    GdkPixbuf* shot = gdk_pixbuf_get_from_window(gdk_window, 0, 0, gdk_window_get_width(gdk_window),
+                                                 gdk_window_get_height(gdk_window));
+    ASSERT_NE(shot, nullptr);
+    fs::path path = fs::path(KELVANIS_BUILD_DIR) / name;
+    EXPECT_TRUE(gdk_pixbuf_save(shot, path.c_str(), "png", nullptr, nullptr));
+    g_object_unref(shot);
+  }
+
+  gui_test::TempDir tmp_;
+  fs::path dir_;
+  std::unique_ptr<GtkMainWindow> window_;
+  std::vector<WebKitScriptDialogType> dialogs_;
+  gboolean leave_ = TRUE;
+  bool webkit_draws_ = false;
+};
+
+TEST_F(PageScriptTest, EmptyListHintsAtNewEntryAndAFruitlessSearchSaysSo) {
+  StartWindow();
+  // The page file keeps the word the store searches with; the box shows
+  // an empty field with a hint instead.
+  EXPECT_NE(gui_test::ReadFile(dir_ / "page" / "home.html").find("name=\"key\" value=\"ALL\""),
+            std::string::npos);
+  EXPECT_EQ(Run("document.forms.sform.elements.key.value"), "");
+  EXPECT_NE(Run("document.forms.sform.elements.key.placeholder"), "");
+  EXPECT_EQ(Run("document.getElementById('addlst').innerText"),
+            "まだ項目がありません。上の「新規作成」から最初の項目を登録できます。");
+  SaveScreenshot("page-empty-list.png");
+
+  // The hint's link opens the new-entry page.
+  MarkPage();
+  ASSERT_TRUE(ClickOn("#addlst a"));
+  ASSERT_TRUE(WaitForNewPage("py/p/new.py"));
+
+  // With entries, a key that matches none is named, as text.
+  Seed(EntryLine(1, "富士山", "山 静岡", "2024/05/01 10:00:00"));
+  MarkPage();
+  ASSERT_TRUE(ClickOn("a[href*='homep.html']"));
+  ASSERT_TRUE(WaitForNewPage("page/home.html"));
+  EXPECT_EQ(Run("document.querySelectorAll('a[href^=\"javascript:viewlink\"]').length"), "1");
+  EXPECT_EQ(Run("document.getElementById('addlst').innerText"), "");
+  // The focus is in the search box: type right away.
+  ASSERT_TRUE(Type("<b>海&"));
+  MarkPage();
+  ASSERT_TRUE(Xdo({"key", "Return"}));
+  ASSERT_TRUE(WaitForNewPage("page/home.html"));
+  EXPECT_EQ(Run("document.forms.sform.elements.key.value"), "<b>海&");
+  EXPECT_EQ(Run("document.getElementById('addlst').innerText"),
+            "「<b>海&」に一致する項目はありません。");
+  EXPECT_EQ(Run("document.querySelectorAll('#addlst b').length"), "0");
+  SaveScreenshot("page-no-match.png");
+}
+
+TEST_F(PageScriptTest, UntitledEntryShowsAPlaceholderAndOpensByClick) {
+  Seed(EntryLine(1, "", "無題 テスト", "2024/05/01 10:00:00") +
+       EntryLine(2, "   ", "空白", "2024/05/01 09:00:00") +
+       EntryLine(3, "富士山", "山", "2024/05/01 08:00:00"));
+  StartWindow();
+  const std::string shown[] = {"（無題）", "（無題）", "富士山"};
+  for (int n = 1; n <= 3; ++n) {
+    EXPECT_EQ(Run("document.querySelector('a[href=\"javascript:viewlink(" + std::to_string(n) +
+                  ")\"]').innerText.trim()"),
+              shown[n - 1])
+        << n;
+  }
+  EXPECT_EQ(Run("document.getElementById('etitle1').value"), "");  // the data stays as stored
+  SaveScreenshot("page-untitled-list.png");
+
+  MarkPage();
+  ASSERT_TRUE(ClickOn("a[href=\"javascript:viewlink(1)\"]"));
+  ASSERT_TRUE(WaitForNewPage("py/p/view.py"));
+  EXPECT_EQ(Run("document.querySelector('.etitle').innerText"), "（無題）");
+  EXPECT_NE(Run("document.body.innerText").find("無題 テスト"), std::string::npos);
+  // The edit form keeps the empty title and hints that it may stay so.
+  EXPECT_EQ(Run("document.forms.eform.elements.title.value"), "");
+  EXPECT_NE(Run("document.forms.eform.elements.title.placeholder"), "");
+  SaveScreenshot("page-untitled-entry.png");
+}
+
+TEST_F(PageScriptTest, NewEntryFormTakesTypingInTheTitleAtOnce) {
+  StartWindow();
+  MarkPage();
+  ASSERT_TRUE(ClickOn("a[href*='py/p/new.py']"));
+  ASSERT_TRUE(WaitForNewPage("py/p/new.py"));
+  EXPECT_EQ(Run("document.activeElement.name"), "title");
+  EXPECT_EQ(Run("document.forms.nform.elements.title.required"), "false");
+  EXPECT_NE(Run("document.forms.nform.elements.title.placeholder"), "");
+  SaveScreenshot("page-new-entry.png");
+  ASSERT_TRUE(Type("富士山"));
+  EXPECT_EQ(Run("document.forms.nform.elements.title.value"), "富士山");
+}
+
+TEST_F(PageScriptTest, LeavingAChangedFormAsksOnceAndAnUnchangedOneLeavesAtOnce) {
+  Seed(EntryLine(1, "富士山", "山", "2024/05/01 10:00:00"));
+  StartWindow();
+
+  // Unchanged: no question.
+  MarkPage();
+  ASSERT_TRUE(ClickOn("a[href*='py/p/new.py']"));
+  ASSERT_TRUE(WaitForNewPage("py/p/new.py"));
+  EXPECT_EQ(Run("document.body.dataset.dirty"), "");
+  MarkPage();
+  ASSERT_TRUE(ClickOn("a.back"));
+  ASSERT_TRUE(WaitForNewPage("page/home.html"));
+  EXPECT_TRUE(dialogs_.empty());
+
+  // Typed and then taken back again: unchanged.
+  MarkPage();
+  ASSERT_TRUE(ClickOn("a[href*='py/p/new.py']"));
+  ASSERT_TRUE(WaitForNewPage("py/p/new.py"));
+  ASSERT_TRUE(Type("ab"));
+  EXPECT_EQ(Run("document.body.dataset.dirty"), "1");
+  ASSERT_TRUE(Xdo({"key", "BackSpace", "BackSpace"}));
+  EXPECT_EQ(Run("document.body.dataset.dirty"), "");
+
+  // Changed: a link asks, once; staying keeps the page and what was typed.
+  // Here WebKit draws the question and Escape answers it: stay.
+  ASSERT_TRUE(Type("富士"));
+  webkit_draws_ = true;
+  ASSERT_TRUE(ClickOn("a.back"));
+  ASSERT_TRUE(RunUntil([&] { return !dialogs_.empty(); }));
+  SaveScreenshot("page-leave-question.png");
+  ASSERT_TRUE(Xdo({"key", "Escape"}));
+  webkit_draws_ = false;
+  gui_test::RunFor(500);
+  EXPECT_EQ(dialogs_, std::vector{WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM});
+  // (The view's URI names the refused target; the document is the form's.)
+  EXPECT_NE(Run("location.href").find("py/p/new.py"), std::string::npos);
+  EXPECT_EQ(Run("document.forms.nform.elements.title.value"), "富士");
+  // Leaving after the question.
+  leave_ = TRUE;
+  MarkPage();
+  ASSERT_TRUE(ClickOn("a.back"));
+  ASSERT_TRUE(WaitForNewPage("page/home.html"));
+  EXPECT_EQ(dialogs_.size(), 2u);
+  EXPECT_EQ(RowCount(), 1);
+
+  // The edit form: Back asks too.
+  dialogs_.clear();
+  MarkPage();
+  ASSERT_TRUE(ClickOn("a[href=\"javascript:viewlink(1)\"]"));
+  ASSERT_TRUE(WaitForNewPage("py/p/view.py"));
+  ASSERT_TRUE(ClickOn("form[name=eform] input[name=keywd]"));
+  ASSERT_TRUE(Type(" 静岡"));
+  EXPECT_EQ(Run("document.body.dataset.dirty"), "1");
+  leave_ = FALSE;
+  GoBack();
+  ASSERT_TRUE(RunUntil([&] { return !dialogs_.empty(); }));
+  gui_test::RunFor(500);
+  EXPECT_NE(Run("location.href").find("py/p/view.py"), std::string::npos);
+  EXPECT_EQ(Run("document.forms.eform.elements.keywd.value"), "山 静岡");
+
+  // ホーム (Alt+H) asks as well; a window that has asked itself removes the
+  // mark first and is not asked again.
+  dialogs_.clear();
+  ASSERT_TRUE(Xdo({"key", "alt+h"}));
+  ASSERT_TRUE(RunUntil([&] { return !dialogs_.empty(); }));
+  gui_test::RunFor(500);
+  EXPECT_NE(Run("location.href").find("py/p/view.py"), std::string::npos);
+  Run("delete document.body.dataset.dirty");
+  MarkPage();
+  ASSERT_TRUE(Xdo({"key", "alt+h"}));
+  ASSERT_TRUE(WaitForNewPage("page/home.html"));
+  EXPECT_EQ(dialogs_.size(), 1u);
+
+  // Deleting a changed entry asks only whether to delete.
+  dialogs_.clear();
+  MarkPage();
+  ASSERT_TRUE(ClickOn("a[href=\"javascript:viewlink(1)\"]"));
+  ASSERT_TRUE(WaitForNewPage("py/p/view.py"));
+  ASSERT_TRUE(ClickOn("form[name=eform] input[name=keywd]"));
+  ASSERT_TRUE(Type("x"));
+  MarkPage();
+  ASSERT_TRUE(ClickOn("form[name=dform] input[type=submit]"));
+  ASSERT_TRUE(WaitForNewPage("page/home.html"));
+  EXPECT_EQ(dialogs_, std::vector{WEBKIT_SCRIPT_DIALOG_CONFIRM});
+  EXPECT_EQ(RowCount(), 0);
+}
+
+TEST_F(PageScriptTest, BackToASavedFormDoesNotStoreItAgain) {
+  StartWindow();
+  MarkPage();
+  ASSERT_TRUE(ClickOn("a[href*='py/p/new.py']"));
+  ASSERT_TRUE(WaitForNewPage("py/p/new.py"));
+  ASSERT_TRUE(Type("富士山"));
+  MarkPage();
+  ASSERT_TRUE(ClickOn("form[name=nform] input[type=submit]"));
+  ASSERT_TRUE(WaitForNewPage("py/p/view.py"));
+  ASSERT_EQ(RowCount(), 1);
+
+  // Back on the new-entry form: empty, unchanged, and leaving it asks nothing.
+  GoBack();
+  ASSERT_TRUE(WaitForShown("py/p/new.py"));
+  EXPECT_EQ(Run("document.forms.nform.elements.title.value"), "");
+  EXPECT_EQ(Run("document.body.dataset.dirty"), "");
+  MarkPage();
+  ASSERT_TRUE(ClickOn("a.back"));
+  ASSERT_TRUE(WaitForNewPage("page/home.html"));
+  EXPECT_TRUE(dialogs_.empty());
+  EXPECT_EQ(RowCount(), 1);
+
+  // The edit form, saved and gone back to: what it holds counts as saved.
+  MarkPage();
+  ASSERT_TRUE(ClickOn("a[href=\"javascript:viewlink(1)\"]"));
+  ASSERT_TRUE(WaitForNewPage("py/p/view.py"));
+  ASSERT_TRUE(ClickOn("form[name=eform] input[name=keywd]"));
+  ASSERT_TRUE(Type("山"));
+  MarkPage();
+  ASSERT_TRUE(ClickOn("form[name=eform] input[type=submit]"));
+  ASSERT_TRUE(WaitForNewPage("py/p/view.py"));
+  GoBack();
+  ASSERT_TRUE(WaitForShown("py/p/view.py"));
+  EXPECT_EQ(Run("document.body.dataset.dirty"), "");
+  MarkPage();
+  ASSERT_TRUE(ClickOn("a.back"));
+  ASSERT_TRUE(WaitForNewPage("page/home.html"));
+  EXPECT_TRUE(dialogs_.empty());
+  EXPECT_EQ(RowCount(), 1);
+}
+
+TEST_F(PageScriptTest, ListComesBackWhereItWasScrolled) {
+  std::string lines;
+  for (int i = 1; i <= 40; ++i) {
+    char date[32];
+    snprintf(date, sizeof date, "2024/05/01 10:%02d:00", i);
+    lines += EntryLine(i, "項目 " + std::to_string(i), "山", date);
+  }
+  Seed(lines);
+  StartWindow();
+  // Scroll down with the wheel, then open an entry that is in view.
+  ASSERT_TRUE(ClickOn("h1"));
+  ASSERT_TRUE(Xdo({"click", "--repeat", "12", "5"}));
+  ASSERT_TRUE(RunUntil([&] { return std::stoi(Run("window.scrollY")) > 400; }));
+  gui_test::RunFor(300);
+  const std::string scrolled = Run("window.scrollY");
+  // The number of the first entry whose title is in view.
+  const std::string in_view =
+      Run("Array.prototype.find.call(document.querySelectorAll('a[href^=\"javascript:viewlink\"]'),"
+          " function (a) { return a.getBoundingClientRect().top > 50; }).href.replace(/\\D/g, '')");
+  MarkPage();
+  ASSERT_TRUE(ClickOn("a[href=\"javascript:viewlink(" + in_view + ")\"]"));
+  ASSERT_TRUE(WaitForNewPage("py/p/view.py"));
+  EXPECT_EQ(Run("document.querySelector('.etitle').innerText"),
+            "項目 " + std::to_string(41 - std::stoi(in_view)));
+
+  // 一覧へ戻る: the same place.
+  MarkPage();
+  ASSERT_TRUE(ClickOn("a.back"));
+  ASSERT_TRUE(WaitForNewPage("page/home.html"));
+  EXPECT_EQ(Run("window.scrollY"), scrolled);
+  SaveScreenshot("page-list-scrolled.png");
+
+  // Back from an entry: the same place.
+  MarkPage();
+  ASSERT_TRUE(ClickOn("a[href=\"javascript:viewlink(" + in_view + ")\"]"));
+  ASSERT_TRUE(WaitForNewPage("py/p/view.py"));
+  GoBack();
+  ASSERT_TRUE(WaitForShown("page/home.html"));
+  EXPECT_EQ(Run("window.scrollY"), scrolled);
+
+  // A new search starts at the top.
+  MarkPage();
+  ASSERT_TRUE(ClickOn("form[name=sform] input[type=submit]"));
+  ASSERT_TRUE(WaitForNewPage("page/home.html"));
+  EXPECT_EQ(Run("window.scrollY"), "0");
+}
+
+}  // namespace
+}  // namespace kelvanis
