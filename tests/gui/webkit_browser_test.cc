@@ -23,6 +23,7 @@ using gui_test::WaitForPage;
 struct Event {
   std::string url;
   std::optional<std::string> body;
+  NavigationSource source;
 };
 
 struct Request {
@@ -54,16 +55,17 @@ class WebKitBrowserTest : public testing::Test {
       }
       return SchemeResponse{200, "text/html; charset=UTF-8", page};
     });
-    browser_.SetOnBeforeNavigate2(
-        [this](const std::string& url, const std::optional<std::string>& body, bool& cancel) {
-          events_.push_back({url, body});
-          if (url.find("blocked") != std::string::npos) cancel = true;
-          if (url.find("intercept.py") != std::string::npos) {
-            browser_.Navigate("kelvanis://t/view.py", 0, 0, "id=7&title=" + body.value_or(""),
-                              "Content-Type: application/x-www-form-urlencoded\r\n");
-            cancel = true;
-          }
-        });
+    browser_.SetOnBeforeNavigate2([this](const std::string& url,
+                                         const std::optional<std::string>& body,
+                                         const NavigationSource& source, bool& cancel) {
+      events_.push_back({url, body, source});
+      if (url.find("blocked") != std::string::npos) cancel = true;
+      if (url.find("intercept.py") != std::string::npos) {
+        browser_.Navigate("kelvanis://t/view.py", 0, 0, "id=7&title=" + body.value_or(""),
+                          "Content-Type: application/x-www-form-urlencoded\r\n");
+        cancel = true;
+      }
+    });
     window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_window_set_title(GTK_WINDOW(window_), "adapter");
     gtk_window_set_default_size(GTK_WINDOW(window_), 800, 600);
