@@ -14,13 +14,13 @@
 namespace kelvanis {
 
 // Who started a navigation, as far as the browser can tell. A navigation
-// the program started through Navigate has no user gesture and no page.
+// the program started through Navigate has no user gesture.
 struct NavigationSource {
   bool user_gesture = false;  // the user's click or key on a page started it
   bool main_frame = false;    // it was started in the top-level page and loads there
   std::string page_url;       // the page it was started from (UTF-8); "" when unknown
-  // A form post whose fields the browser could not read: its post_data is
-  // none although the request has a body.
+  // A form submission whose fields the browser could not read (a re-post,
+  // a GET form): post_data is none although the form had fields.
   bool body_unknown = false;
 };
 
