@@ -229,8 +229,8 @@ bool WebKitBrowser::DecideNavigation(WebKitNavigationPolicyDecision* decision, b
   source.page_url = committed_url_;
   std::optional<std::string> body;
   if (std::optional<PageReport> report = TakeReport(url, form)) {
-    source.main_frame = report->source.main_frame;
-    source.page_url = std::move(report->source.page_url);
+    source.main_frame = report->main_frame;
+    source.page_url = std::move(report->page_url);
     body = std::move(report->body);
   }
   source.body_unknown = form && !body;
@@ -241,7 +241,7 @@ bool WebKitBrowser::DecideNavigation(WebKitNavigationPolicyDecision* decision, b
       return true;
     }
     if (form) {
-      // The program's own post, or a page's post to a new window carried here.
+      // The program's own post.
       body = std::move(pending_post_->body);
       pending_post_.reset();
       source = NavigationSource();
@@ -290,8 +290,8 @@ void WebKitBrowser::OnScriptMessage(WebKitUserContentManager* /*manager*/,
   report.form = BoolProperty(value, "form");
   GObjectPtr<JSCValue> body(jsc_value_object_get_property(value, "body"));
   if (body && jsc_value_is_string(body.get())) report.body = StringProperty(value, "body");
-  report.source.main_frame = BoolProperty(value, "main");
-  report.source.page_url = StringProperty(value, "page");
+  report.main_frame = BoolProperty(value, "main");
+  report.page_url = StringProperty(value, "page");
   browser->reports_.push_back(std::move(report));
   while (browser->reports_.size() > kMaxReports) browser->reports_.pop_front();
 }

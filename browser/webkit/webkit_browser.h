@@ -75,7 +75,8 @@ class WebKitBrowser final : public Browser {
     std::string action;
     bool form = false;
     std::optional<std::string> body;  // none: a link, or fields it could not read
-    NavigationSource source;
+    bool main_frame = false;
+    std::string page_url;
   };
   // The post that Navigate started, until its submission is decided.
   struct PendingPost {
