@@ -235,6 +235,14 @@ TEST_F(WebKitBrowserTest, EventTellsWhoStartedANavigation) {
   EXPECT_TRUE(events_[0].source.main_frame);
   EXPECT_EQ(events_[0].source.page_url, "kelvanis://t/form");
 
+  // A link of the top page.
+  LoadForm();
+  EvalJs(view(), "document.getElementById('blocked').click()");
+  ASSERT_TRUE(RunUntil([&] { return !events_.empty(); }));
+  EXPECT_TRUE(events_[0].source.main_frame);
+  EXPECT_EQ(events_[0].source.page_url, "kelvanis://t/form");
+  EXPECT_FALSE(events_[0].body.has_value());
+
   // A form in a frame, and a form of the top page aimed at a frame.
   struct Case {
     const char* name;
