@@ -66,7 +66,7 @@ class TForm1 : private NavigationWindow {
   std::chrono::steady_clock::time_point status_at_;
 };
 
-inline constexpr std::chrono::seconds kStatusRepeatQuiet{2};
+inline constexpr std::chrono::seconds kStatusRepeatQuiet{5};
 
 // The one main window of the program; null outside it.
 extern TForm1* Form1;
