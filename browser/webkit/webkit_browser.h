@@ -3,7 +3,8 @@
 // BeforeNavigate2 is raised from the view's "decide-policy" for every
 // navigation of the page and of its frames (navigation and new-window
 // actions); a cancelled navigation is ignored, any other is used. A page
-// asking for a new window gets the navigation in this view instead.
+// asking for a new window gets the navigation in this view instead, with
+// the source of the page that asked.
 //
 // Who started a navigation and the body of a form post: WebKitGTK tells
 // "decide-policy" whether a user gesture started it, but not the method,
@@ -21,8 +22,8 @@
 //
 // Navigate with a body submits a form built from it (see post_page.h) from
 // the page on show, or from a page of its own when there is none; the POST
-// raises the event with the body that was passed to Navigate, the helper
-// page's own load raises none.
+// raises the event with the body that was passed to Navigate and no user
+// gesture, the helper page's own load raises none.
 #pragma once
 
 #include <webkit2/webkit2.h>
