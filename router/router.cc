@@ -93,14 +93,15 @@ void RouteNavigation(NavigationWindow& window, const std::string& url,
   const bool is_delete = !is_new && !is_edit && Contains(decoded_url, "edit_delep.py");
   if (!is_new && !is_edit && !is_delete) return;
 
+  const char* refusal = nullptr;
   if (!MayChangeCollection(source, SjisToUtf8(window.SiteUrl()),
                            SjisToUtf8(window.HomePageUrl()))) {
-    window.ShowStatus(kPageStoppedText);
-    cancel = true;
-    return;
+    refusal = kPageStoppedText;
+  } else if (source.body_unknown) {
+    refusal = kPostUnreadText;
   }
-  if (source.body_unknown) {
-    window.ShowStatus(kPostUnreadText);
+  if (refusal) {
+    window.ShowStatus(refusal);
     cancel = true;
     return;
   }
