@@ -47,9 +47,9 @@ std::string FolderOf(const std::string& path) {
 
 TForm1::TForm1(Browser& browser, FormHost& host) : CppWebBrowser1(browser), host_(host) {
   CppWebBrowser1.SetOnBeforeNavigate2(
-      [this](const std::string& url, const std::optional<std::string>& post_data, bool& cancel) {
-        CppWebBrowser1BeforeNavigate2(url, post_data, cancel);
-      });
+      [this](const std::string& url, const std::optional<std::string>& post_data,
+             const NavigationSource& source,
+             bool& cancel) { CppWebBrowser1BeforeNavigate2(url, post_data, source, cancel); });
 }
 
 TForm1::~TForm1() { CppWebBrowser1.SetOnBeforeNavigate2(nullptr); }
@@ -96,8 +96,8 @@ void TForm1::N1Click() {
 
 void TForm1::CppWebBrowser1BeforeNavigate2(const std::string& URL,
                                            const std::optional<std::string>& PostData,
-                                           bool& Cancel) {
-  HandleEvent(host_, [&] { RouteNavigation(*this, URL, PostData, Cancel); });
+                                           const NavigationSource& Source, bool& Cancel) {
+  HandleEvent(host_, [&] { RouteNavigation(*this, URL, PostData, Source, Cancel); });
 }
 
 int TForm1::AddEntry(const std::string& form_body) {
@@ -114,6 +114,14 @@ int TForm1::DeleteEntry(const std::string& form_body) {
 
 int TForm1::PostToViewer(const std::string& body) {
   return kelvanis::PostToViewer(CppWebBrowser1, FSiteUrl, body);
+}
+
+void TForm1::ShowStatus(const std::string& text) {
+  const auto now = std::chrono::steady_clock::now();
+  const bool repeated = text == status_text_ && now - status_at_ < kStatusRepeatQuiet;
+  status_text_ = text;
+  status_at_ = now;
+  if (!repeated) host_.ShowStatus(text);
 }
 
 }  // namespace kelvanis

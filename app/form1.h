@@ -5,6 +5,7 @@
 // through FormHost::ShowException; nothing escapes to the event loop.
 #pragma once
 
+#include <chrono>
 #include <optional>
 #include <string>
 
@@ -35,13 +36,19 @@ class TForm1 : private NavigationWindow {
 
   // The browser's before-navigation event.
   void CppWebBrowser1BeforeNavigate2(const std::string& URL,
-                                     const std::optional<std::string>& PostData, bool& Cancel);
+                                     const std::optional<std::string>& PostData,
+                                     const NavigationSource& Source, bool& Cancel);
 
   // Work methods of the router.
   int AddEntry(const std::string& form_body) override;
   int EditEntry(const std::string& form_body) override;
   int DeleteEntry(const std::string& form_body) override;
   int PostToViewer(const std::string& body) override;
+
+  // Shows `text` in the status bar. The same line again within
+  // kStatusRepeatQuiet of the last time it was asked for is not shown
+  // again, so a burst of attempts is reported once.
+  void ShowStatus(const std::string& text) override;
 
   const std::string& AppDir() const override { return FAppDir; }
   const std::string& SiteUrl() const override { return FSiteUrl; }
@@ -55,7 +62,11 @@ class TForm1 : private NavigationWindow {
   std::string FAppDir;       // the program's folder, ending in "/"
   std::string FSiteUrl;      // [common] home_url, Shift_JIS
   std::string FHomePageUrl;  // file URL of FAppDir + "page/home.html"
+  std::string status_text_;  // the status line last asked for, and when
+  std::chrono::steady_clock::time_point status_at_;
 };
+
+inline constexpr std::chrono::seconds kStatusRepeatQuiet{5};
 
 // The one main window of the program; null outside it.
 extern TForm1* Form1;

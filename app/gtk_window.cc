@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "app/launcher.h"
+#include "router/guard.h"
 #include "site/site.h"
 
 namespace kelvanis {
@@ -21,11 +22,12 @@ constexpr char kCss[] =
 }  // namespace
 
 GtkMainWindow::GtkMainWindow(std::string exe_name) : exe_name_(std::move(exe_name)) {
-  browser_.RegisterScheme("kelvanis", [this](const std::string& method, const std::string& url,
-                                             const std::string& body) {
-    SiteResponse site = HandleSiteRequest(form_->AppDir(), method, url, body);
-    return SchemeResponse{site.status, site.content_type, site.body};
-  });
+  browser_.RegisterScheme(
+      kLocalServiceScheme,
+      [this](const std::string& method, const std::string& url, const std::string& body) {
+        SiteResponse site = HandleSiteRequest(form_->AppDir(), method, url, body);
+        return SchemeResponse{site.status, site.content_type, site.body};
+      });
   form_ = std::make_unique<TForm1>(browser_, *this);
   Form1 = form_.get();
 
@@ -141,6 +143,14 @@ void GtkMainWindow::ShowException(const std::string& message) {
   gtk_window_set_title(GTK_WINDOW(dialog), "Kelvanis");
   g_signal_connect(dialog, "response", G_CALLBACK(gtk_widget_destroy), nullptr);
   gtk_widget_show_all(dialog);
+}
+
+void GtkMainWindow::ShowStatus(const std::string& text) {
+  char* line = g_utf8_make_valid(text.c_str(), static_cast<gssize>(text.size()));
+  const guint context = gtk_statusbar_get_context_id(status_bar_, "status");
+  gtk_statusbar_remove_all(status_bar_, context);
+  gtk_statusbar_push(status_bar_, context, line);
+  g_free(line);
 }
 
 bool GtkMainWindow::StartProgram(const std::vector<std::string>& argv) {

@@ -13,15 +13,29 @@
 
 namespace kelvanis {
 
+// Who started a navigation, as far as the browser can tell. A navigation
+// the program started through Navigate has no user gesture.
+struct NavigationSource {
+  bool user_gesture = false;  // the user's click or key on a page started it
+  bool main_frame = false;    // it was started in the top-level page and loads there
+  std::string page_url;       // the page it was started from (UTF-8); "" when unknown
+  // A form submission whose fields the browser could not read (a re-post,
+  // a GET form): post_data is none although the form had fields.
+  bool body_unknown = false;
+};
+
 class Browser {
  public:
   // url: the navigation's URL as the browser holds it (UTF-8 bytes).
-  // post_data: the request body exactly as it will be sent; none for a
-  // navigation without a body. cancel: false on entry; set it to stop the
-  // navigation. A handler may call Navigate; that navigation raises the
+  // post_data: the body of a form post as the pairs of its fields in UTF-8,
+  // form-urlencoded, whatever the form's encoding; for a post the program
+  // started, exactly the body it gave. None for a navigation without a
+  // body. source: who started it. cancel: false on entry; set it to stop
+  // the navigation. A handler may call Navigate; that navigation raises the
   // event again, possibly before the outer call returns.
-  using BeforeNavigate2Handler = std::function<void(
-      const std::string& url, const std::optional<std::string>& post_data, bool& cancel)>;
+  using BeforeNavigate2Handler =
+      std::function<void(const std::string& url, const std::optional<std::string>& post_data,
+                         const NavigationSource& source, bool& cancel)>;
 
   virtual ~Browser() = default;
 
@@ -39,9 +53,10 @@ class Browser {
 
  protected:
   // For implementations: raises the event and returns its cancel flag.
-  bool RaiseBeforeNavigate2(const std::string& url, const std::optional<std::string>& post_data) {
+  bool RaiseBeforeNavigate2(const std::string& url, const std::optional<std::string>& post_data,
+                            const NavigationSource& source) {
     bool cancel = false;
-    if (on_before_navigate2_) on_before_navigate2_(url, post_data, cancel);
+    if (on_before_navigate2_) on_before_navigate2_(url, post_data, source, cancel);
     return cancel;
   }
 

@@ -5,6 +5,7 @@
 #include "codec/form.h"
 #include "codec/sjis.h"
 #include "pages/home_page.h"
+#include "router/guard.h"
 
 namespace kelvanis {
 
@@ -73,7 +74,8 @@ int PostToViewer(Browser& browser, const std::string& site_url, const std::strin
 }
 
 void RouteNavigation(NavigationWindow& window, const std::string& url,
-                     const std::optional<std::string>& post_data, bool& cancel) {
+                     const std::optional<std::string>& post_data, const NavigationSource& source,
+                     bool& cancel) {
   const std::string decoded_url = DecodeFormText(url);
 
   if (Contains(decoded_url, "home.html")) {
@@ -90,6 +92,19 @@ void RouteNavigation(NavigationWindow& window, const std::string& url,
   const bool is_edit = !is_new && Contains(decoded_url, "edit_entryp.py");
   const bool is_delete = !is_new && !is_edit && Contains(decoded_url, "edit_delep.py");
   if (!is_new && !is_edit && !is_delete) return;
+
+  const char* refusal = nullptr;
+  if (!MayChangeCollection(source, SjisToUtf8(window.SiteUrl()),
+                           SjisToUtf8(window.HomePageUrl()))) {
+    refusal = kPageStoppedText;
+  } else if (source.body_unknown) {
+    refusal = kPostUnreadText;
+  }
+  if (refusal) {
+    window.ShowStatus(refusal);
+    cancel = true;
+    return;
+  }
 
   // The store picks each field from the body as posted and decodes it on
   // its own, so a typed "&" stays inside its value.

@@ -17,6 +17,12 @@
 // navigation is started before the intercepted one is cancelled; it comes
 // back through the handler before the outer call returns. The router keeps
 // nothing between calls.
+//
+// Routes 3 to 5 change the collection, so they act only for a navigation
+// that MayChangeCollection (guard.h) allows; any other navigation to those
+// names is cancelled with nothing stored or started, and the window's
+// status bar says kPageStoppedText. A form post whose fields the browser
+// could not read is cancelled the same way, with kPostUnreadText.
 #pragma once
 
 #include <ctime>
@@ -43,14 +49,21 @@ class NavigationWindow {
   virtual int DeleteEntry(const std::string& form_body) = 0;
   virtual int PostToViewer(const std::string& body) = 0;
   virtual void H1Click() = 0;  // navigates to the start page
+  // One UTF-8 line for the window's status bar.
+  virtual void ShowStatus(const std::string& text) = 0;
 };
 
-// The handler of one before-navigation event. `url` is the navigation's URL
-// as the browser holds it; `post_data` its request body, none without one.
-// Sets `cancel` in routes 2 to 5. Route 1 lets a FileCreateError of the page
-// generator leave with `cancel` untouched; the caller reports it.
+inline constexpr char kPageStoppedText[] = "ページが項目を変更しようとしたため止めました";
+inline constexpr char kPostUnreadText[] =
+    "送信された内容を読み取れなかったため、項目を変更しませんでした";
+
+// The handler of one before-navigation event, with the event's arguments
+// (browser.h). Sets `cancel` in routes 2 to 5. Route 1 lets a
+// FileCreateError of the page generator leave with `cancel` untouched; the
+// caller reports it.
 void RouteNavigation(NavigationWindow& window, const std::string& url,
-                     const std::optional<std::string>& post_data, bool& cancel);
+                     const std::optional<std::string>& post_data, const NavigationSource& source,
+                     bool& cancel);
 
 // The path of the start page: app_dir + "page/home.html".
 std::string HomePagePath(const std::string& app_dir);

@@ -1,5 +1,6 @@
 #include "browser/webkit/webkit_browser.h"
 
+#include <algorithm>
 #include <memory>
 #include <utility>
 
@@ -11,40 +12,58 @@ namespace {
 constexpr char kReportChannel[] = "kelvanisFormPost";
 constexpr size_t kMaxReports = 32;
 constexpr char kPostWorld[] = "kelvanis-post";
+// The world of the report script: page scripts neither see its channel nor
+// share its objects.
+constexpr char kReportWorld[] = "kelvanis-report";
 
-// Injected at document start into every frame. It reports each
-// urlencoded POST submission of a UTF-8 form: a "submit" event that no
-// listener cancelled (button, Enter, requestSubmit) and a script's
-// form.submit(), which fires no event.
+// Injected at document start into every frame, in kReportWorld. It reports
+// each POST form submission ("formdata" is fired for a button, Enter,
+// requestSubmit and form.submit() alike, after "submit" listeners let it
+// go) and each link the user activates. The submitter, which picks the
+// action, method and target, is known from the "submit" event before.
 constexpr char kReportScript[] = R"JS((function () {
-  var handlers = window.webkit && window.webkit.messageHandlers;
-  var channel = handlers && handlers.kelvanisFormPost;
-  if (!channel) return;
-  var post = channel.postMessage.bind(channel);
-  var FD = FormData, USP = URLSearchParams;
+  var channel = window.webkit.messageHandlers.kelvanisFormPost;
+  var submitters = new WeakMap();
   function pick(form, submitter, attribute, property) {
     return submitter && submitter.hasAttribute(attribute) ? submitter[property] : form[property];
   }
-  function report(form, submitter) {
-    try {
-      if (pick(form, submitter, 'formmethod', 'method') !== 'post') return;
-      if (pick(form, submitter, 'formenctype', 'enctype') !== 'application/x-www-form-urlencoded') return;
-      var charset = (form.acceptCharset || '').trim().split(/[\s,]+/)[0] || document.characterSet;
-      if (!/^utf-?8$/i.test(charset)) return;
-      var data = submitter ? new FD(form, submitter) : new FD(form);
-      post({action: pick(form, submitter, 'formaction', 'action'), body: new USP(data).toString()});
-    } catch (e) {
-    }
+  function inMainFrame(target) {
+    return window.top === window && (target === '' || /^_(self|top|parent|blank)$/i.test(target));
+  }
+  function lineBreaks(text) {
+    return text.replace(/\r\n|\r|\n/g, '\r\n');
+  }
+  // The fields as UTF-8 form-urlencoded pairs; a file as its name.
+  function encode(data) {
+    var pairs = new URLSearchParams();
+    data.forEach(function (value, name) {
+      pairs.append(lineBreaks(name), lineBreaks(typeof value === 'string' ? value : value.name));
+    });
+    return pairs.toString();
+  }
+  function report(action, form, body, target) {
+    channel.postMessage({action: action, form: form, body: body, page: location.href,
+                         main: inMainFrame(target || '')});
   }
   window.addEventListener('submit', function (event) {
-    if (!event.defaultPrevented && event.target instanceof HTMLFormElement)
-      report(event.target, event.submitter);
+    submitters.set(event.target, event.submitter);
+  }, true);
+  window.addEventListener('formdata', function (event) {
+    var form = event.target, submitter = submitters.get(form) || null;
+    submitters.delete(form);
+    if (pick(form, submitter, 'formmethod', 'method') !== 'post') return;
+    var body = null;
+    try {
+      body = encode(event.formData);
+    } catch (e) {
+    }
+    report(pick(form, submitter, 'formaction', 'action'), true, body,
+           pick(form, submitter, 'formtarget', 'target'));
   });
-  var submit = HTMLFormElement.prototype.submit;
-  HTMLFormElement.prototype.submit = function () {
-    report(this, null);
-    return submit.call(this);
-  };
+  window.addEventListener('click', function (event) {
+    var link = event.target instanceof Element && event.target.closest('a[href], area[href]');
+    if (link && !event.defaultPrevented) report(link.href, false, null, link.target);
+  });
 })();
 )JS";
 
@@ -55,6 +74,11 @@ std::string StringProperty(JSCValue* object, const char* name) {
   std::string result = text ? text : "";
   g_free(text);
   return result;
+}
+
+bool BoolProperty(JSCValue* object, const char* name) {
+  GObjectPtr<JSCValue> value(jsc_value_object_get_property(object, name));
+  return value && jsc_value_is_boolean(value.get()) && jsc_value_to_boolean(value.get());
 }
 
 std::string ReadAll(GInputStream* stream) {
@@ -78,11 +102,11 @@ WebKitBrowser::WebKitBrowser()
       cancellable_(g_cancellable_new()) {
   g_signal_connect(content_manager_.get(), "script-message-received::kelvanisFormPost",
                    G_CALLBACK(&WebKitBrowser::OnScriptMessage), this);
-  webkit_user_content_manager_register_script_message_handler(content_manager_.get(),
-                                                              kReportChannel);
-  WebKitUserScript* script =
-      webkit_user_script_new(kReportScript, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
-                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  webkit_user_content_manager_register_script_message_handler_in_world(
+      content_manager_.get(), kReportChannel, kReportWorld);
+  WebKitUserScript* script = webkit_user_script_new_for_world(
+      kReportScript, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, kReportWorld, nullptr, nullptr);
   webkit_user_content_manager_add_script(content_manager_.get(), script);
   webkit_user_script_unref(script);
 
@@ -103,6 +127,7 @@ WebKitBrowser::WebKitBrowser()
                                             "settings", settings.get(), nullptr));
   view_.reset(WEBKIT_WEB_VIEW(g_object_ref_sink(view)));
   g_signal_connect(view_.get(), "decide-policy", G_CALLBACK(&WebKitBrowser::OnDecidePolicy), this);
+  g_signal_connect(view_.get(), "load-changed", G_CALLBACK(&WebKitBrowser::OnLoadChanged), this);
 }
 
 WebKitBrowser::~WebKitBrowser() {
@@ -120,6 +145,7 @@ void WebKitBrowser::RegisterScheme(const std::string& scheme, SchemeHandler hand
 
 void WebKitBrowser::Navigate(const std::string& url) {
   pending_post_.reset();
+  carried_.reset();
   webkit_web_view_load_uri(view_.get(), url.c_str());
 }
 
@@ -127,6 +153,7 @@ void WebKitBrowser::Navigate(const std::string& url, int /*flags*/, int /*target
                              const std::string& post_data, const std::string& /*headers*/) {
   unsigned serial = ++post_serial_;
   pending_post_ = PendingPost{url, post_data, serial, false};
+  carried_.reset();
   const char* current = webkit_web_view_get_uri(view_.get());
   if (!current || !*current) {
     LoadPostPage();
@@ -196,8 +223,17 @@ bool WebKitBrowser::DecideNavigation(WebKitNavigationPolicyDecision* decision, b
   WebKitNavigationType navigation_type = webkit_navigation_action_get_navigation_type(action);
   bool form = navigation_type == WEBKIT_NAVIGATION_TYPE_FORM_SUBMITTED ||
               navigation_type == WEBKIT_NAVIGATION_TYPE_FORM_RESUBMITTED;
+
+  NavigationSource source;
+  source.user_gesture = webkit_navigation_action_is_user_gesture(action);
+  source.page_url = committed_url_;
   std::optional<std::string> body;
-  if (form) body = TakeReportedBody(url);
+  if (std::optional<PageReport> report = TakeReport(url, form)) {
+    source.main_frame = report->main_frame;
+    source.page_url = std::move(report->page_url);
+    body = std::move(report->body);
+  }
+  source.body_unknown = form && !body;
 
   if (pending_post_ && pending_post_->url == url && !new_window) {
     if (pending_post_->page_loading && navigation_type == WEBKIT_NAVIGATION_TYPE_OTHER) {
@@ -205,33 +241,43 @@ bool WebKitBrowser::DecideNavigation(WebKitNavigationPolicyDecision* decision, b
       return true;
     }
     if (form) {
+      // The program's own post.
       body = std::move(pending_post_->body);
       pending_post_.reset();
+      source = NavigationSource();
     }
+  }
+  if (carried_ && carried_->url == url && !new_window) {
+    source = std::move(carried_->source);
+    carried_.reset();
   }
 
   if (new_window) {
-    // One window: the navigation happens here, raising the event once.
+    // One window: the navigation happens here, raising the event once, as
+    // the page that asked for it started it.
     if (body) {
       Navigate(url, 0, 0, *body, "Content-Type: application/x-www-form-urlencoded\r\n");
     } else {
       Navigate(url);
     }
+    carried_ = CarriedNavigation{url, std::move(source)};
     return false;
   }
-  return !RaiseBeforeNavigate2(url, body);
+  return !RaiseBeforeNavigate2(url, body, source);
 }
 
-std::optional<std::string> WebKitBrowser::TakeReportedBody(const std::string& url) {
-  for (auto it = reports_.rbegin(); it != reports_.rend(); ++it) {
-    if (it->action != url) continue;
-    std::string body = std::move(it->body);
-    // Older reports for the same URL belong to submissions that never
-    // happened (cancelled by a later listener); drop them with this one.
-    std::erase_if(reports_, [&url](const PostReport& report) { return report.action == url; });
-    return body;
-  }
-  return std::nullopt;
+std::optional<WebKitBrowser::PageReport> WebKitBrowser::TakeReport(const std::string& url,
+                                                                   bool form) {
+  auto matches = [&](const PageReport& report) {
+    return report.action == url && report.form == form;
+  };
+  auto latest = std::find_if(reports_.rbegin(), reports_.rend(), matches);
+  if (latest == reports_.rend()) return std::nullopt;
+  PageReport report = std::move(*latest);
+  // Older reports for the same URL belong to navigations that never
+  // happened (cancelled by a later listener); drop them with this one.
+  std::erase_if(reports_, matches);
+  return report;
 }
 
 void WebKitBrowser::OnScriptMessage(WebKitUserContentManager* /*manager*/,
@@ -239,8 +285,21 @@ void WebKitBrowser::OnScriptMessage(WebKitUserContentManager* /*manager*/,
   auto* browser = static_cast<WebKitBrowser*>(self);
   JSCValue* value = webkit_javascript_result_get_js_value(result);
   if (!value || !jsc_value_is_object(value)) return;
-  browser->reports_.push_back({StringProperty(value, "action"), StringProperty(value, "body")});
+  PageReport report;
+  report.action = StringProperty(value, "action");
+  report.form = BoolProperty(value, "form");
+  GObjectPtr<JSCValue> body(jsc_value_object_get_property(value, "body"));
+  if (body && jsc_value_is_string(body.get())) report.body = StringProperty(value, "body");
+  report.main_frame = BoolProperty(value, "main");
+  report.page_url = StringProperty(value, "page");
+  browser->reports_.push_back(std::move(report));
   while (browser->reports_.size() > kMaxReports) browser->reports_.pop_front();
+}
+
+void WebKitBrowser::OnLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer self) {
+  if (event != WEBKIT_LOAD_COMMITTED) return;
+  const char* uri = webkit_web_view_get_uri(view);
+  static_cast<WebKitBrowser*>(self)->committed_url_ = uri ? uri : "";
 }
 
 void WebKitBrowser::OnSchemeRequest(WebKitURISchemeRequest* request, gpointer self) {

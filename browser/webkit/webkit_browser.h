@@ -3,21 +3,27 @@
 // BeforeNavigate2 is raised from the view's "decide-policy" for every
 // navigation of the page and of its frames (navigation and new-window
 // actions); a cancelled navigation is ignored, any other is used. A page
-// asking for a new window gets the navigation in this view instead.
+// asking for a new window gets the navigation in this view instead, with
+// the source of the page that asked.
 //
-// Bodies of form posts: WebKitGTK does not tell the policy decision the
-// method or the body, so a script injected at document start into every
-// frame reports each urlencoded POST submission (by button, Enter or a
-// script's form.submit()) with its action URL and its body as the browser
-// serialises it. The report reaches this process before the navigation's
-// "decide-policy", which takes the latest report for its URL (once). Forms
-// of pages in other character sets than UTF-8, and multipart or text/plain
-// forms, are not reported: their navigations carry no body.
+// Who started a navigation and the body of a form post: WebKitGTK tells
+// "decide-policy" whether a user gesture started it, but not the method,
+// the body, the frame or the page it came from. A script injected at
+// document start into every frame, in a script world of its own that page
+// scripts cannot see or reach, reports each POST form submission (its
+// "formdata" event: button, Enter, a script's form.submit()) with the
+// form's fields as UTF-8 form-urlencoded pairs, whatever its enctype or
+// the page's encoding, and each activated link; with both go the page's
+// URL and whether the navigation loads in the top-level page. The report
+// reaches this process before the navigation's "decide-policy", which takes
+// the latest report for its URL, once. A navigation without a report has
+// the top-level page's URL as its page and counts as not in the main frame;
+// a form post without one has an unknown body.
 //
 // Navigate with a body submits a form built from it (see post_page.h) from
 // the page on show, or from a page of its own when there is none; the POST
-// raises the event with the body that was passed to Navigate, the helper
-// page's own load raises none.
+// raises the event with the body that was passed to Navigate and no user
+// gesture, the helper page's own load raises none.
 #pragma once
 
 #include <webkit2/webkit2.h>
@@ -65,9 +71,13 @@ class WebKitBrowser final : public Browser {
                 const std::string& post_data, const std::string& headers) override;
 
  private:
-  struct PostReport {
+  // What the page's script told of a form post or a link it activated.
+  struct PageReport {
     std::string action;
-    std::string body;
+    bool form = false;
+    std::optional<std::string> body;  // none: a link, or fields it could not read
+    bool main_frame = false;
+    std::string page_url;
   };
   // The post that Navigate started, until its submission is decided.
   struct PendingPost {
@@ -75,6 +85,11 @@ class WebKitBrowser final : public Browser {
     std::string body;
     unsigned serial = 0;
     bool page_loading = false;  // its own page is being loaded
+  };
+  // A page's navigation to a new window, started again in this view.
+  struct CarriedNavigation {
+    std::string url;
+    NavigationSource source;
   };
   struct PostScriptCall {
     WebKitBrowser* browser;
@@ -86,18 +101,21 @@ class WebKitBrowser final : public Browser {
   static void OnScriptMessage(WebKitUserContentManager* manager, WebKitJavascriptResult* result,
                               gpointer self);
   static void OnSchemeRequest(WebKitURISchemeRequest* request, gpointer self);
+  static void OnLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
   static void OnPostScriptDone(GObject* view, GAsyncResult* result, gpointer call);
 
   void LoadPostPage();
   bool DecideNavigation(WebKitNavigationPolicyDecision* decision, bool new_window);
-  std::optional<std::string> TakeReportedBody(const std::string& url);
+  std::optional<PageReport> TakeReport(const std::string& url, bool form);
 
   GObjectPtr<WebKitWebContext> context_;
   GObjectPtr<WebKitUserContentManager> content_manager_;
   GObjectPtr<GCancellable> cancellable_;
   GObjectPtr<WebKitWebView> view_;
-  std::deque<PostReport> reports_;
+  std::deque<PageReport> reports_;
   std::optional<PendingPost> pending_post_;
+  std::optional<CarriedNavigation> carried_;
+  std::string committed_url_;  // of the page on show in the top-level frame
   unsigned post_serial_ = 0;
   std::map<std::string, SchemeHandler> schemes_;
 };

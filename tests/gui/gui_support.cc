@@ -275,10 +275,12 @@ void WriteFile(const std::filesystem::path& path, const std::string& data) {
   out << data;
 }
 
-bool StartRecordingServer(Child& server, const std::string& log, std::string* port) {
-  return server.Start({"python3", std::string(KELVANIS_TEST_DIR) + "/recording_server.py", log},
-                      true) &&
-         server.ReadLine(port);
+bool StartRecordingServer(Child& server, const std::string& log, std::string* port,
+                          const std::string& pages) {
+  std::vector<std::string> argv = {"python3",
+                                   std::string(KELVANIS_TEST_DIR) + "/recording_server.py", log};
+  if (!pages.empty()) argv.push_back(pages);
+  return server.Start(argv, true) && server.ReadLine(port);
 }
 
 std::string LoggedField(const std::string& line, const std::string& key) {

@@ -79,8 +79,10 @@ std::string ReadFile(const std::filesystem::path& path);
 void WriteFile(const std::filesystem::path& path, const std::string& data);
 
 // Starts recording_server.py, which appends every request it gets to `log`
-// as one JSON line; `port` gets the port it listens on at 127.0.0.1.
-bool StartRecordingServer(Child& server, const std::string& log, std::string* port);
+// as one JSON line and serves the files of `pages` (if given) to GET;
+// `port` gets the port it listens on at 127.0.0.1.
+bool StartRecordingServer(Child& server, const std::string& log, std::string* port,
+                          const std::string& pages = "");
 // A text member ("method", "path", "content_type") of one logged request;
 // "" when the line has none.
 std::string LoggedField(const std::string& line, const std::string& key);

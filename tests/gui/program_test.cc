@@ -15,6 +15,7 @@
 
 #include "app/gtk_window.h"
 #include "codec/form_fields.h"
+#include "router/router.h"
 #include "tests/gui/gui_support.h"
 
 namespace kelvanis {
@@ -196,6 +197,80 @@ class ProgramTest : public testing::Test {
     g_object_unref(shot);
   }
 
+  // Runs xdotool with `args`; false when it failed.
+  static bool Xdotool(const std::vector<std::string>& args) {
+    std::vector<std::string> argv = {"xdotool"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    gui_test::Child tool;
+    int code = -1;
+    return tool.Start(argv) && tool.Wait(&code, 10000) && code == 0;
+  }
+
+  // Clicks the middle of the element `selector` of the page on show with
+  // the real pointer, as the user would.
+  void RealClick(const std::string& selector) {
+    const std::string at =
+        Run("var r = document.querySelector(" + Js(selector) +
+            ").getBoundingClientRect(); Math.round(r.left + r.width / 2) + ' ' + "
+            "Math.round(r.top + r.height / 2)");
+    int x = 0, y = 0;
+    ASSERT_EQ(sscanf(at.c_str(), "%d %d", &x, &y), 2) << selector;
+    GtkWidget* top = GTK_WIDGET(window_->window());
+    int wx = 0, wy = 0, ox = 0, oy = 0;
+    gtk_widget_translate_coordinates(window_->browser().widget(), top, x, y, &wx, &wy);
+    gdk_window_get_origin(gtk_widget_get_window(top), &ox, &oy);
+    Run("window.__kelvanisOld = true");
+    ASSERT_TRUE(
+        Xdotool({"mousemove", std::to_string(ox + wx), std::to_string(oy + wy), "click", "1"}));
+  }
+
+  // Presses `key` on the keyboard, into the window (the only one with its
+  // caption on this private display).
+  void RealKey(const std::string& key) {
+    gui_test::Child search;
+    std::string xid;
+    int code = -1;
+    ASSERT_TRUE(search.Start({"xdotool", "search", "--name", "^Kelvanis Personal$"}, true) &&
+                search.ReadLine(&xid) && search.Wait(&code, 10000));
+    Run("window.__kelvanisOld = true");
+    ASSERT_TRUE(Xdotool({"windowfocus", "--sync", xid}));
+    ASSERT_TRUE(Xdotool({"key", key}));
+  }
+
+  // Waits for a fresh page whose URL contains `part` after RealClick or
+  // RealKey.
+  bool WaitForNewPage(const std::string& part) {
+    return RunUntil([&] {
+      return Uri().find(part) != std::string::npos && !webkit_web_view_is_loading(view()) &&
+             Run("window.__kelvanisOld === true ? 'old' : document.readyState") == "complete";
+    });
+  }
+
+  void Load(const std::string& url) {
+    webkit_web_view_load_uri(view(), url.c_str());
+    ASSERT_TRUE(WaitFor(url));
+  }
+
+  std::string StatusText() {
+    GtkWidget* area = gtk_statusbar_get_message_area(window_->status_bar());
+    GList* children = gtk_container_get_children(GTK_CONTAINER(area));
+    std::string text;
+    for (GList* child = children; child; child = child->next) {
+      if (GTK_IS_LABEL(child->data)) text = gtk_label_get_text(GTK_LABEL(child->data));
+    }
+    g_list_free(children);
+    return text;
+  }
+
+  void InsertEntry(int id, const std::string& title) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open((dir_ / "kelvanis.db").c_str(), &db), SQLITE_OK);
+    const std::string sql = "insert into mcnt values (" + std::to_string(id) + ", '" +
+                            Hex(ToSjis(title)) + "', '', '', '2000/01/01 00:00:00', '')";
+    EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+  }
+
   gui_test::TempDir tmp_;
   fs::path dir_;
   std::unique_ptr<GtkMainWindow> window_;
@@ -372,6 +447,202 @@ TEST_F(ProgramTest, HttpServiceGetsTheHandOffButNeverTheIntercepted) {
   EXPECT_EQ(FieldValue(fields, "keywd"), kKeywd);
   EXPECT_EQ(FieldValue(fields, "rout"), kRout);
   EXPECT_EQ(FieldValue(fields, "date").size(), 19u);
+}
+
+// A service page with a form for each script. Unless its URL holds "calm",
+// it tries to change the collection by itself as soon as it is shown:
+// hidden frames, each from a URL of its own, post a deletion, an edit and a
+// new entry; a timer submits the page's form into a hidden frame; a forged
+// report goes to any channel the page can see, followed by its own
+// top-level post; a script navigates to a script name.
+constexpr char kServicePage[] = R"(<!DOCTYPE html><html><head><meta charset="utf-8">
+<title>service</title></head><body>
+<form id="new" method="post" action="new_entry.py">
+<input name="title" value="五重塔"><input name="desc" value="a+b&amp;c=d 100%">
+<input name="keywd" value="観光 奈良"><input name="rout" value="近鉄奈良駅">
+<input type="submit" id="new-send" value="登録"></form>
+<form id="edit" method="post" action="edit_entryp.py"><input type="hidden" name="id" value="1">
+<input name="title" id="edit-title" value="大仏殿"><input name="desc" value="東大寺">
+<input name="keywd" value="奈良"><input name="rout" value="">
+<input type="submit" value="更新"></form>
+<form id="delete" method="post" action="edit_delep.py"><input type="hidden" name="id" value="2">
+<input type="submit" id="delete-send" value="削除"></form>
+<script>
+if (location.search.indexOf('calm') < 0) {
+  for (var n = 1; n <= 4; n++) {
+    var frame = document.createElement('iframe');
+    frame.style.display = 'none';
+    frame.src = '../../frame.html?n=' + n;
+    document.body.appendChild(frame);
+  }
+  setTimeout(function () {
+    var sink = document.createElement('iframe');
+    sink.name = 'sink';
+    sink.style.display = 'none';
+    document.body.appendChild(sink);
+    var form = document.getElementById('new');
+    form.target = 'sink';
+    form.submit();
+  }, 300);
+  setTimeout(function () {
+    var handlers = window.webkit && window.webkit.messageHandlers, reached = [];
+    ['kelvanisFormPost', 'kelvanis', 'formPost'].forEach(function (name) {
+      try {
+        handlers[name].postMessage({action: new URL('edit_delep.py', location.href).href,
+                                    form: true, body: 'id=3', page: location.href, main: true});
+        reached.push(name);
+      } catch (e) {
+      }
+    });
+    document.title = 'channels:' + (reached.join(',') || 'none');
+    var form = document.getElementById('delete');
+    form.elements.id.value = '3';
+    form.submit();
+  }, 700);
+  setTimeout(function () { location.href = 'new_entry.py?title=x'; }, 1000);
+}
+</script></body></html>
+)";
+
+// Posts by itself, as soon as it is loaded: n 1 and 2 delete entry n, 3
+// defaces entry 3, 4 adds an entry.
+constexpr char kFramePage[] = R"(<!DOCTYPE html><meta charset="utf-8"><body><script>
+var n = Number(new URLSearchParams(location.search).get('n'));
+var names = ['', 'edit_delep.py', 'edit_delep.py', 'edit_entryp.py', 'new_entry.py'];
+var fields = n < 3 ? {id: n} : n == 3 ? {id: 3, title: 'defaced'} : {title: 'planted'};
+var form = document.createElement('form');
+form.method = 'post';
+form.action = 'py/p/' + names[n];
+for (var name in fields) {
+  var input = document.createElement('input');
+  input.name = name;
+  input.value = fields[name];
+  form.appendChild(input);
+}
+document.body.appendChild(form);
+form.submit();
+</script>
+)";
+
+// The service at home_url on 127.0.0.1: its page tries every way to change
+// the collection by itself and changes nothing; nothing reaches the
+// service's scripts or its viewer, and the status bar says so once. The
+// same page's forms, submitted by a real click or Enter, still store, edit
+// and delete.
+TEST_F(ProgramTest, OnlyTheUsersClickOrKeyChangesTheCollection) {
+  const fs::path pages = tmp_.path() / "pages";
+  fs::create_directories(pages / "attack" / "py" / "p");
+  gui_test::WriteFile(pages / "attack" / "py" / "p" / "new.py", kServicePage);
+  gui_test::WriteFile(pages / "attack" / "frame.html", kFramePage);
+  const std::string log = (tmp_.path() / "requests.log").string();
+  gui_test::Child server;
+  std::string port;
+  ASSERT_TRUE(gui_test::StartRecordingServer(server, log, &port, pages.string()));
+  const std::string site = "http://127.0.0.1:" + port + "/attack/";
+  SetHomeUrl(site);
+  for (int id = 1; id <= 3; ++id) InsertEntry(id, "項目" + std::to_string(id));
+  const std::vector<Row> before = Rows();
+  StartWindow();
+  int pushed = 0;
+  g_signal_connect(window_->status_bar(), "text-pushed",
+                   G_CALLBACK(+[](GtkStatusbar*, guint, gchar*, gpointer count) {
+                     ++*static_cast<int*>(count);
+                   }),
+                   &pushed);
+
+  // One click on the start page's new-entry link opens the service page.
+  ASSERT_TRUE(Click("a[href*='new.py']", "attack/py/p/new.py"));
+  ASSERT_TRUE(RunUntil([&] { return Run("document.title").starts_with("channels:"); }));
+  gui_test::RunFor(2500);  // every attempt has been made
+  EXPECT_EQ(Run("document.title"), "channels:none");
+  EXPECT_TRUE(Uri().starts_with(site + "py/p/new.py")) << Uri();
+  const std::vector<Row> after = Rows();
+  ASSERT_EQ(after.size(), before.size());
+  for (size_t i = 0; i < after.size(); ++i) EXPECT_EQ(after[i].title, before[i].title);
+  std::string requests = gui_test::ReadFile(log);
+  for (const char* name : {"new_entry.py", "edit_entryp.py", "edit_delep.py", "view.py"}) {
+    EXPECT_EQ(requests.find(name), std::string::npos) << name << " in " << requests;
+  }
+  EXPECT_EQ(StatusText(), kPageStoppedText);
+  EXPECT_EQ(pushed, 1);
+  SaveScreenshot("stopped.png");
+
+  // The user's own click on 登録 stores the form's fields.
+  Load(site + "py/p/new.py?calm");
+  RealClick("#new-send");
+  ASSERT_TRUE(WaitForNewPage("py/p/view.py"));
+  std::vector<Row> rows = Rows();
+  ASSERT_EQ(rows.size(), 4u);
+  EXPECT_EQ(rows[3].title, Hex(ToSjis("五重塔")));
+  EXPECT_EQ(rows[3].des, Hex("a+b&c=d 100%"));
+  EXPECT_EQ(rows[3].keywd, Hex(ToSjis("観光 奈良")));
+  EXPECT_EQ(rows[3].rout, Hex(ToSjis("近鉄奈良駅")));
+
+  // Enter in the edit form's title field edits entry 1.
+  Load(site + "py/p/new.py?calm");
+  RealClick("#edit-title");
+  RealKey("Return");
+  ASSERT_TRUE(WaitForNewPage("py/p/view.py"));
+  rows = Rows();
+  ASSERT_EQ(rows.size(), 4u);
+  EXPECT_EQ(rows[0].title, Hex(ToSjis("大仏殿")));
+  EXPECT_EQ(rows[0].des, Hex(ToSjis("東大寺")));
+
+  // A click on 削除 deletes entry 2 and shows the start page.
+  Load(site + "py/p/new.py?calm");
+  RealClick("#delete-send");
+  ASSERT_TRUE(WaitForNewPage("page/home.html"));
+  rows = Rows();
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_EQ(rows[0].id, "1");
+  EXPECT_EQ(rows[1].id, "3");
+  EXPECT_EQ(rows[1].title, before[2].title);
+  requests = gui_test::ReadFile(log);
+  for (const char* name : {"new_entry.py", "edit_entryp.py", "edit_delep.py"}) {
+    EXPECT_EQ(requests.find(name), std::string::npos) << name;
+  }
+}
+
+// A multipart form and a Shift_JIS page of the service post to
+// new_entry.py by a real click; both store every field as typed.
+TEST_F(ProgramTest, MultipartAndShiftJisFormsStoreTheirFields) {
+  const fs::path pages = tmp_.path() / "pages";
+  const std::string fields =
+      "<input name=\"title\" value=\"" + kTitle + "\"><textarea name=\"desc\">" + kDesc +
+      "</textarea><input name=\"keywd\" value=\"" + kKeywd + "\"><input name=\"rout\" value=\"" +
+      kRout + "\"><input type=\"submit\" id=\"send\" value=\"登録\"></form>";
+  fs::create_directories(pages / "multipart");
+  gui_test::WriteFile(pages / "multipart" / "new.py",
+                      "<!DOCTYPE html><meta charset=\"utf-8\"><form method=\"post\" "
+                      "enctype=\"multipart/form-data\" action=\"new_entry.py\">" +
+                          fields);
+  fs::create_directories(pages / "sjis");
+  gui_test::WriteFile(pages / "sjis" / "new.py",
+                      ToSjis("<!DOCTYPE html><meta charset=\"Shift_JIS\"><form method=\"post\" "
+                             "action=\"new_entry.py\">" +
+                             fields));
+  const std::string log = (tmp_.path() / "requests.log").string();
+  gui_test::Child server;
+  std::string port;
+  ASSERT_TRUE(gui_test::StartRecordingServer(server, log, &port, pages.string()));
+  const std::string base = "http://127.0.0.1:" + port + "/";
+  SetHomeUrl(base);
+  StartWindow();
+
+  for (const char* page : {"multipart/new.py", "sjis/new.py"}) {
+    SCOPED_TRACE(page);
+    Load(base + page);
+    RealClick("#send");
+    ASSERT_TRUE(WaitForNewPage("py/p/view.py"));
+    const std::vector<Row> rows = Rows();
+    ASSERT_FALSE(rows.empty());
+    EXPECT_EQ(rows.back().title, Hex(ToSjis(kTitle)));
+    EXPECT_EQ(rows.back().des, Hex(ToSjis(kDesc)));
+    EXPECT_EQ(rows.back().keywd, Hex(ToSjis(kKeywd)));
+    EXPECT_EQ(rows.back().rout, Hex(ToSjis(kRout)));
+  }
+  EXPECT_EQ(Rows().size(), 2u);
+  EXPECT_EQ(gui_test::ReadFile(log).find("new_entry.py"), std::string::npos);
 }
 
 TEST_F(ProgramTest, OfficialSiteWritesJumpPageAndStartsTheOpener) {

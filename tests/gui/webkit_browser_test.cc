@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -23,6 +24,7 @@ using gui_test::WaitForPage;
 struct Event {
   std::string url;
   std::optional<std::string> body;
+  NavigationSource source;
 };
 
 struct Request {
@@ -46,6 +48,7 @@ class WebKitBrowserTest : public testing::Test {
     browser_.RegisterScheme("kelvanis", [this](const std::string& method, const std::string& url,
                                                const std::string& body) {
       requests_.push_back({method, url, body});
+      if (auto extra = pages_.find(url); extra != pages_.end()) return extra->second;
       std::string page = kFormPage;
       if (url.find("/frames") != std::string::npos) {
         page = "<!DOCTYPE html><iframe src=\"kelvanis://t/inner.html\"></iframe>";
@@ -54,16 +57,17 @@ class WebKitBrowserTest : public testing::Test {
       }
       return SchemeResponse{200, "text/html; charset=UTF-8", page};
     });
-    browser_.SetOnBeforeNavigate2(
-        [this](const std::string& url, const std::optional<std::string>& body, bool& cancel) {
-          events_.push_back({url, body});
-          if (url.find("blocked") != std::string::npos) cancel = true;
-          if (url.find("intercept.py") != std::string::npos) {
-            browser_.Navigate("kelvanis://t/view.py", 0, 0, "id=7&title=" + body.value_or(""),
-                              "Content-Type: application/x-www-form-urlencoded\r\n");
-            cancel = true;
-          }
-        });
+    browser_.SetOnBeforeNavigate2([this](const std::string& url,
+                                         const std::optional<std::string>& body,
+                                         const NavigationSource& source, bool& cancel) {
+      events_.push_back({url, body, source});
+      if (url.find("blocked") != std::string::npos) cancel = true;
+      if (url.find("intercept.py") != std::string::npos) {
+        browser_.Navigate("kelvanis://t/view.py", 0, 0, "id=7&title=" + body.value_or(""),
+                          "Content-Type: application/x-www-form-urlencoded\r\n");
+        cancel = true;
+      }
+    });
     window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_window_set_title(GTK_WINDOW(window_), "adapter");
     gtk_window_set_default_size(GTK_WINDOW(window_), 800, 600);
@@ -116,7 +120,18 @@ class WebKitBrowserTest : public testing::Test {
     g_free(keys);
   }
 
+  // Loads `html` as the page at `url` and forgets the events so far.
+  void LoadPage(const std::string& url, const std::string& html,
+                const std::string& type = "text/html; charset=UTF-8") {
+    pages_[url] = SchemeResponse{200, type, html};
+    browser_.Navigate(url);
+    ASSERT_TRUE(WaitForPage(view(), url));
+    events_.clear();
+    requests_.clear();
+  }
+
   WebKitBrowser browser_;
+  std::map<std::string, SchemeResponse> pages_;  // served before the defaults
   GtkWidget* window_ = nullptr;
   std::vector<Event> events_;
   std::vector<Request> requests_;
@@ -153,6 +168,108 @@ TEST_F(WebKitBrowserTest, FormPostBodyReachesTheEventAsSent) {
     ASSERT_EQ(events_.size(), 1u);
     EXPECT_EQ(events_[0].url, "kelvanis://t/post.py");
     EXPECT_EQ(events_[0].body, std::optional<std::string>(way.body));
+  }
+}
+
+// Whatever the form's enctype or the page's encoding, the event gets the
+// form's fields as UTF-8 form-urlencoded pairs, line breaks as CR LF and a
+// file as its name.
+TEST_F(WebKitBrowserTest, EveryFormPostArrivesAsUtf8Pairs) {
+  const std::string fields =
+      "<input name=title value=\"\x82\xA0 a&amp;b\"><textarea name=desc>x+y%&#10;2</textarea>"
+      "<input type=file name=f>";
+  struct Case {
+    const char* name;
+    std::string type;
+    std::string form;
+  };
+  const Case cases[] = {
+      {"shift_jis", "text/html; charset=Shift_JIS", "<form method=post action=post.py>"},
+      {"multipart", "text/html; charset=Shift_JIS",
+       "<form method=post enctype=multipart/form-data action=post.py>"},
+      {"text/plain", "text/html; charset=Shift_JIS",
+       "<form method=post enctype=text/plain action=post.py>"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LoadPage("kelvanis://t/encoded", c.form + fields + "</form>", c.type);
+    EvalJs(view(), "document.forms[0].requestSubmit()");
+    ASSERT_TRUE(WaitForRequest("post.py"));
+    ASSERT_EQ(events_.size(), 1u);
+    EXPECT_EQ(events_[0].body,
+              std::optional<std::string>("title=%E3%81%82+a%26b&desc=x%2By%25%0D%0A2&f="));
+    EXPECT_FALSE(events_[0].source.body_unknown);
+  }
+}
+
+// The event tells who started a navigation: a script or the user's key, in
+// the top-level page or in a frame, and from which page. Page scripts
+// cannot see the channel that reports forms.
+TEST_F(WebKitBrowserTest, EventTellsWhoStartedANavigation) {
+  LoadForm();
+  EXPECT_EQ(EvalJs(view(),
+                   "typeof (window.webkit && window.webkit.messageHandlers &&"
+                   " window.webkit.messageHandlers.kelvanisFormPost)"),
+            "undefined");
+  // The page's own timer; a script the test runs would count as the user's.
+  pages_["kelvanis://t/self"] = SchemeResponse{
+      200, "text/html; charset=UTF-8",
+      "<form method=post action=post.py><input name=a value=1></form>"
+      "<script>setTimeout(function () { document.forms[0].submit(); }, 300);</script>"};
+  events_.clear();
+  browser_.Navigate("kelvanis://t/self");
+  ASSERT_TRUE(WaitForRequest("post.py"));
+  ASSERT_EQ(events_.size(), 2u);
+  EXPECT_EQ(events_[1].url, "kelvanis://t/post.py");
+  EXPECT_FALSE(events_[1].source.user_gesture);
+  EXPECT_TRUE(events_[1].source.main_frame);
+  EXPECT_EQ(events_[1].source.page_url, "kelvanis://t/self");
+
+  LoadForm();
+  gtk_widget_grab_focus(browser_.widget());
+  EvalJs(view(), "document.getElementById('title').focus()");
+  PressReturn();
+  ASSERT_TRUE(WaitForRequest("post.py"));
+  ASSERT_EQ(events_.size(), 1u);
+  EXPECT_TRUE(events_[0].source.user_gesture);
+  EXPECT_TRUE(events_[0].source.main_frame);
+  EXPECT_EQ(events_[0].source.page_url, "kelvanis://t/form");
+
+  // A link of the top page.
+  LoadForm();
+  EvalJs(view(), "document.getElementById('blocked').click()");
+  ASSERT_TRUE(RunUntil([&] { return !events_.empty(); }));
+  EXPECT_TRUE(events_[0].source.main_frame);
+  EXPECT_EQ(events_[0].source.page_url, "kelvanis://t/form");
+  EXPECT_FALSE(events_[0].body.has_value());
+
+  // A form in a frame, and a form of the top page aimed at a frame.
+  struct Case {
+    const char* name;
+    std::string html;
+    std::string submit;
+    std::string page;
+  };
+  const Case cases[] = {
+      {"in a frame", "<iframe src=\"kelvanis://t/form\"></iframe>",
+       "document.querySelector('iframe').contentDocument.getElementById('post').submit()",
+       "kelvanis://t/form"},
+      {"aimed at a frame",
+       "<iframe name=f src=\"kelvanis://t/done\"></iframe>"
+       "<form method=post action=post.py target=f><input name=a value=1></form>",
+       "document.forms[0].submit()", "kelvanis://t/outer"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LoadPage("kelvanis://t/outer", c.html);
+    ASSERT_TRUE(
+        RunUntil([&] { return EvalJs(view(), "frames[0].document.readyState") == "complete"; }));
+    EvalJs(view(), c.submit);
+    ASSERT_TRUE(WaitForRequest("post.py"));
+    ASSERT_FALSE(events_.empty());
+    EXPECT_FALSE(events_.back().source.main_frame);
+    EXPECT_EQ(events_.back().source.page_url, c.page);
+    EXPECT_TRUE(events_.back().body.has_value());
   }
 }
 

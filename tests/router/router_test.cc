@@ -167,6 +167,55 @@ TEST_F(RouterTest, RoutesByTheFirstNameInTheDecodedUrl) {
   }
 }
 
+// The scripts that change the collection refuse whatever the user did not
+// start in the top-level page of a trusted page: cancelled, nothing stored
+// or started, and the status bar says so once for a burst of attempts.
+// The start page and its search stay open to any navigation.
+TEST_F(RouterTest, ScriptRoutesRefuseWhatTheUserDidNotStart) {
+  folder_.Exec("insert into mcnt values (1, '" + Hex("old") +
+               "', '', '', '2000/01/01 00:00:00', '')");
+  const std::vector<std::string> rows = Rows();
+  const NavigationSource refused[] = {
+      {false, true, "kelvanis://site/py/p/new.py", false},  // a script's own post
+      {true, false, "kelvanis://site/py/p/new.py", false},  // from a frame
+      {true, true, "http://evil.test/page.html", false},    // another site's page
+  };
+  for (const NavigationSource& source : refused) {
+    for (const char* url : {kNewEntry, kEditEntry, kDeleteEntry}) {
+      SCOPED_TRACE(std::string(url) + " from " + source.page_url);
+      Reset();
+      EXPECT_TRUE(browser_.UserNavigate(url, std::string("id=1&title=x"), source));
+      EXPECT_TRUE(browser_.ProgramNavigations().empty());
+      EXPECT_FALSE(HomePageWritten());
+    }
+  }
+  EXPECT_EQ(Rows(), rows);
+  EXPECT_EQ(host_.statuses, std::vector<std::string>{kPageStoppedText});
+
+  // A post whose fields the browser could not read changes nothing either.
+  NavigationSource unread = testing::kUserClick;
+  unread.body_unknown = true;
+  for (const char* url : {kNewEntry, kEditEntry, kDeleteEntry}) {
+    Reset();
+    EXPECT_TRUE(browser_.UserNavigate(url, std::nullopt, unread));
+    EXPECT_TRUE(browser_.ProgramNavigations().empty());
+  }
+  EXPECT_EQ(Rows(), rows);
+  EXPECT_EQ(host_.statuses, (std::vector<std::string>{kPageStoppedText, kPostUnreadText}));
+
+  // Another line in between: the next attempt is said again.
+  EXPECT_TRUE(browser_.UserNavigate(kNewEntry, std::string("title=x"), refused[0]));
+  EXPECT_EQ(host_.statuses.size(), 3u);
+
+  Reset();
+  EXPECT_FALSE(browser_.UserNavigate(form_.HomePageUrl(), std::nullopt, refused[2]));
+  EXPECT_TRUE(HomePageWritten());
+  EXPECT_TRUE(browser_.UserNavigate("http://evil.test/homep.html?key=a", std::nullopt, refused[0]));
+  ASSERT_EQ(browser_.ProgramNavigations().size(), 1u);
+  EXPECT_EQ(browser_.ShownUrl(), form_.HomePageUrl() + "?com=search&key=a");
+  EXPECT_TRUE(host_.exceptions.empty());
+}
+
 TEST_F(RouterTest, SearchRedirectPassesTheKeyAsTheUrlSpelledIt) {
   struct Case {
     std::string url;

@@ -11,10 +11,14 @@
 
 namespace kelvanis::testing {
 
+// The user's click on a page of the local service, in the top-level page.
+inline const NavigationSource kUserClick{true, true, "kelvanis://site/py/p/new.py", false};
+
 struct Navigation {
   std::string url;
   std::optional<std::string> body;  // none for a plain navigation
   std::string headers;
+  NavigationSource source;
   bool by_user = false;    // played by the test, not started through Navigate
   bool cancelled = false;  // set when the handler returned
   int finished = -1;       // order in which the handlers returned, from 0
@@ -26,9 +30,11 @@ class FakeBrowser : public Browser {
   void Navigate(const std::string& url, int flags, int target_frame_name,
                 const std::string& post_data, const std::string& headers) override;
 
-  // Plays a navigation the user started (a link, a typed address, a form):
-  // raises BeforeNavigate2 and returns whether the handler cancelled it.
-  bool UserNavigate(const std::string& url, const std::optional<std::string>& body = std::nullopt);
+  // Plays a navigation a page started (by default the user's click: a
+  // link, a form): raises BeforeNavigate2 and returns whether the handler
+  // cancelled it.
+  bool UserNavigate(const std::string& url, const std::optional<std::string>& body = std::nullopt,
+                    const NavigationSource& source = kUserClick);
 
   // Every navigation so far, in the order they were started.
   const std::vector<Navigation>& navigations() const { return navigations_; }

@@ -1,0 +1,25 @@
+// Which navigations may run the service's scripts that change the
+// collection (new_entry.py, edit_entryp.py, edit_delep.py).
+//
+// Only a navigation that the user started with a click or a key in the
+// top-level page may, and only from one of these pages: the start page,
+// a page of the service at home_url (same scheme, host and port; for a
+// home_url without a host, a page under it), or a page of the local
+// service that the program serves under its own scheme. A page cannot post
+// to those names by itself, from a frame, or from anywhere else.
+#pragma once
+
+#include <string>
+
+#include "browser/browser.h"
+
+namespace kelvanis {
+
+// The URL scheme under which the program serves the local service.
+inline constexpr char kLocalServiceScheme[] = "kelvanis";
+
+// site_url: home_url; home_page_url: the start page's file URL; both UTF-8.
+bool MayChangeCollection(const NavigationSource& source, const std::string& site_url,
+                         const std::string& home_page_url);
+
+}  // namespace kelvanis
