@@ -21,6 +21,9 @@ class FormHost {
   // titled "Kelvanis". The event loop goes on afterwards.
   virtual void ShowException(const std::string& message) = 0;
 
+  // Replaces the status bar's text with `text`, one line of UTF-8.
+  virtual void ShowStatus(const std::string& text) = 0;
+
   // Starts argv[0] (a path) with the arguments argv[1..] without a shell
   // and without waiting; the child is reaped when it ends. False when the
   // program could not be started.

@@ -143,6 +143,14 @@ void GtkMainWindow::ShowException(const std::string& message) {
   gtk_widget_show_all(dialog);
 }
 
+void GtkMainWindow::ShowStatus(const std::string& text) {
+  char* line = g_utf8_make_valid(text.c_str(), static_cast<gssize>(text.size()));
+  const guint context = gtk_statusbar_get_context_id(status_bar_, "status");
+  gtk_statusbar_remove_all(status_bar_, context);
+  gtk_statusbar_push(status_bar_, context, line);
+  g_free(line);
+}
+
 bool GtkMainWindow::StartProgram(const std::vector<std::string>& argv) {
   return SpawnDetached(argv);
 }

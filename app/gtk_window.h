@@ -1,6 +1,6 @@
 // The main window on GTK 3: caption "Kelvanis Personal", a menu bar of three
 // items (終了, ホーム, 公式ホームページ), the WebKitGTK browser filling the
-// space below it, and an empty 25-pixel status bar at the bottom. It owns
+// space below it, and a 25-pixel status bar at the bottom. It owns
 // the browser and TForm1 (and points Form1 at it), forwards the window's and
 // the menu's events to TForm1, and serves the local service under the
 // "kelvanis" URI scheme. It is TForm1's FormHost.
@@ -48,6 +48,7 @@ class GtkMainWindow final : public FormHost {
   std::string ExeName() override;
   void Close() override;
   void ShowException(const std::string& message) override;
+  void ShowStatus(const std::string& text) override;
   bool StartProgram(const std::vector<std::string>& argv) override;
 
  private:

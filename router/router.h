@@ -43,12 +43,15 @@ class NavigationWindow {
   virtual int DeleteEntry(const std::string& form_body) = 0;
   virtual int PostToViewer(const std::string& body) = 0;
   virtual void H1Click() = 0;  // navigates to the start page
+  virtual void ShowStatus(const std::string& text) = 0;
 };
 
 // The handler of one before-navigation event. `url` is the navigation's URL
 // as the browser holds it; `post_data` its request body, none without one.
 // Sets `cancel` in routes 2 to 5. Route 1 lets a FileCreateError of the page
-// generator leave with `cancel` untouched; the caller reports it.
+// generator leave with `cancel` untouched; the caller reports it. When the
+// database stays locked, route 1 writes the busy page (WriteBusyPage) in
+// place of the start page and says so in the status bar.
 void RouteNavigation(NavigationWindow& window, const std::string& url,
                      const std::optional<std::string>& post_data, bool& cancel);
 

@@ -16,6 +16,7 @@ class RecordingHost : public FormHost {
   std::string ExeName() override { return exe_name_; }
   void Close() override { ++close_count; }
   void ShowException(const std::string& message) override { exceptions.push_back(message); }
+  void ShowStatus(const std::string& text) override { statuses.push_back(text); }
   // Records the request and, when `spawn` is set, really starts the program
   // with SpawnDetached.
   bool StartProgram(const std::vector<std::string>& argv) override;
@@ -24,6 +25,7 @@ class RecordingHost : public FormHost {
 
   int close_count = 0;
   std::vector<std::string> exceptions;
+  std::vector<std::string> statuses;
   std::vector<std::vector<std::string>> started;
   bool spawn = false;
   bool start_result = true;  // what StartProgram answers when `spawn` is off
