@@ -1,7 +1,6 @@
 // kelvanis-db through its command line, on a real program folder.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
 #include <sys/wait.h>
 
 #include <signal.h>
@@ -13,6 +12,7 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <random>
 #include <string>
 #include <thread>
@@ -20,8 +20,6 @@
 
 #include "pages/page_file.h"
 #include "tests/store/test_folder.h"
-
-extern char** environ;
 
 namespace kelvanis {
 namespace {
@@ -54,22 +52,29 @@ class ToolTest : public ::testing::Test {
     std::string out_path, err_path;
   };
 
-  Started Start(std::vector<std::string> args, bool with_dir = false) {
+  // Starts kelvanis-db with `args` (after --dir FOLDER when `with_dir`),
+  // as the user `as_user` when given.
+  Started Start(std::vector<std::string> args, bool with_dir = false,
+                std::optional<uid_t> as_user = std::nullopt) {
     if (with_dir) args.insert(args.begin(), {KELVANIS_DB, "--dir", folder_.path()});
     const std::string name = io_.path() + std::to_string(started_++);
     Started started{-1, name + ".out", name + ".err"};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, started.out_path.c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, started.err_path.c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
     std::vector<char*> argv;
     for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);
-    EXPECT_EQ(0, posix_spawn(&started.pid, argv[0], &actions, nullptr, argv.data(), environ));
-    posix_spawn_file_actions_destroy(&actions);
+    started.pid = fork();
+    EXPECT_GE(started.pid, 0);
+    if (started.pid == 0) {
+      const int flags = O_WRONLY | O_CREAT | O_TRUNC;
+      if (dup2(open("/dev/null", O_RDONLY), 0) < 0 ||
+          dup2(open(started.out_path.c_str(), flags, 0644), 1) < 0 ||
+          dup2(open(started.err_path.c_str(), flags, 0644), 2) < 0 ||
+          (as_user && (setgid(*as_user) != 0 || setuid(*as_user) != 0))) {
+        _exit(126);
+      }
+      execv(argv[0], argv.data());
+      _exit(127);
+    }
     return started;
   }
 
@@ -312,6 +317,36 @@ TEST_F(ToolTest, LockedDatabaseIsReportedAndNothingChanges) {
   EXPECT_TRUE(TempPageFiles().empty());
   // A missing row is told apart from a lock.
   ExpectError(Run({"edit", "id=5&title=x"}), "no entry with id 5");
+}
+
+// A database the user may only read still lists, exports and renders; a
+// change names the cause and changes nothing. Root may write any file, so
+// as root the tool runs as nobody.
+TEST_F(ToolTest, ReadOnlyDatabaseStillGivesTheReadingCommands) {
+  Init();
+  Run({"add", "title=one"});
+  const std::string list = Run({"list"}).out;
+  const auto rows = folder_.Exec("select * from mcnt");
+  std::optional<uid_t> user;
+  if (geteuid() == 0) {
+    user = 65534;
+    std::filesystem::permissions(folder_.path(), std::filesystem::perms::all);
+    std::filesystem::permissions(folder_.path() + "page", std::filesystem::perms::all);
+  }
+  std::filesystem::permissions(folder_.db(), std::filesystem::perms::owner_read |
+                                                 std::filesystem::perms::group_read |
+                                                 std::filesystem::perms::others_read);
+  auto run = [&](const std::vector<std::string>& args) { return Finish(Start(args, true, user)); };
+  Result listed = run({"list"});
+  EXPECT_EQ(0, listed.status) << listed.err;
+  EXPECT_EQ(list, listed.out);
+  EXPECT_EQ(0, run({"export"}).status);
+  Result rendered = run({"render"});
+  EXPECT_EQ(0, rendered.status) << rendered.err;
+  EXPECT_NE(std::string::npos, ReadFile(folder_.path() + "page/home.html").find("value=\"one\""));
+  ExpectError(run({"delete", "id=1"}), "the entry was not deleted: attempt to write a readonly");
+  ExpectError(run({"add", "title=two"}), "the entry was not stored: attempt to write a readonly");
+  EXPECT_EQ(rows, folder_.Exec("select * from mcnt"));
 }
 
 // A writer killed in the middle of a transaction whose changes already
