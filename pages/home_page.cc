@@ -228,17 +228,14 @@ StoreResult BuildHomePage(const std::string& app_dir, const std::string& site_ur
 }
 
 void WriteBusyPage(const std::string& page_path, const std::string& com, const std::string& key) {
-  WriteLines(
-      page_path,
-      {"<html>", "<head><title>Kelvanis</title></head>",
-       "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=UTF-8\">",
-       "<link rel=\"stylesheet\" type=\"text/css\" href=\"sviewl.css\">", "<body>",
-       "<center><h1>Kelvanis</h1></center>",
-       "<p id=\"busy\">データベースがほかのプログラムに使われているため、一覧を表示できません。"
-       "しばらくしてから、もう一度お試しください。</p>",
-       "<p><a id=\"retry\" href=\"home.html?com=" + QueryText(com) + "&amp;key=" + QueryText(key) +
-           "\">もう一度読み込む</a></p>",
-       "</body></html>"});
+  WriteLines(page_path, {"<html>", "<head><title>Kelvanis</title></head>",
+                         "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=UTF-8\">",
+                         "<link rel=\"stylesheet\" type=\"text/css\" href=\"sviewl.css\">",
+                         "<body>", "<center><h1>Kelvanis</h1></center>",
+                         std::string("<p id=\"busy\">") + kBusyText + "</p>",
+                         "<p><a id=\"retry\" href=\"home.html?com=" + QueryText(com) +
+                             "&amp;key=" + QueryText(key) + "\">もう一度読み込む</a></p>",
+                         "</body></html>"});
 }
 
 }  // namespace kelvanis

@@ -42,10 +42,15 @@ StoreResult BuildHomePage(const std::string& app_dir, const std::string& site_ur
                           const std::string& page_path, const std::string& com,
                           const std::string& key);
 
-// Writes, in place of the start page, a page saying that the database is in
-// use by another program and to try again, with a link that repeats the
-// start page's request for `com` and `key` (Shift_JIS). Throws
-// FileCreateError as BuildHomePage does.
+// What the window says when the start page cannot be built because the
+// database is in use by another program (UTF-8).
+inline constexpr char kBusyText[] =
+    "データベースがほかのプログラムに使われているため、一覧を表示できません。"
+    "しばらくしてから、もう一度お試しください。";
+
+// Writes, in place of the start page, a page that says kBusyText, with a
+// link that repeats the start page's request for `com` and `key`
+// (Shift_JIS). Throws FileCreateError as BuildHomePage does.
 void WriteBusyPage(const std::string& page_path, const std::string& com, const std::string& key);
 
 }  // namespace kelvanis

@@ -27,10 +27,6 @@ std::string UrlParam(const std::string& raw_url, std::string_view name) {
   return Utf8ToSjis(DecodedParam(raw_url, name));
 }
 
-const char kBusyStatus[] =
-    "データベースがほかのプログラムに使われているため、一覧を表示できません。"
-    "しばらくしてから、もう一度お試しください。";
-
 // Route 1: the start page for the URL's "com" and "key". A locked database
 // shows neither an empty list nor an old one.
 void ServeHomePage(NavigationWindow& window, const std::string& raw_url) {
@@ -39,7 +35,7 @@ void ServeHomePage(NavigationWindow& window, const std::string& raw_url) {
   const std::string page_path = HomePagePath(window.AppDir());
   if (BuildHomePage(window.AppDir(), window.SiteUrl(), page_path, com, key).busy()) {
     WriteBusyPage(page_path, com, key);
-    window.ShowStatus(kBusyStatus);
+    window.ShowStatus(kBusyText);
   }
 }
 
