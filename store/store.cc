@@ -126,10 +126,12 @@ StoreResult ReadLargestId(Connection& db, long long* max_id) {
   return {};
 }
 
+StoreResult NoSuchEntry() { return NoSuchEntry(); }
+
 // How a change of one entry ended: kNotFound when it touched no row.
 StoreResult ChangeResult(const Connection& db, int rc) {
   if (rc != SQLITE_OK) return db.ResultOf(rc);
-  if (sqlite3_changes(db.handle()) == 0) return {StoreStatus::kNotFound, "no such entry"};
+  if (sqlite3_changes(db.handle()) == 0) return NoSuchEntry();
   return {};
 }
 
@@ -173,7 +175,7 @@ int AddEntry(const std::string& app_dir, const std::string& form_body, std::time
 StoreResult TryEditEntry(const std::string& app_dir, const std::string& form_body, std::time_t now,
                          int busy_timeout_ms) {
   const PostedEntry entry = ParsePostedEntry(form_body);
-  if (!IsDecimalId(entry.id)) return {StoreStatus::kNotFound, "no such entry"};
+  if (!IsDecimalId(entry.id)) return NoSuchEntry();
   Connection db(DatabasePath(app_dir), busy_timeout_ms);
   if (!db.ok()) return db.OpenResult();
   return ChangeResult(db, db.Exec(UpdateStatement(entry, DateText(now))));
@@ -187,7 +189,7 @@ int EditEntry(const std::string& app_dir, const std::string& form_body, std::tim
 StoreResult TryDeleteEntry(const std::string& app_dir, const std::string& form_body,
                            int busy_timeout_ms) {
   const PostedEntry entry = ParsePostedEntry(form_body);
-  if (!IsDecimalId(entry.id)) return {StoreStatus::kNotFound, "no such entry"};
+  if (!IsDecimalId(entry.id)) return NoSuchEntry();
   Connection db(DatabasePath(app_dir), busy_timeout_ms);
   if (!db.ok()) return db.OpenResult();
   return ChangeResult(db, db.Exec(DeleteStatement(entry)));
