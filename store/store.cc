@@ -126,7 +126,7 @@ StoreResult ReadLargestId(Connection& db, long long* max_id) {
   return {};
 }
 
-StoreResult NoSuchEntry() { return NoSuchEntry(); }
+StoreResult NoSuchEntry() { return {StoreStatus::kNotFound, "no such entry"}; }
 
 // How a change of one entry ended: kNotFound when it touched no row.
 StoreResult ChangeResult(const Connection& db, int rc) {
