@@ -34,8 +34,8 @@ void ServeHomePage(NavigationWindow& window, const std::string& raw_url) {
   const std::string com = UrlParam(raw_url, "com");
   const std::string page_path = HomePagePath(window.AppDir());
   if (BuildHomePage(window.AppDir(), window.SiteUrl(), page_path, com, key).busy()) {
-    WriteBusyPage(page_path, com, key);
     window.ShowStatus(kBusyText);
+    WriteBusyPage(page_path, com, key);
   }
 }
 
