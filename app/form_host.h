@@ -21,7 +21,7 @@ class FormHost {
   // titled "Kelvanis". The event loop goes on afterwards.
   virtual void ShowException(const std::string& message) = 0;
 
-  // Replaces the status bar's text with `text`, one line of UTF-8.
+  // Shows one UTF-8 line in the window's status bar, in place of the last.
   virtual void ShowStatus(const std::string& text) = 0;
 
   // Starts argv[0] (a path) with the arguments argv[1..] without a shell
