@@ -45,6 +45,8 @@ class TForm1 : private NavigationWindow {
   int EditEntry(const std::string& form_body) override;
   int DeleteEntry(const std::string& form_body) override;
   int PostToViewer(const std::string& body) override;
+
+  // Shows `text` in the status bar.
   void ShowStatus(const std::string& text) override;
 
   const std::string& AppDir() const override { return FAppDir; }
