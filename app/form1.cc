@@ -34,6 +34,26 @@ void HandleEvent(FormHost& host, Work work) {
   }
 }
 
+// Names a store operation that failed, `what` saying which, in the status
+// bar; nothing when it succeeded.
+void ReportStoreResult(FormHost& host, const StoreResult& result, const std::string& what) {
+  switch (result.status) {
+    case StoreStatus::kOk:
+      return;
+    case StoreStatus::kBusy:
+      host.ShowStatus(what +
+                      "。データベースがほかのプログラムに使われています。しばらくしてから、"
+                      "もう一度お試しください。");
+      return;
+    case StoreStatus::kNotFound:
+      host.ShowStatus(what + "。このエントリはありません。");
+      return;
+    case StoreStatus::kFailed:
+      host.ShowStatus(what + " (" + result.message + ")");
+      return;
+  }
+}
+
 // The folder part of `path` up to and including its last "/", which is
 // then always there.
 std::string FolderOf(const std::string& path) {
@@ -101,15 +121,19 @@ void TForm1::CppWebBrowser1BeforeNavigate2(const std::string& URL,
 }
 
 int TForm1::AddEntry(const std::string& form_body) {
-  return kelvanis::AddEntry(FAppDir, form_body);
+  int id = -1;
+  ReportStoreResult(host_, TryAddEntry(FAppDir, form_body, &id), "エントリを保存できませんでした");
+  return id;
 }
 
 int TForm1::EditEntry(const std::string& form_body) {
-  return kelvanis::EditEntry(FAppDir, form_body);
+  ReportStoreResult(host_, TryEditEntry(FAppDir, form_body), "変更を保存できませんでした");
+  return 1;
 }
 
 int TForm1::DeleteEntry(const std::string& form_body) {
-  return kelvanis::DeleteEntry(FAppDir, form_body);
+  ReportStoreResult(host_, TryDeleteEntry(FAppDir, form_body), "エントリを削除できませんでした");
+  return 1;
 }
 
 int TForm1::PostToViewer(const std::string& body) {

@@ -2,7 +2,10 @@
 // (gtk_window.h) builds the widgets and forwards their events here.
 //
 // Every event handler catches what the work below it raises and shows it
-// through FormHost::ShowException; nothing escapes to the event loop.
+// through FormHost::ShowException; nothing escapes to the event loop. An
+// entry that could not be stored, changed or deleted is named in the status
+// bar with the reason (the database in use by another program, the entry
+// gone, or the database's own message).
 #pragma once
 
 #include <chrono>

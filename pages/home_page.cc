@@ -92,13 +92,13 @@ bool KeywordsContain(std::string_view keywd, std::string_view key) {
   return key.empty();
 }
 
-void VisitEntryRows(const std::string& app_dir, const std::string& key,
-                    const std::function<void(char** values)>& visit) {
+StoreResult VisitEntryRows(const std::string& app_dir, const std::string& key,
+                           const std::function<void(char** values)>& visit) {
   Connection db(DatabasePath(app_dir));
-  if (!db.ok()) return;
+  if (!db.ok()) return db.OpenResult();
   const bool all = key.empty() || key == kAll;
   std::string keywd;
-  db.ForEachRow(EntryQuery(key), [&](int column_count, char** values) {
+  const int rc = db.ForEachRow(EntryQuery(key), [&](int column_count, char** values) {
     if (column_count < 6) return false;
     // The query compares hex text, which may match across a byte or a
     // character; keep only matches that start a character.
@@ -109,6 +109,7 @@ void VisitEntryRows(const std::string& app_dir, const std::string& key,
     visit(values);
     return true;
   });
+  return db.ResultOf(rc);
 }
 
 std::vector<std::string> SelectEntryRows(const std::string& app_dir, const std::string& key) {
@@ -117,9 +118,9 @@ std::vector<std::string> SelectEntryRows(const std::string& app_dir, const std::
   return rows;
 }
 
-void BuildHomePage(const std::string& app_dir, const std::string& site_url,
-                   const std::string& page_path, const std::string& com,
-                   const std::string& search_key) {
+StoreResult BuildHomePage(const std::string& app_dir, const std::string& site_url,
+                          const std::string& page_path, const std::string& com,
+                          const std::string& search_key) {
   const std::string key = search_key.empty() ? kAll : search_key;
   const std::string site = PageText(site_url);
   const std::string key_text = PageText(key);
@@ -149,7 +150,7 @@ void BuildHomePage(const std::string& app_dir, const std::string& site_url,
 
   long long count = 0;
   std::string n, id, title, des, keywd, edate, rout, decoded;
-  VisitEntryRows(app_dir, key, [&](char** values) {
+  const StoreResult result = VisitEntryRows(app_dir, key, [&](char** values) {
     n = std::to_string(++count);
     SetPageText(Column(values, 0), ClassesOf(Column(values, 0)), &id);
     decoded = HexDecode(Column(values, 1));
@@ -194,6 +195,9 @@ void BuildHomePage(const std::string& app_dir, const std::string& site_url,
     page.Append(keywd);
     page.Append("</span></font></div><p />\r\n");
   });
+  // An empty or shortened list would pass for the collection; the page
+  // object removes its unfinished file.
+  if (result.busy()) return result;
 
   page.AppendLine("<div id=\"addlst\"></div>");
   page.AppendLine("<span id=\"tmplate\" style=\"display:none;\">");
@@ -220,6 +224,18 @@ void BuildHomePage(const std::string& app_dir, const std::string& site_url,
   page.AppendLine("</form>");
   page.AppendLine("</body></html>");
   page.Commit();
+  return result;
+}
+
+void WriteBusyPage(const std::string& page_path, const std::string& com, const std::string& key) {
+  WriteLines(page_path, {"<html>", "<head><title>Kelvanis</title></head>",
+                         "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=UTF-8\">",
+                         "<link rel=\"stylesheet\" type=\"text/css\" href=\"sviewl.css\">",
+                         "<body>", "<center><h1>Kelvanis</h1></center>",
+                         std::string("<p id=\"busy\">") + kBusyText + "</p>",
+                         "<p><a id=\"retry\" href=\"home.html?com=" + QueryText(com) +
+                             "&amp;key=" + QueryText(key) + "\">もう一度読み込む</a></p>",
+                         "</body></html>"});
 }
 
 }  // namespace kelvanis

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "store/connection.h"
+
 namespace kelvanis {
 
 // The entries whose keywords contain `key` (Shift_JIS; "" or "ALL" means
@@ -24,15 +26,31 @@ std::string EntryQuery(const std::string& key);
 bool KeywordsContain(std::string_view keywd, std::string_view key);
 
 // Calls `visit` with the six column texts (null for NULL) of each entry that
-// SelectEntryRows would return, in the same order, without keeping them.
-// An exception from `visit` ends the query and passes to the caller.
-void VisitEntryRows(const std::string& app_dir, const std::string& key,
-                    const std::function<void(char** values)>& visit);
+// SelectEntryRows would return, in the same order, without keeping them,
+// and says how the query ended (kFailed without a database file). An
+// exception from `visit` ends the query and passes to the caller.
+StoreResult VisitEntryRows(const std::string& app_dir, const std::string& key,
+                           const std::function<void(char** values)>& visit);
 
 // Writes the start page to `page_path` for `com` and `key` (Shift_JIS).
-// `site_url` is the service's base URL (Shift_JIS). Throws FileCreateError
+// `site_url` is the service's base URL (Shift_JIS). Returns how reading the
+// entries ended: when the database stayed locked (kBusy) no page is written
+// and the old one stays; after any other failure the page lists the entries
+// read before it, none without a database. Throws FileCreateError
 // (page_file.h) when the page cannot be written; the old page then stays.
-void BuildHomePage(const std::string& app_dir, const std::string& site_url,
-                   const std::string& page_path, const std::string& com, const std::string& key);
+StoreResult BuildHomePage(const std::string& app_dir, const std::string& site_url,
+                          const std::string& page_path, const std::string& com,
+                          const std::string& key);
+
+// What the window says when the start page cannot be built because the
+// database is in use by another program (UTF-8).
+inline constexpr char kBusyText[] =
+    "データベースがほかのプログラムに使われているため、一覧を表示できません。"
+    "しばらくしてから、もう一度お試しください。";
+
+// Writes, in place of the start page, a page that says kBusyText, with a
+// link that repeats the start page's request for `com` and `key`
+// (Shift_JIS). Throws FileCreateError as BuildHomePage does.
+void WriteBusyPage(const std::string& page_path, const std::string& com, const std::string& key);
 
 }  // namespace kelvanis

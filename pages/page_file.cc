@@ -1,12 +1,18 @@
 #include "pages/page_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <memory>
 
 namespace kelvanis {
 
@@ -15,14 +21,71 @@ namespace {
 // Text is handed to the kernel in pieces of about this size.
 constexpr size_t kFlushBytes = 1 << 20;
 
+// An open file descriptor, closed when it goes.
+class Descriptor {
+ public:
+  explicit Descriptor(int fd) : fd_(fd) {}
+  ~Descriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  int get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+// True for `base` + "." + six letters or digits, the names mkstemp gives
+// the temporary files of a page named `base`.
+bool IsTempNameOf(std::string_view name, std::string_view base) {
+  if (name.size() != base.size() + 7 || name.substr(0, base.size()) != base ||
+      name[base.size()] != '.') {
+    return false;
+  }
+  for (char c : name.substr(base.size() + 1)) {
+    if (!std::isalnum(static_cast<unsigned char>(c))) return false;
+  }
+  return true;
+}
+
+// Removes the temporary files of `path` that writers killed before their
+// rename left behind: regular files that no writer holds locked and that
+// have not changed for kStaleTempSeconds. What cannot be read stays.
+void RemoveStaleTempFiles(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  const std::string folder = slash == std::string::npos ? "./" : path.substr(0, slash + 1);
+  const std::string base = path.substr(slash == std::string::npos ? 0 : slash + 1);
+  std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.c_str()), &::closedir);
+  if (!dir) return;
+  while (const dirent* item = ::readdir(dir.get())) {
+    if (!IsTempNameOf(item->d_name, base)) continue;
+    const std::string temp = folder + item->d_name;
+    Descriptor file(::open(temp.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    struct stat st;
+    // The age spares a file between its writer's mkstemp and flock, and
+    // between its close and rename.
+    if (file.get() >= 0 && ::fstat(file.get(), &st) == 0 && S_ISREG(st.st_mode) &&
+        std::time(nullptr) - st.st_mtime >= kStaleTempSeconds &&
+        ::flock(file.get(), LOCK_EX | LOCK_NB) == 0) {
+      ::unlink(temp.c_str());
+    }
+  }
+}
+
 }  // namespace
 
-FileCreateError::FileCreateError(const std::string& path)
-    : std::runtime_error("ファイル " + path + " を作成できません") {}
+FileCreateError::FileCreateError(const std::string& path, int error_number)
+    : std::runtime_error("ファイル " + path + " を作成できません: " + std::strerror(error_number)) {
+}
 
 PageFile::PageFile(const std::string& path) : path_(path), temp_path_(path + ".XXXXXX") {
-  fd_ = ::mkstemp(temp_path_.data());
-  if (fd_ < 0) throw FileCreateError(path_);
+  RemoveStaleTempFiles(path_);
+  fd_ = ::mkostemp(temp_path_.data(), O_CLOEXEC);
+  if (fd_ < 0) throw FileCreateError(path_, errno);
+  // Held until the file is closed: tells RemoveStaleTempFiles of another
+  // writer that this one is alive.
+  ::flock(fd_, LOCK_EX);
   // mkstemp creates the file readable by its owner only; a page is an
   // ordinary file.
   ::fchmod(fd_, 0644);
@@ -53,7 +116,7 @@ void PageFile::Flush() {
     ssize_t n = ::write(fd_, data, left);
     if (n < 0) {
       if (errno == EINTR) continue;
-      Fail();
+      Fail(errno);
     }
     data += n;
     left -= static_cast<size_t>(n);
@@ -65,21 +128,18 @@ void PageFile::Commit() {
   Flush();
   int fd = fd_;
   fd_ = -1;
-  if (::close(fd) != 0) {
+  if (::close(fd) != 0 || std::rename(temp_path_.c_str(), path_.c_str()) != 0) {
+    const int error_number = errno;
     ::unlink(temp_path_.c_str());
-    throw FileCreateError(path_);
-  }
-  if (std::rename(temp_path_.c_str(), path_.c_str()) != 0) {
-    ::unlink(temp_path_.c_str());
-    throw FileCreateError(path_);
+    throw FileCreateError(path_, error_number);
   }
 }
 
-void PageFile::Fail() {
+void PageFile::Fail(int error_number) {
   ::close(fd_);
   fd_ = -1;
   ::unlink(temp_path_.c_str());
-  throw FileCreateError(path_);
+  throw FileCreateError(path_, error_number);
 }
 
 void WriteLines(const std::string& path, const std::vector<std::string>& lines) {

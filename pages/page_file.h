@@ -9,10 +9,12 @@
 namespace kelvanis {
 
 // Raised when a page file cannot be created or written. The message is
-// "ファイル <path> を作成できません" (UTF-8, the path as given).
+// "ファイル <path> を作成できません" (UTF-8, the path as given) followed by
+// ": " and the system's text for `error_number` (disk full, permission
+// denied, ...).
 class FileCreateError : public std::runtime_error {
  public:
-  explicit FileCreateError(const std::string& path);
+  FileCreateError(const std::string& path, int error_number);
 };
 
 // Writes every line followed by CR LF to a temporary file beside `path` and
@@ -21,9 +23,17 @@ class FileCreateError : public std::runtime_error {
 void WriteLines(const std::string& path, const std::vector<std::string>& lines);
 
 // A page file written piece by piece: the text goes to a temporary file
-// beside `path`, which Commit renames over `path`. Until then the old file
-// stays; a PageFile destroyed without Commit removes its temporary file.
-// Every failure removes the temporary file and throws FileCreateError.
+// beside `path` (`path` + "." + six letters or digits), which Commit renames
+// over `path`. Until then the old file stays; a PageFile destroyed without
+// Commit removes its temporary file. Every failure removes the temporary
+// file and throws FileCreateError.
+//
+// A writer holds a lock on its temporary file until the rename. A process
+// killed while writing leaves its file behind; the next PageFile for the
+// same path removes every such file that no writer holds and that has not
+// changed for kStaleTempSeconds.
+inline constexpr int kStaleTempSeconds = 2;
+
 class PageFile {
  public:
   explicit PageFile(const std::string& path);  // creates the temporary file
@@ -38,7 +48,7 @@ class PageFile {
 
  private:
   void Flush();
-  [[noreturn]] void Fail();
+  [[noreturn]] void Fail(int error_number);
 
   std::string path_;
   std::string temp_path_;

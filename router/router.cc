@@ -28,11 +28,16 @@ std::string UrlParam(const std::string& raw_url, std::string_view name) {
   return Utf8ToSjis(DecodedParam(raw_url, name));
 }
 
-// Route 1: the start page for the URL's "com" and "key".
+// Route 1: the start page for the URL's "com" and "key". A locked database
+// shows neither an empty list nor an old one.
 void ServeHomePage(NavigationWindow& window, const std::string& raw_url) {
   const std::string key = UrlParam(raw_url, "key");
   const std::string com = UrlParam(raw_url, "com");
-  BuildHomePage(window.AppDir(), window.SiteUrl(), HomePagePath(window.AppDir()), com, key);
+  const std::string page_path = HomePagePath(window.AppDir());
+  if (BuildHomePage(window.AppDir(), window.SiteUrl(), page_path, com, key).busy()) {
+    window.ShowStatus(kBusyText);
+    WriteBusyPage(page_path, com, key);
+  }
 }
 
 // Route 2: a search on the start page. The key is passed on as the URL

@@ -13,6 +13,10 @@
 //   4 "edit_entryp.py" EditEntry, then PostToViewer;                cancelled
 //   5 "edit_delep.py"  DeleteEntry, then H1Click;                   cancelled
 //
+// While another program keeps the database locked, route 1 writes the busy
+// page (WriteBusyPage) in place of the start page and says so in the status
+// bar (kBusyText).
+//
 // Any other navigation proceeds untouched. In routes 2 to 5 the new
 // navigation is started before the intercepted one is cancelled; it comes
 // back through the handler before the outer call returns. The router keeps

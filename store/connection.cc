@@ -10,10 +10,16 @@ bool FileExists(const std::string& path) {
 }
 
 Connection::Connection(const std::string& path, int busy_timeout_ms) {
-  if (!FileExists(path)) return;
+  if (!FileExists(path)) {
+    open_error_ = "no such database";
+    return;
+  }
   // Without SQLITE_OPEN_CREATE a file that vanished meanwhile is not made.
   int rc = sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE, nullptr);
-  if (rc != SQLITE_OK) return;
+  if (rc != SQLITE_OK) {
+    open_error_ = db_ != nullptr ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
+    return;
+  }
   sqlite3_busy_timeout(db_, busy_timeout_ms);
   ok_ = true;
 }
@@ -21,6 +27,20 @@ Connection::Connection(const std::string& path, int busy_timeout_ms) {
 Connection::~Connection() {
   // sqlite3_close accepts the handle of a failed open, and null.
   sqlite3_close(db_);
+}
+
+StoreResult Connection::OpenResult() const {
+  if (ok_) return {};
+  return {StoreStatus::kFailed, open_error_};
+}
+
+StoreResult Connection::ResultOf(int rc) const {
+  if (rc == SQLITE_OK) return {};
+  const int primary = rc & 0xFF;
+  if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED) {
+    return {StoreStatus::kBusy, "database is locked by another program; try again later"};
+  }
+  return {StoreStatus::kFailed, db_ != nullptr ? sqlite3_errmsg(db_) : sqlite3_errstr(rc)};
 }
 
 int Connection::Exec(const std::string& sql, sqlite3_callback callback, void* arg) {

@@ -106,58 +106,97 @@ std::string DeleteStatement(const PostedEntry& entry) {
 
 namespace {
 
-// The first row's text as a decimal integer, 0 when it is not one (the NULL
-// of max(id) over an empty table included).
-long long MaxIdOf(const RowList& rows) {
-  if (rows.empty() || !IsDecimalId(rows.front())) return 0;
-  return std::stoll(rows.front());
+// The largest id of the table as a number; 0 for an empty table or an id
+// that is not a decimal integer. SQLite sorts every text after every
+// number, so where ids are stored as text max(id) may say 9 over 10; only
+// then are all ids read as numbers.
+StoreResult ReadLargestId(Connection& db, long long* max_id) {
+  RowList rows;
+  int rc = db.Exec("select typeof(m), m from (select max(id) m from mcnt)", CollectRow, &rows);
+  if (rc == SQLITE_OK && !rows.empty()) {
+    const std::string type = PickField(rows.front(), 0);
+    if (type != "integer" && type != "null") {
+      rows.clear();
+      rc = db.Exec("select 'integer', max(cast(id as integer)) from mcnt", CollectRow, &rows);
+    }
+  }
+  if (rc != SQLITE_OK) return db.ResultOf(rc);
+  const std::string text = rows.empty() ? std::string() : PickField(rows.front(), 1);
+  *max_id = IsDecimalId(text) ? std::stoll(text) : 0;
+  return {};
+}
+
+StoreResult NoSuchEntry() { return {StoreStatus::kNotFound, "no such entry"}; }
+
+// How a change of one entry ended: kNotFound when it touched no row.
+StoreResult ChangeResult(const Connection& db, int rc) {
+  if (rc != SQLITE_OK) return db.ResultOf(rc);
+  if (sqlite3_changes(db.handle()) == 0) return NoSuchEntry();
+  return {};
 }
 
 }  // namespace
 
-int AddEntry(const std::string& app_dir, const std::string& form_body, std::time_t now) {
-  return AddEntry(app_dir, form_body, now, kBusyTimeoutMs);
-}
-
-int AddEntry(const std::string& app_dir, const std::string& form_body, std::time_t now,
-             int busy_timeout_ms) {
+StoreResult TryAddEntry(const std::string& app_dir, const std::string& form_body, int* id,
+                        std::time_t now, int busy_timeout_ms) {
   const PostedEntry entry = ParsePostedEntry(form_body);
   Connection db(DatabasePath(app_dir), busy_timeout_ms);
-  if (!db.ok()) return -1;
-  // The write lock is taken before max(id) is read, so no other writer can
-  // insert between the two statements.
-  if (db.Exec("begin immediate") != SQLITE_OK) return -1;
-  RowList rows;
-  db.Exec("select max(id) from mcnt", CollectRow, &rows);
-  const long long max_id = MaxIdOf(rows);
+  if (!db.ok()) return db.OpenResult();
+  // The write lock is taken before the largest id is read, so no other
+  // writer can insert between the two statements.
+  int rc = db.Exec("begin immediate");
+  if (rc != SQLITE_OK) return db.ResultOf(rc);
+  long long max_id = 0;
+  StoreResult result = ReadLargestId(db, &max_id);
   // The id is handed on as a 32-bit number; one that would not fit is not
   // stored at all.
-  if (max_id < static_cast<long long>(INT_MIN) - 1 || max_id >= INT_MAX) {
-    db.Exec("rollback");
-    return -1;
+  if (result.ok() && (max_id < static_cast<long long>(INT_MIN) - 1 || max_id >= INT_MAX)) {
+    result = {StoreStatus::kFailed,
+              "the next id (after " + std::to_string(max_id) + ") does not fit in 32 bits"};
   }
-  const int id = static_cast<int>(max_id + 1);
-  if (db.Exec(InsertStatement(id, entry, DateText(now))) != SQLITE_OK ||
-      db.Exec("commit") != SQLITE_OK) {
-    db.Exec("rollback");
-    return -1;
+  if (result.ok()) {
+    rc = db.Exec(InsertStatement(max_id + 1, entry, DateText(now)));
+    if (rc == SQLITE_OK) rc = db.Exec("commit");
+    result = db.ResultOf(rc);
   }
-  return id;
+  if (!result.ok()) {
+    db.Exec("rollback");
+    return result;
+  }
+  *id = static_cast<int>(max_id + 1);
+  return result;
+}
+
+int AddEntry(const std::string& app_dir, const std::string& form_body, std::time_t now) {
+  int id = -1;
+  return TryAddEntry(app_dir, form_body, &id, now).ok() ? id : -1;
+}
+
+StoreResult TryEditEntry(const std::string& app_dir, const std::string& form_body, std::time_t now,
+                         int busy_timeout_ms) {
+  const PostedEntry entry = ParsePostedEntry(form_body);
+  if (!IsDecimalId(entry.id)) return NoSuchEntry();
+  Connection db(DatabasePath(app_dir), busy_timeout_ms);
+  if (!db.ok()) return db.OpenResult();
+  return ChangeResult(db, db.Exec(UpdateStatement(entry, DateText(now))));
 }
 
 int EditEntry(const std::string& app_dir, const std::string& form_body, std::time_t now) {
-  const PostedEntry entry = ParsePostedEntry(form_body);
-  if (!IsDecimalId(entry.id)) return 1;
-  Connection db(DatabasePath(app_dir));
-  if (db.ok()) db.Exec(UpdateStatement(entry, DateText(now)));
+  TryEditEntry(app_dir, form_body, now);
   return 1;
 }
 
-int DeleteEntry(const std::string& app_dir, const std::string& form_body) {
+StoreResult TryDeleteEntry(const std::string& app_dir, const std::string& form_body,
+                           int busy_timeout_ms) {
   const PostedEntry entry = ParsePostedEntry(form_body);
-  if (!IsDecimalId(entry.id)) return 1;
-  Connection db(DatabasePath(app_dir));
-  if (db.ok()) db.Exec(DeleteStatement(entry));
+  if (!IsDecimalId(entry.id)) return NoSuchEntry();
+  Connection db(DatabasePath(app_dir), busy_timeout_ms);
+  if (!db.ok()) return db.OpenResult();
+  return ChangeResult(db, db.Exec(DeleteStatement(entry)));
+}
+
+int DeleteEntry(const std::string& app_dir, const std::string& form_body) {
+  TryDeleteEntry(app_dir, form_body);
   return 1;
 }
 

@@ -5,8 +5,9 @@
 //
 // Every operation checks that the file exists, opens its own connection, runs
 // its statements and closes the connection, also after a failed open. The
-// database file, the table and indexes are never created here. Failures are
-// silent except where a result says otherwise.
+// database file, the table and indexes are never created here. The Try...
+// functions say how an operation ended (store/connection.h); the others
+// keep the plain results that the window's router expects.
 #pragma once
 
 #include <ctime>
@@ -14,6 +15,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "store/connection.h"
 
 namespace kelvanis {
 
@@ -51,27 +54,37 @@ struct PostedEntry {
 PostedEntry ParsePostedEntry(std::string_view form_body);
 
 // Stores a new entry from a posted form body (fields title, desc, keywd,
-// rout) under max(id) + 1 with the date of `now`. Returns the new id, or -1
-// when the database is missing, cannot be opened or the insert fails.
+// rout) under the largest id + 1 with the date of `now` and sets `id` to
+// it. Ids are compared as numbers, also where the table holds them as text.
+// kFailed when the new id would not fit in 32 bits.
 //
 // The largest id is read and the row inserted in one immediate transaction,
 // so two writers cannot take the same id; a lock held by another connection
-// is waited for up to kBusyTimeoutMs (store/connection.h).
+// is waited for up to `busy_timeout_ms`.
+StoreResult TryAddEntry(const std::string& app_dir, const std::string& form_body, int* id,
+                        std::time_t now = std::time(nullptr), int busy_timeout_ms = kBusyTimeoutMs);
+
+// TryAddEntry's id, or -1 when it failed.
 int AddEntry(const std::string& app_dir, const std::string& form_body,
              std::time_t now = std::time(nullptr));
 
-// AddEntry with its own wait for a lock held by another connection.
-int AddEntry(const std::string& app_dir, const std::string& form_body, std::time_t now,
-             int busy_timeout_ms);
-
 // Rewrites title, des, keywd, rout and edate of the entry whose id is the
-// posted field "id". Nothing runs unless that id is a decimal integer.
-// Returns 1.
+// posted field "id". kNotFound when that id is not a decimal integer or no
+// entry has it.
+StoreResult TryEditEntry(const std::string& app_dir, const std::string& form_body,
+                         std::time_t now = std::time(nullptr),
+                         int busy_timeout_ms = kBusyTimeoutMs);
+
+// TryEditEntry; returns 1.
 int EditEntry(const std::string& app_dir, const std::string& form_body,
               std::time_t now = std::time(nullptr));
 
-// Deletes the entry whose id is the posted field "id" (a decimal integer,
-// else nothing runs). Returns 1.
+// Deletes the entry whose id is the posted field "id". kNotFound as for
+// TryEditEntry.
+StoreResult TryDeleteEntry(const std::string& app_dir, const std::string& form_body,
+                           int busy_timeout_ms = kBusyTimeoutMs);
+
+// TryDeleteEntry; returns 1.
 int DeleteEntry(const std::string& app_dir, const std::string& form_body);
 
 // The stored form of a Shift_JIS value: HexEncode of its longest prefix of

@@ -28,6 +28,9 @@ bool ParseCsv(std::string_view text, std::vector<CsvRow>* rows, std::string* err
   size_t pos = 0;
   int line = 1;
   while (pos < text.size()) {
+    // One empty line after the last record, as some programs write, ends
+    // the text.
+    if (text.substr(pos) == "\r\n" || text.substr(pos) == "\n") break;
     CsvRow row;
     row.line = line;
     for (;;) {  // one field

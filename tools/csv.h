@@ -19,7 +19,7 @@ struct CsvRow {
 };
 
 // Splits `text` into records. Records may end in CR LF or LF; quoted fields
-// may hold line breaks; an empty last line is no record. On malformed text
+// may hold line breaks; one empty line at the end is no record. On malformed text
 // returns false and sets `error` to the cause and `error_line` to its line.
 bool ParseCsv(std::string_view text, std::vector<CsvRow>* rows, std::string* error,
               int* error_line);

@@ -103,9 +103,8 @@ bool ReadJsonLines(const std::string& file, const std::string& text,
   return true;
 }
 
-bool ReadCsv(const std::string& file, std::string text, std::vector<ImportedEntry>* entries,
+bool ReadCsv(const std::string& file, const std::string& text, std::vector<ImportedEntry>* entries,
              std::string* error) {
-  if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.erase(0, 3);
   std::vector<CsvRow> rows;
   std::string cause;
   int error_line = 0;
@@ -198,7 +197,10 @@ bool ReadEntries(const std::string& file, EntryFormat format, std::vector<Import
       return false;
     }
   }
-  return format == EntryFormat::kCsv ? ReadCsv(file, std::move(text), entries, error)
+  // A byte-order mark, as editors on Windows write one, is no part of the
+  // first line.
+  if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.erase(0, 3);
+  return format == EntryFormat::kCsv ? ReadCsv(file, text, entries, error)
                                      : ReadJsonLines(file, text, entries, error);
 }
 
@@ -206,11 +208,11 @@ bool StoreEntries(const std::string& db_path, const std::string& file,
                   const std::vector<ImportedEntry>& entries, bool progress, std::string* error) {
   Connection db(db_path);
   if (!db.ok()) {
-    *error = db_path + ": cannot open";
+    *error = db_path + ": " + db.OpenResult().message;
     return false;
   }
-  if (db.Exec("begin immediate") != SQLITE_OK) {
-    *error = db_path + ": " + sqlite3_errmsg(db.handle());
+  if (int rc = db.Exec("begin immediate"); rc != SQLITE_OK) {
+    *error = db_path + ": " + db.ResultOf(rc).message;
     return false;
   }
   sqlite3_stmt* insert = nullptr;
@@ -252,8 +254,8 @@ bool StoreEntries(const std::string& db_path, const std::string& file,
     }
   }
   sqlite3_finalize(insert);
-  if (ok && db.Exec("commit") != SQLITE_OK) {
-    *error = db_path + ": " + sqlite3_errmsg(db.handle());
+  if (int rc = ok ? db.Exec("commit") : SQLITE_OK; rc != SQLITE_OK) {
+    *error = db_path + ": " + db.ResultOf(rc).message;
     ok = false;
   }
   if (!ok) {

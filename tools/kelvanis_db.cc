@@ -11,20 +11,22 @@
 //   kelvanis-db --dir DIR export [--format jsonl|csv]
 //   kelvanis-db --dir DIR import [--format jsonl|csv] FILE
 //
-// Errors are one line on standard error and a non-zero exit status.
+// Errors are one line on standard error and a non-zero exit status. Each
+// command opens the database read-write where the file allows it, so that
+// SQLite rolls back what a crashed writer left; a database locked by another
+// program past the busy timeout is reported as such and nothing is changed
+// (render leaves the old page).
 #include <fcntl.h>
 #include <sqlite3.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
-#include <ctime>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "codec/form.h"
-#include "codec/hex.h"
 #include "codec/sjis.h"
 #include "pages/home_page.h"
 #include "pages/page_file.h"
@@ -119,24 +121,16 @@ EntryFormat FormatOption(const Arguments& args) {
   Fail("", "unknown format \"" + format + "\" (jsonl or csv)");
 }
 
-// Fails unless the database exists and holds a readable table mcnt.
+// Fails unless the database file exists. What it holds is checked by the
+// command's own statements, so that a lock taken at any time meets one of
+// them and is reported.
 void CheckDatabase(const std::string& path) {
   if (!FileExists(path)) Fail(path, "no such database (kelvanis-db init creates one)");
-  sqlite3* db = nullptr;
-  int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
-  std::string cause;
-  if (rc != SQLITE_OK) {
-    cause = db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
-  } else {
-    sqlite3_busy_timeout(db, kBusyTimeoutMs);
-    sqlite3_stmt* stmt = nullptr;
-    rc = sqlite3_prepare_v2(db, "select id,title,des,keywd,edate,rout from mcnt limit 0", -1, &stmt,
-                            nullptr);
-    if (rc != SQLITE_OK) cause = sqlite3_errmsg(db);
-    sqlite3_finalize(stmt);
-  }
-  sqlite3_close(db);
-  if (!cause.empty()) Fail(path, cause);
+}
+
+// Fails with `what` and the cause unless `result` is kOk.
+void Check(const std::string& path, const StoreResult& result, const std::string& what) {
+  if (!result.ok()) Fail(path, what + result.message);
 }
 
 void Init(const Arguments& args) {
@@ -162,23 +156,28 @@ void Init(const Arguments& args) {
   }
 }
 
-// The id that `form` names; fails unless it is a decimal id of an entry
-// that exists.
-long long ExistingEntryId(const Arguments& args, const std::string& path, const std::string& form) {
-  const std::string text = ParsePostedEntry(form).id;
-  if (!IsDecimalId(text)) Fail(path, "id \"" + SjisToUtf8(text) + "\" is not a decimal integer");
-  const long long id = std::stoll(text);
-  if (!ReadEntry(args.dir, id)) Fail(path, "no entry with id " + std::to_string(id));
-  return id;
-}
-
 void Add(const Arguments& args) {
   Expect(args, 1, {});
   const std::string path = DatabasePath(args.dir);
   CheckDatabase(path);
-  int id = AddEntry(args.dir, args.positional[0]);
-  if (id < 0) Fail(path, "the entry was not stored (database locked, read-only or full)");
+  int id = -1;
+  Check(path, TryAddEntry(args.dir, args.positional[0], &id), "the entry was not stored: ");
   std::printf("%d\n", id);
+}
+
+// Fails unless the id that `form` names is a decimal integer.
+void CheckPostedId(const std::string& path, const std::string& form) {
+  const std::string id = ParsePostedEntry(form).id;
+  if (!IsDecimalId(id)) Fail(path, "id \"" + SjisToUtf8(id) + "\" is not a decimal integer");
+}
+
+// Fails unless `result` of changing the entry that `form` names is kOk.
+void CheckChange(const std::string& path, const std::string& form, const StoreResult& result,
+                 const std::string& what) {
+  if (result.status == StoreStatus::kNotFound) {
+    Fail(path, "no entry with id " + std::to_string(std::stoll(ParsePostedEntry(form).id)));
+  }
+  Check(path, result, what);
 }
 
 void Edit(const Arguments& args) {
@@ -186,17 +185,8 @@ void Edit(const Arguments& args) {
   const std::string path = DatabasePath(args.dir);
   CheckDatabase(path);
   const std::string& form = args.positional[0];
-  const long long id = ExistingEntryId(args, path, form);
-  const std::time_t now = std::time(nullptr);
-  EditEntry(args.dir, form, now);
-  // EditEntry reports nothing; read the entry back to tell.
-  const PostedEntry posted = ParsePostedEntry(form);
-  std::optional<Entry> entry = ReadEntry(args.dir, id);
-  if (!entry || entry->edate != DateText(now) ||
-      entry->title != HexDecode(StoredText(posted.title)) ||
-      entry->rout != HexDecode(StoredText(posted.rout))) {
-    Fail(path, "the entry was not changed (database locked, read-only or full)");
-  }
+  CheckPostedId(path, form);
+  CheckChange(path, form, TryEditEntry(args.dir, form), "the entry was not changed: ");
 }
 
 void Delete(const Arguments& args) {
@@ -204,11 +194,8 @@ void Delete(const Arguments& args) {
   const std::string path = DatabasePath(args.dir);
   CheckDatabase(path);
   const std::string& form = args.positional[0];
-  const long long id = ExistingEntryId(args, path, form);
-  DeleteEntry(args.dir, form);
-  if (ReadEntry(args.dir, id)) {
-    Fail(path, "the entry was not deleted (database locked, read-only or full)");
-  }
+  CheckPostedId(path, form);
+  CheckChange(path, form, TryDeleteEntry(args.dir, form), "the entry was not deleted: ");
 }
 
 void CheckOutput(const std::string& path) {
@@ -219,10 +206,12 @@ void List(const Arguments& args) {
   Expect(args, 0, {"--key"});
   const std::string path = DatabasePath(args.dir);
   CheckDatabase(path);
-  VisitEntryRows(args.dir, Utf8ToSjis(Option(args, "--key")), [](char** values) {
-    const std::string line = EntryLine(EntryFormat::kJsonLines, values);
-    std::fwrite(line.data(), 1, line.size(), stdout);
-  });
+  const StoreResult result =
+      VisitEntryRows(args.dir, Utf8ToSjis(Option(args, "--key")), [](char** values) {
+        const std::string line = EntryLine(EntryFormat::kJsonLines, values);
+        std::fwrite(line.data(), 1, line.size(), stdout);
+      });
+  Check(path, result, "");
   CheckOutput(path);
 }
 
@@ -230,12 +219,14 @@ void Render(const Arguments& args) {
   Expect(args, 0, {"--key", "--com"});
   const std::string path = DatabasePath(args.dir);
   CheckDatabase(path);
+  StoreResult result;
   try {
-    BuildHomePage(args.dir, ReadSiteUrl(args.dir), args.dir + "page/home.html",
-                  Utf8ToSjis(Option(args, "--com")), Utf8ToSjis(Option(args, "--key")));
+    result = BuildHomePage(args.dir, ReadSiteUrl(args.dir), args.dir + "page/home.html",
+                           Utf8ToSjis(Option(args, "--com")), Utf8ToSjis(Option(args, "--key")));
   } catch (const FileCreateError& error) {
     Fail("", error.what());
   }
+  Check(path, result, "");
 }
 
 void Export(const Arguments& args) {
@@ -245,6 +236,7 @@ void Export(const Arguments& args) {
   CheckDatabase(path);
   if (format == EntryFormat::kCsv) std::fputs(CsvHeader().c_str(), stdout);
   Connection db(path);
+  Check(path, db.OpenResult(), "");
   int rc = db.ForEachRow("select id,title,des,keywd,edate,rout from mcnt order by id",
                          [&](int column_count, char** values) {
                            if (column_count != 6) return false;
@@ -252,7 +244,7 @@ void Export(const Arguments& args) {
                            std::fwrite(line.data(), 1, line.size(), stdout);
                            return true;
                          });
-  if (rc != SQLITE_OK) Fail(path, sqlite3_errstr(rc));
+  Check(path, db.ResultOf(rc), "");
   CheckOutput(path);
 }
 

@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <thread>
 
@@ -266,7 +268,8 @@ TEST_F(N1ClickTest, UnwritablePageIsReportedAndStartsNothing) {
   form_.N1Click();
   EXPECT_TRUE(host_.started.empty());
   EXPECT_EQ(host_.exceptions,
-            std::vector<std::string>{"ファイル " + JumpPage() + " を作成できません"});
+            std::vector<std::string>{"ファイル " + JumpPage() +
+                                     " を作成できません: " + std::strerror(ENOTDIR)});
 }
 
 TEST_F(N1ClickTest, FailedStartReportsNothing) {

@@ -186,6 +186,46 @@ class ProgramTest : public testing::Test {
     return titles;
   }
 
+  // The status bar's text.
+  std::string StatusText() {
+    GtkWidget* area = gtk_statusbar_get_message_area(window_->status_bar());
+    GList* children = gtk_container_get_children(GTK_CONTAINER(area));
+    std::string text;
+    for (GList* child = children; child; child = child->next) {
+      if (GTK_IS_LABEL(child->data)) text = gtk_label_get_text(GTK_LABEL(child->data));
+    }
+    g_list_free(children);
+    return text;
+  }
+
+  // Presses `keys` (xdotool's names) in the focused window, as a user would.
+  void PressKeys(const std::string& keys) {
+    std::string xid;
+    int code = -1;
+    gui_test::Child search;
+    ASSERT_TRUE(search.Start(
+        {"xdotool", "search", "--onlyvisible", "--name", "^Kelvanis Personal$"}, true));
+    ASSERT_TRUE(search.ReadLine(&xid));
+    ASSERT_TRUE(search.Wait(&code, 5000));
+    gui_test::Child focus;
+    ASSERT_TRUE(focus.Start({"xdotool", "windowfocus", "--sync", xid}));
+    ASSERT_TRUE(focus.Wait(&code, 10000));
+    gui_test::Child key;
+    ASSERT_TRUE(key.Start({"xdotool", "key", keys}));
+    ASSERT_TRUE(key.Wait(&code, 10000));
+  }
+
+  // Presses Alt+H and waits for the next start page to be shown.
+  void HomeByKey() {
+    Run("window.__kelvanisOld = true");
+    PressKeys("alt+h");
+    ASSERT_TRUE(RunUntil([&] {
+      return Uri().find("page/home.html") != std::string::npos &&
+             !webkit_web_view_is_loading(view()) &&
+             Run("window.__kelvanisOld === true ? 'old' : document.readyState") == "complete";
+    }));
+  }
+
   void SaveScreenshot(const std::string& name) {
     gui_test::RunFor(500);
     GdkWindow* gdk_window = gtk_widget_get_window(GTK_WIDGET(window_->window()));
@@ -691,6 +731,33 @@ TEST_F(ProgramTest, FailureIsReportedInADialogAndTheWindowGoesOn) {
   gtk_menu_item_activate(window_->home_item());
   EXPECT_TRUE(WaitFor("page/home.html"));
   EXPECT_TRUE(fs::is_regular_file(dir_ / "page" / "home.html"));
+}
+
+// ホーム while another program holds the database locked past the busy
+// timeout: the window says so and asks to try again instead of showing an
+// empty list; once the lock is gone the entries are listed again.
+TEST_F(ProgramTest, HomeUnderALockSaysSoInsteadOfAnEmptyList) {
+  StartWindow();
+  AddEntry("金閣寺", "北山文化", "京都", "");
+  Home();
+  ASSERT_EQ(ListedTitles(), std::vector<std::string>{"金閣寺"});
+
+  sqlite3* lock = nullptr;
+  ASSERT_EQ(SQLITE_OK, sqlite3_open((dir_ / "kelvanis.db").c_str(), &lock));
+  ASSERT_EQ(SQLITE_OK, sqlite3_exec(lock, "begin exclusive", nullptr, nullptr, nullptr));
+  HomeByKey();
+  EXPECT_NE(Text().find("もう一度お試しください"), std::string::npos) << Text();
+  EXPECT_TRUE(ListedTitles().empty());
+  EXPECT_EQ(Run("document.querySelector('input[name=lcnt]') ? 'list' : 'none'"), "none");
+  EXPECT_NE(StatusText().find("データベースがほかのプログラムに使われているため"),
+            std::string::npos)
+      << StatusText();
+  SaveScreenshot("busy_page.png");
+  sqlite3_close(lock);  // rolls back and unlocks
+
+  HomeByKey();
+  EXPECT_EQ(ListedTitles(), std::vector<std::string>{"金閣寺"});
+  ASSERT_EQ(Rows().size(), 1u);
 }
 
 TEST_F(ProgramTest, ExitItemClosesTheWindow) {

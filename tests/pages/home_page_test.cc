@@ -4,6 +4,8 @@
 #include <signal.h>
 #include <sys/resource.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -261,19 +263,56 @@ TEST_F(HomePageTest, EntriesComeNewestFirst) {
   EXPECT_EQ((std::vector<std::string>{"3", "1", "2"}), ids);
 }
 
+// The message names the page and then the system's cause.
 TEST_F(HomePageTest, UnwritablePageRaisesFileCreateError) {
   const std::string missing = folder_.path() + "nofolder/home.html";
   try {
     BuildHomePage(folder_.path(), "", missing, "", "");
     FAIL() << "no error";
   } catch (const FileCreateError& error) {
-    EXPECT_EQ("ファイル " + missing + " を作成できません", std::string(error.what()));
+    EXPECT_EQ("ファイル " + missing + " を作成できません: " + std::strerror(ENOENT),
+              std::string(error.what()));
   }
   // A folder in the page's place: the rename fails, nothing is left behind.
   std::filesystem::create_directory(page_);
-  EXPECT_THROW(BuildHomePage(folder_.path(), "", page_, "", ""), FileCreateError);
+  try {
+    BuildHomePage(folder_.path(), "", page_, "", "");
+    FAIL() << "no error";
+  } catch (const FileCreateError& error) {
+    EXPECT_EQ("ファイル " + page_ + " を作成できません: " + std::strerror(EISDIR),
+              std::string(error.what()));
+  }
   EXPECT_EQ(1, std::distance(std::filesystem::directory_iterator(folder_.path() + "page"),
                              std::filesystem::directory_iterator()));
+}
+
+// A locked database leaves the previous page: a page without the entries
+// would pass for an empty collection.
+TEST_F(HomePageTest, LockedDatabaseKeepsThePreviousPage) {
+  folder_.CreateDatabase();
+  Put(1, "title", "", "k", "2024/01/01 00:00:00", "");
+  WriteFile(page_, "previous page");
+  {
+    testing::ExclusiveLock lock(folder_.db());
+    const StoreResult result = BuildHomePage(folder_.path(), "", page_, "", "");
+    EXPECT_EQ(StoreStatus::kBusy, result.status);
+  }
+  EXPECT_EQ("previous page", ReadFile(page_));
+  EXPECT_EQ(1, std::distance(std::filesystem::directory_iterator(folder_.path() + "page"),
+                             std::filesystem::directory_iterator()));
+  EXPECT_TRUE(BuildHomePage(folder_.path(), "", page_, "", "").ok());
+  EXPECT_NE(std::string::npos, ReadFile(page_).find("value=\"title\""));
+}
+
+TEST_F(HomePageTest, BusyPageAsksToTryTheSameRequestAgain) {
+  WriteBusyPage(page_, "search", Utf8ToSjis("東京&x"));
+  const std::string page = ReadFile(page_);
+  EXPECT_NE(std::string::npos, page.find("<meta http-equiv=\"Content-Type\" "
+                                         "content=\"text/html; charset=UTF-8\">\r\n"));
+  EXPECT_NE(std::string::npos, page.find("もう一度お試しください"));
+  EXPECT_NE(std::string::npos,
+            page.find("href=\"home.html?com=search&amp;key=%E6%9D%B1%E4%BA%AC%26x\""));
+  EXPECT_EQ(std::string::npos, page.find("lcnt"));
 }
 
 // A write that fails half way (here: the file size limit) leaves the
@@ -290,7 +329,13 @@ TEST_F(HomePageTest, FailedWriteKeepsThePreviousPage) {
   setrlimit(RLIMIT_FSIZE, &limit);
   // The page is far larger than 4096 bytes but smaller than one flush, so
   // the limit is hit when the whole text is handed over at the end.
-  EXPECT_THROW(BuildHomePage(folder_.path(), "", page_, "", ""), FileCreateError);
+  try {
+    BuildHomePage(folder_.path(), "", page_, "", "");
+    ADD_FAILURE() << "no error";
+  } catch (const FileCreateError& error) {
+    EXPECT_EQ("ファイル " + page_ + " を作成できません: " + std::strerror(EFBIG),
+              std::string(error.what()));
+  }
   setrlimit(RLIMIT_FSIZE, &old_limit);
   signal(SIGXFSZ, old_handler);
   EXPECT_EQ("previous page", ReadFile(page_));

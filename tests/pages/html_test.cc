@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 
 #include "pages/jump_page.h"
@@ -64,7 +66,8 @@ TEST(JumpPageTest, TenLinesWithTheSiteUrlEscaped) {
     WriteJumpPage(missing, "x");
     FAIL() << "no error";
   } catch (const FileCreateError& error) {
-    EXPECT_EQ("ファイル " + missing + " を作成できません", std::string(error.what()));
+    EXPECT_EQ("ファイル " + missing + " を作成できません: " + std::strerror(ENOENT),
+              std::string(error.what()));
   }
 }
 

@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <string>
@@ -12,6 +14,7 @@
 #include "codec/hex.h"
 #include "codec/sjis.h"
 #include "router/router.h"
+#include "tests/store/test_folder.h"
 #include "tests/support/fake_browser.h"
 #include "tests/support/program_folder.h"
 #include "tests/support/recording_host.h"
@@ -405,8 +408,45 @@ TEST_F(RouterTest, JapaneseSearchKeyFindsItsEntries) {
   EXPECT_TRUE(host_.exceptions.empty());
 }
 
+// Under a lock held past the busy timeout the entry stays, the window says
+// why, and the start page says to try again instead of listing nothing.
+TEST_F(RouterTest, LockedDatabaseIsReportedNotShownAsEmpty) {
+  folder_.Exec("insert into mcnt values (1, '" + Hex("kept") +
+               "', '', '', '2000/01/01 00:00:00', '')");
+  {
+    testing::ExclusiveLock lock(folder_.dir() + "kelvanis.db");
+    EXPECT_TRUE(browser_.UserNavigate(kDeleteEntry, std::string("id=1")));
+  }
+  EXPECT_EQ(Rows(), std::vector<std::string>{"1|" + Hex("kept") + "|||"});
+  EXPECT_EQ(browser_.ShownUrl(), form_.HomePageUrl());
+  EXPECT_THAT(HomePage(), HasSubstr("もう一度お試しください"));
+  EXPECT_THAT(HomePage(), Not(HasSubstr("lcnt")));
+  ASSERT_EQ(host_.statuses.size(), 2u);
+  EXPECT_THAT(host_.statuses[0], HasSubstr("エントリを削除できませんでした。データベースがほかの"));
+  EXPECT_THAT(host_.statuses[1], HasSubstr("一覧を表示できません"));
+  EXPECT_TRUE(host_.exceptions.empty());
+
+  // Once the lock is gone the start page lists the entry again.
+  EXPECT_FALSE(browser_.UserNavigate(form_.HomePageUrl()));
+  EXPECT_THAT(HomePage(), HasSubstr("value=\"kept\""));
+  EXPECT_EQ(host_.statuses.size(), 2u);
+}
+
+TEST_F(RouterTest, StoreFailuresAreNamedInTheStatusBar) {
+  PostAndTakeViewerBody(kEditEntry, "id=9&title=t");
+  EXPECT_TRUE(browser_.UserNavigate(kDeleteEntry, std::string("id=9")));
+  std::filesystem::remove(folder_.dir() + "kelvanis.db");
+  PostAndTakeViewerBody(kNewEntry, "title=t");
+  EXPECT_EQ(host_.statuses, (std::vector<std::string>{
+                                "変更を保存できませんでした。このエントリはありません。",
+                                "エントリを削除できませんでした。このエントリはありません。",
+                                "エントリを保存できませんでした (no such database)",
+                            }));
+}
+
 TEST_F(RouterTest, UnwritablePageFolderReachesTheExceptionReport) {
-  const std::string message = "ファイル " + folder_.home_page() + " を作成できません";
+  const std::string message =
+      "ファイル " + folder_.home_page() + " を作成できません: " + std::strerror(ENOTDIR);
   folder_.BlockPageFolder();
 
   EXPECT_FALSE(browser_.UserNavigate(form_.HomePageUrl()));

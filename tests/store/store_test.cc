@@ -5,6 +5,7 @@
 #include <stdlib.h>
 
 #include <chrono>
+#include <filesystem>
 #include <string>
 #include <thread>
 
@@ -153,6 +154,9 @@ TEST_F(StoreTest, MissingDatabaseIsNeverCreated) {
   EXPECT_EQ(-1, AddEntry(folder_.path(), "title=a", kNow));
   EXPECT_EQ(1, EditEntry(folder_.path(), "id=1&title=a", kNow));
   EXPECT_EQ(1, DeleteEntry(folder_.path(), "id=1"));
+  const StoreResult result = TryDeleteEntry(folder_.path(), "id=1");
+  EXPECT_EQ(StoreStatus::kFailed, result.status);
+  EXPECT_EQ("no such database", result.message);
   EXPECT_TRUE(QueryRows(folder_.path(), "select 1").empty());
   EXPECT_FALSE(ReadEntry(folder_.path(), 1));
   EXPECT_FALSE(FileExists(folder_.db()));
@@ -211,9 +215,68 @@ TEST_F(StoreTest, AddEntryWaitsForABriefLock) {
 TEST_F(StoreTest, AddEntryFailsWhenTheLockOutlastsTheTimeout) {
   folder_.CreateDatabase();
   LockHolder holder(folder_.db());
-  EXPECT_EQ(-1, AddEntry(folder_.path(), "title=a", kNow, 200));
+  int id = -1;
+  EXPECT_EQ(StoreStatus::kBusy, TryAddEntry(folder_.path(), "title=a", &id, kNow, 200).status);
+  EXPECT_EQ(-1, id);
   holder.Rollback();
   EXPECT_TRUE(folder_.Exec("select * from mcnt").empty());
+}
+
+// A lock held past the timeout is an error of its own, never "no such
+// entry" or success, and changes nothing.
+TEST_F(StoreTest, ChangesUnderALockReportItAndChangeNothing) {
+  folder_.CreateDatabase();
+  ASSERT_EQ(1, AddEntry(folder_.path(), "title=a", kNow));
+  const auto before = folder_.Exec("select * from mcnt");
+  {
+    testing::ExclusiveLock lock(folder_.db());
+    int id = -1;
+    const StoreResult results[] = {
+        TryAddEntry(folder_.path(), "title=b", &id, kLater, 100),
+        TryEditEntry(folder_.path(), "id=1&title=c", kLater, 100),
+        TryDeleteEntry(folder_.path(), "id=1", 100),
+    };
+    for (const StoreResult& result : results) {
+      EXPECT_EQ(StoreStatus::kBusy, result.status);
+      EXPECT_EQ("database is locked by another program; try again later", result.message);
+    }
+  }
+  EXPECT_EQ(before, folder_.Exec("select * from mcnt"));
+}
+
+// SQLite sorts text after every number: with ids stored as text, max(id)
+// alone would give 9 over 10 and the new entry a second id 10.
+TEST_F(StoreTest, AddEntryComparesIdsAsNumbersAlsoWhenStoredAsText) {
+  const struct {
+    const char* table;
+    const char* rows;
+    int new_id;
+  } cases[] = {
+      {"create table mcnt (id text, title, des, keywd, edate, rout)", "('9'), ('10')", 11},
+      {"create table mcnt (id, title, des, keywd, edate, rout)", "('9'), (10)", 11},
+      {"create table mcnt (id, title, des, keywd, edate, rout)", "('x'), (3.5)", 4},
+      {"create table mcnt (id integer, title, des, keywd, edate, rout)", "(9), (10)", 11},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.table + std::string(" ") + c.rows);
+    std::filesystem::remove(folder_.db());
+    folder_.Exec(c.table);
+    folder_.Exec(std::string("insert into mcnt (id) values ") + c.rows);
+    EXPECT_EQ(c.new_id, AddEntry(folder_.path(), "title=t", kNow));
+    EXPECT_EQ((std::vector<std::string>{"1"}),
+              folder_.Exec("select count(*) from mcnt where cast(id as integer)=" +
+                           std::to_string(c.new_id)));
+  }
+}
+
+TEST_F(StoreTest, AddEntrySaysWhenTheNextIdWouldNotFit32Bits) {
+  folder_.CreateDatabase();
+  folder_.Exec("insert into mcnt (id) values (2147483647)");
+  int id = -1;
+  const StoreResult result = TryAddEntry(folder_.path(), "title=t", &id, kNow);
+  EXPECT_EQ(StoreStatus::kFailed, result.status);
+  EXPECT_EQ("the next id (after 2147483647) does not fit in 32 bits", result.message);
+  EXPECT_EQ((std::vector<std::string>{"1"}), folder_.Exec("select count(*) from mcnt"));
 }
 
 TEST_F(StoreTest, EditRewritesEveryColumnAndTheDate) {
@@ -227,7 +290,11 @@ TEST_F(StoreTest, EditRewritesEveryColumnAndTheDate) {
   // An id that names no entry changes nothing and adds nothing.
   EXPECT_EQ(1, EditEntry(folder_.path(), "id=9&title=x", kLater));
   EXPECT_EQ(1, DeleteEntry(folder_.path(), "id=9"));
-  EXPECT_EQ((std::vector<std::string>{"2"}), folder_.Exec("select count(*) from mcnt"));
+  EXPECT_EQ(StoreStatus::kNotFound, TryEditEntry(folder_.path(), "id=9&title=x", kLater).status);
+  EXPECT_EQ(StoreStatus::kNotFound, TryDeleteEntry(folder_.path(), "id=9").status);
+  EXPECT_TRUE(TryEditEntry(folder_.path(), "id=2&title=y", kLater).ok());
+  EXPECT_TRUE(TryDeleteEntry(folder_.path(), "id=2").ok());
+  EXPECT_EQ((std::vector<std::string>{"1"}), folder_.Exec("select count(*) from mcnt"));
 }
 
 // Only a decimal id reaches a statement; any other text changes nothing.
@@ -237,7 +304,9 @@ TEST_F(StoreTest, EditAndDeleteIgnoreIdsThatAreNotDecimal) {
   const auto before = folder_.Exec("select * from mcnt order by id");
   for (const char* id : {"1 or 1=1", "1;delete from mcnt", "", "0x1", " 1", "(1)", "id"}) {
     EXPECT_EQ(1, EditEntry(folder_.path(), std::string("title=x&id=") + id, kLater)) << id;
-    EXPECT_EQ(1, DeleteEntry(folder_.path(), std::string("id=") + id)) << id;
+    EXPECT_EQ(StoreStatus::kNotFound,
+              TryDeleteEntry(folder_.path(), std::string("id=") + id).status)
+        << id;
     EXPECT_EQ(before, folder_.Exec("select * from mcnt order by id")) << id;
   }
   EXPECT_EQ(1, DeleteEntry(folder_.path(), "id=002"));

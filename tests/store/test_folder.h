@@ -70,6 +70,24 @@ class TestFolder {
   std::string path_;
 };
 
+// Another connection holding `db` locked with BEGIN EXCLUSIVE, so that no
+// other connection can read or write it, until the object goes.
+class ExclusiveLock {
+ public:
+  explicit ExclusiveLock(const std::string& db) {
+    sqlite3_open_v2(db.c_str(), &db_, SQLITE_OPEN_READWRITE, nullptr);
+    if (sqlite3_exec(db_, "begin exclusive", nullptr, nullptr, nullptr) != SQLITE_OK) {
+      throw std::runtime_error("begin exclusive failed on " + db);
+    }
+  }
+  ~ExclusiveLock() { sqlite3_close(db_); }  // rolls the transaction back
+  ExclusiveLock(const ExclusiveLock&) = delete;
+  ExclusiveLock& operator=(const ExclusiveLock&) = delete;
+
+ private:
+  sqlite3* db_ = nullptr;
+};
+
 inline std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());

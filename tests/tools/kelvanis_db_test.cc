@@ -1,17 +1,25 @@
 // kelvanis-db through its command line, on a real program folder.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
 #include <sys/wait.h>
 
+#include <signal.h>
+#include <sqlite3.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
 #include <filesystem>
+#include <optional>
+#include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "pages/page_file.h"
 #include "tests/store/test_folder.h"
-
-extern char** environ;
 
 namespace kelvanis {
 namespace {
@@ -36,27 +44,47 @@ class ToolTest : public ::testing::Test {
     return RunRaw(args);
   }
 
-  Result RunRaw(const std::vector<std::string>& args) {
-    const std::string out_path = io_.path() + "out", err_path = io_.path() + "err";
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0644);
-    posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0644);
+  Result RunRaw(const std::vector<std::string>& args) { return Finish(Start(args)); }
+
+  // A started kelvanis-db; Finish waits for it and reads what it wrote.
+  struct Started {
+    pid_t pid = -1;
+    std::string out_path, err_path;
+  };
+
+  // Starts kelvanis-db with `args` (after --dir FOLDER when `with_dir`),
+  // as the user `as_user` when given.
+  Started Start(std::vector<std::string> args, bool with_dir = false,
+                std::optional<uid_t> as_user = std::nullopt) {
+    if (with_dir) args.insert(args.begin(), {KELVANIS_DB, "--dir", folder_.path()});
+    const std::string name = io_.path() + std::to_string(started_++);
+    Started started{-1, name + ".out", name + ".err"};
     std::vector<char*> argv;
     for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);
-    pid_t pid;
+    started.pid = fork();
+    EXPECT_GE(started.pid, 0);
+    if (started.pid == 0) {
+      const int flags = O_WRONLY | O_CREAT | O_TRUNC;
+      if (dup2(open("/dev/null", O_RDONLY), 0) < 0 ||
+          dup2(open(started.out_path.c_str(), flags, 0644), 1) < 0 ||
+          dup2(open(started.err_path.c_str(), flags, 0644), 2) < 0 ||
+          (as_user && (setgid(*as_user) != 0 || setuid(*as_user) != 0))) {
+        _exit(126);
+      }
+      execv(argv[0], argv.data());
+      _exit(127);
+    }
+    return started;
+  }
+
+  Result Finish(const Started& started) {
     Result result;
-    EXPECT_EQ(0, posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ));
-    posix_spawn_file_actions_destroy(&actions);
     int status = 0;
-    waitpid(pid, &status, 0);
+    waitpid(started.pid, &status, 0);
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    result.out = ReadFile(out_path);
-    result.err = ReadFile(err_path);
+    result.out = ReadFile(started.out_path);
+    result.err = ReadFile(started.err_path);
     return result;
   }
 
@@ -70,8 +98,19 @@ class ToolTest : public ::testing::Test {
 
   void Init() { ASSERT_EQ(0, Run({"init"}).status); }
 
+  // The names in the page folder that are temporary page files.
+  std::vector<std::string> TempPageFiles() {
+    std::vector<std::string> names;
+    for (const auto& item : std::filesystem::directory_iterator(folder_.path() + "page")) {
+      const std::string name = item.path().filename().string();
+      if (name.rfind("home.html.", 0) == 0) names.push_back(name);
+    }
+    return names;
+  }
+
   TestFolder folder_;
   TestFolder io_;
+  int started_ = 0;
 };
 
 TEST_F(ToolTest, InitCreatesTheTableAndNeverTouchesAnExistingFile) {
@@ -138,6 +177,10 @@ TEST_F(ToolTest, ErrorsAreOneLineAndChangeNothing) {
   ExpectError(Run({"list", "--format", "csv"}), "does not apply");
   ExpectError(Run({"export", "--format", "xml"}), "unknown format");
   ExpectError(Run({"add"}), "wrong number of arguments");
+  folder_.Exec("insert into mcnt (id) values (2147483647)");
+  ExpectError(Run({"add", "title=b"}),
+              "the entry was not stored: the next id (after 2147483647) does not fit in 32 bits");
+  folder_.Exec("delete from mcnt where id=2147483647");
   ExpectError(RunRaw({KELVANIS_DB, "list"}), "--dir");
   EXPECT_EQ(before, folder_.Exec("select * from mcnt"));
 }
@@ -158,7 +201,8 @@ TEST_F(ToolTest, RenderWritesTheStartPageWithTheSiteUrl) {
   EXPECT_NE(std::string::npos, page.find("name=\"lcnt\" value=\"1\">"));
 
   std::filesystem::remove_all(folder_.path() + "page");
-  ExpectError(Run({"render"}), "ファイル " + folder_.path() + "page/home.html を作成できません");
+  ExpectError(Run({"render"}), "ファイル " + folder_.path() +
+                                   "page/home.html を作成できません: " + std::strerror(ENOENT));
 }
 
 TEST_F(ToolTest, ExportImportRoundTrip) {
@@ -173,12 +217,19 @@ TEST_F(ToolTest, ExportImportRoundTrip) {
     const std::string file = io_.path() + "backup." + format;
     WriteFile(file, exported.out);
 
-    TestFolder copy;
-    ASSERT_EQ(0, RunRaw({KELVANIS_DB, "--dir", copy.path(), "init"}).status);
-    Result imported =
-        RunRaw({KELVANIS_DB, "--dir", copy.path(), "import", "--format", format, file});
-    EXPECT_EQ(0, imported.status) << imported.err;
-    EXPECT_EQ(stored, copy.Exec("select * from mcnt order by id")) << format;
+    // As an editor may save it: with a byte-order mark and an empty last
+    // line.
+    const std::string edited = io_.path() + "edited." + format;
+    WriteFile(edited,
+              "\xEF\xBB\xBF" + exported.out + (format == std::string("csv") ? "\r\n" : "\n"));
+    for (const std::string& input : {file, edited}) {
+      TestFolder copy;
+      ASSERT_EQ(0, RunRaw({KELVANIS_DB, "--dir", copy.path(), "init"}).status);
+      Result imported =
+          RunRaw({KELVANIS_DB, "--dir", copy.path(), "import", "--format", format, input});
+      EXPECT_EQ(0, imported.status) << imported.err;
+      EXPECT_EQ(stored, copy.Exec("select * from mcnt order by id")) << input;
+    }
   }
   EXPECT_EQ("id,title,des,keywd,edate,rout\r\n",
             Run({"export", "--format", "csv"}).out.substr(0, 31));
@@ -218,6 +269,9 @@ TEST_F(ToolTest, ImportIsAllOrNothing) {
        ":4: id 1 already present"},
       {"csv quote", "csv", "id,title,des,keywd,edate,rout\r\n6,\"a,b,c,d,e\r\n",
        ":2: unterminated"},
+      // One empty line may end a CSV file, not two.
+      {"csv empty lines", "csv", "id,title,des,keywd,edate,rout\r\n6,a,b,c,d,e\r\n\r\n\r\n",
+       ":3: 1 fields"},
   };
   for (const auto& c : cases) {
     const std::string file = io_.path() + "in";
@@ -226,6 +280,137 @@ TEST_F(ToolTest, ImportIsAllOrNothing) {
     EXPECT_EQ(before, folder_.Exec("select * from mcnt")) << c.name;
   }
   ExpectError(Run({"import", io_.path() + "missing"}), io_.path() + "missing: cannot read");
+}
+
+// A lock that another program holds past the busy timeout is met by each
+// command's own statements, whenever it was taken: each names it, exits
+// non-zero and changes neither the rows nor the page.
+TEST_F(ToolTest, LockedDatabaseIsReportedAndNothingChanges) {
+  Init();
+  Run({"add", "title=one"});
+  Run({"add", "title=two"});
+  ASSERT_EQ(0, Run({"render"}).status);
+  const auto rows = folder_.Exec("select * from mcnt order by id");
+  const std::string page = ReadFile(folder_.path() + "page/home.html");
+  const std::vector<std::vector<std::string>> commands = {
+      {"delete", "id=1"},
+      {"edit", "id=2&title=x"},
+      {"add", "title=three"},
+      {"list"},
+      {"render"},
+      {"export"},
+      {"import", io_.path() + "in.jsonl"},
+  };
+  WriteFile(io_.path() + "in.jsonl",
+            "{\"id\":7,\"title\":\"\",\"des\":\"\",\"keywd\":\"\",\"edate\":\"\",\"rout\":\"\"}\n");
+  {
+    testing::ExclusiveLock lock(folder_.db());
+    std::vector<Started> started;
+    for (const auto& command : commands) started.push_back(Start(command, true));
+    for (size_t i = 0; i < commands.size(); ++i) {
+      SCOPED_TRACE(commands[i][0]);
+      ExpectError(Finish(started[i]), "database is locked by another program; try again later");
+    }
+  }
+  EXPECT_EQ(rows, folder_.Exec("select * from mcnt order by id"));
+  EXPECT_EQ(page, ReadFile(folder_.path() + "page/home.html"));
+  EXPECT_TRUE(TempPageFiles().empty());
+  // A missing row is told apart from a lock.
+  ExpectError(Run({"edit", "id=5&title=x"}), "no entry with id 5");
+}
+
+// A database the user may only read still lists, exports and renders; a
+// change names the cause and changes nothing. Root may write any file, so
+// as root the tool runs as nobody.
+TEST_F(ToolTest, ReadOnlyDatabaseStillGivesTheReadingCommands) {
+  Init();
+  Run({"add", "title=one"});
+  const std::string list = Run({"list"}).out;
+  const auto rows = folder_.Exec("select * from mcnt");
+  std::optional<uid_t> user;
+  if (geteuid() == 0) {
+    user = 65534;
+    std::filesystem::permissions(folder_.path(), std::filesystem::perms::all);
+    std::filesystem::permissions(folder_.path() + "page", std::filesystem::perms::all);
+  }
+  std::filesystem::permissions(folder_.db(), std::filesystem::perms::owner_read |
+                                                 std::filesystem::perms::group_read |
+                                                 std::filesystem::perms::others_read);
+  auto run = [&](const std::vector<std::string>& args) { return Finish(Start(args, true, user)); };
+  Result listed = run({"list"});
+  EXPECT_EQ(0, listed.status) << listed.err;
+  EXPECT_EQ(list, listed.out);
+  EXPECT_EQ(0, run({"export"}).status);
+  Result rendered = run({"render"});
+  EXPECT_EQ(0, rendered.status) << rendered.err;
+  EXPECT_NE(std::string::npos, ReadFile(folder_.path() + "page/home.html").find("value=\"one\""));
+  ExpectError(run({"delete", "id=1"}), "the entry was not deleted: attempt to write a readonly");
+  ExpectError(run({"add", "title=two"}), "the entry was not stored: attempt to write a readonly");
+  EXPECT_EQ(rows, folder_.Exec("select * from mcnt"));
+}
+
+// A writer killed in the middle of a transaction whose changes already
+// spilled into the file leaves a hot journal; the next command rolls it
+// back and sees the rows from before.
+TEST_F(ToolTest, HotJournalOfAKilledWriterIsRolledBack) {
+  Init();
+  folder_.Exec(
+      "with recursive n(i) as (select 1 union all select i + 1 from n where i < 300) "
+      "insert into mcnt select i, hex(zeroblob(500)), '', '', '2020/01/01 00:00:00', '' from n");
+  const std::string list_before = Run({"list"}).out;
+  ASSERT_EQ(300, std::count(list_before.begin(), list_before.end(), '\n'));
+  const std::string file_before = ReadFile(folder_.db());
+
+  const pid_t writer = fork();
+  ASSERT_GE(writer, 0);
+  if (writer == 0) {
+    sqlite3* db = nullptr;
+    sqlite3_open(folder_.db().c_str(), &db);
+    // A small cache: the changed pages are written to the file before the
+    // commit, the originals kept in the journal.
+    sqlite3_exec(db,
+                 "pragma cache_size=5; begin; update mcnt set title=hex(randomblob(500)), "
+                 "des='changed'",
+                 nullptr, nullptr, nullptr);
+    ::kill(::getpid(), SIGKILL);
+  }
+  int status = 0;
+  ASSERT_EQ(writer, waitpid(writer, &status, 0));
+  ASSERT_TRUE(WIFSIGNALED(status));
+  ASSERT_GT(std::filesystem::file_size(folder_.db() + "-journal"), 0u);
+  ASSERT_NE(file_before, ReadFile(folder_.db())) << "nothing spilled into the file";
+
+  Result listed = Run({"list"});
+  EXPECT_EQ(0, listed.status) << listed.err;
+  EXPECT_EQ(list_before, listed.out);
+  EXPECT_EQ(file_before, ReadFile(folder_.db()));
+}
+
+// Renders killed while they write leave temporary files; the next render
+// removes those that no writer holds any more.
+TEST_F(ToolTest, KilledRendersLeaveNoPileOfTemporaryFiles) {
+  Init();
+  folder_.Exec(
+      "with recursive n(i) as (select 1 union all select i + 1 from n where i < 20000) "
+      "insert into mcnt select i, hex(randomblob(60)), hex(randomblob(60)), '6b', "
+      "'2020/01/01 00:00:00', '' from n");
+  std::mt19937 random(12345);
+  for (int round = 0; round < 2; ++round) {
+    for (int i = 0; i < 15; ++i) {
+      Started render = Start({"render"}, true);
+      std::this_thread::sleep_for(std::chrono::milliseconds(random() % 80));
+      ::kill(render.pid, SIGKILL);
+      Finish(render);
+    }
+    EXPECT_FALSE(TempPageFiles().empty()) << "no render was killed while writing";
+    std::this_thread::sleep_for(std::chrono::seconds(kStaleTempSeconds) +
+                                std::chrono::milliseconds(200));
+    Result rendered = Run({"render"});
+    EXPECT_EQ(0, rendered.status) << rendered.err;
+    EXPECT_TRUE(TempPageFiles().empty());
+    const std::string page = ReadFile(folder_.path() + "page/home.html");
+    EXPECT_EQ(page.size() - 16, page.rfind("</body></html>\r\n"));
+  }
 }
 
 }  // namespace
