@@ -85,11 +85,11 @@ SiteResponse ViewStored(const std::string& app_dir, const std::string& query) {
   if (!stored) return NotFound("この番号の項目はありません。");
   ShownEntry entry;
   entry.id = SjisToUtf8(stored->id);
-  entry.title = SjisToUtf8(stored->title);
-  entry.des = SjisToUtf8(stored->des);
-  entry.keywd = SjisToUtf8(stored->keywd);
+  entry.title = SjisToDisplayUtf8(stored->title);
+  entry.des = SjisToDisplayUtf8(stored->des);
+  entry.keywd = SjisToDisplayUtf8(stored->keywd);
   entry.date = SjisToUtf8(stored->edate);
-  entry.rout = SjisToUtf8(stored->rout);
+  entry.rout = SjisToDisplayUtf8(stored->rout);
   return HtmlResponse(200, EntryPage(entry, FieldValue(fields, "bkey")));
 }
 
