@@ -1,7 +1,7 @@
 // The Shift_JIS side of the conversions, by the code page 932 tables, the
-// references for characters it cannot hold, and the two whole conversions. The whole conversions
-// run both steps in one pass, unit by unit, with the same result as the two steps one after the
-// other.
+// references for characters it cannot hold, and the two whole conversions.
+// The whole conversions run both steps in one pass, character by character,
+// with the same result as the two steps one after the other.
 #include "codec/sjis.h"
 
 #include <algorithm>

@@ -60,6 +60,13 @@ SiteResponse Asset(const std::string& app_dir, const std::string& name,
   return SiteResponse{200, content_type, bytes.str()};
 }
 
+bool HasField(const FormFields& fields, std::string_view name) {
+  for (const FormField& field : fields) {
+    if (field.name == name) return true;
+  }
+  return false;
+}
+
 // The entry as the viewer shows it: texts as the user sees them.
 ShownEntry Shown(const Entry& stored) {
   return ShownEntry{SjisToUtf8(stored.id),         SjisToDisplayUtf8(stored.title),
@@ -76,8 +83,9 @@ std::optional<Entry> StoredEntry(const std::string& app_dir, const std::string& 
 }
 
 // The viewer for a posted entry: the hand-off after a save, or the start
-// page's form. An entry that has a number is shown as the database holds
-// it, with a note on every field stored otherwise than it was sent.
+// page's form, which alone sends "bkey". An entry that has a number is shown
+// as the database holds it; after a save, with a note on every field stored
+// otherwise than it was sent.
 SiteResponse ViewPosted(const std::string& app_dir, const std::string& body) {
   FormFields fields = ParseFormFields(body);
   ShownEntry posted;
@@ -99,6 +107,7 @@ SiteResponse ViewPosted(const std::string& app_dir, const std::string& body) {
                                                  "表示しているのは送信した内容です。"}}));
   }
   std::vector<FieldNote> notes;
+  if (HasField(fields, "bkey")) return HtmlResponse(200, EntryPage(Shown(*stored), back_key));
   const std::pair<const char*, std::string_view> sent[] = {{"title", posted.title},
                                                            {"desc", posted.des},
                                                            {"keywd", posted.keywd},

@@ -196,12 +196,14 @@ TEST(SiteTest, ViewerShowsTheSavedEntryAsStoredAndNamesEachDifference) {
   // The edit form holds what is stored, so saving it unchanged changes nothing.
   EXPECT_THAT(page, HasSubstr("name=\"title\" size=\"60\" value=\"😀¥～\">"));
 
-  // Shown from the start page's list, the same entry has nothing to remark.
+  // Opened from the start page's list (whose form sends bkey), the entry is
+  // shown as stored and nothing is remarked: that form sends what the page
+  // shows, not what anyone typed.
   const std::string listed =
       HandleSiteRequest(dir.path(), "POST", kSiteBaseUrl + std::string("py/p/view.py"),
-                        "bkey=ALL&id=1&title=%F0%9F%98%80%C2%A5%EF%BD%9E&des=" +
-                            std::string(1024, 'x') + "&keywd=ok&rout=%EF%BC%8D&date=x")
+                        "bkey=ALL&id=1&title=other&des=&keywd=&rout=&date=x")
           .body;
+  EXPECT_THAT(listed, HasSubstr("<h2 class=\"etitle\">😀¥～</h2>"));
   EXPECT_THAT(listed, Not(HasSubstr("class=\"notice\"")));
 
   // An edited entry that is not in the database is shown as sent, with a word.
