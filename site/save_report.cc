@@ -22,15 +22,26 @@ size_t CharacterCount(std::string_view utf8) {
   return count;
 }
 
+// A typed reference at the start of `text` that is shown as its character
+// ("&#128512;" shows as 😀), or "".
+std::string_view TypedReference(std::string_view text) {
+  const size_t end = text.find(';');
+  if (text.empty() || text.front() != '&' || end == std::string_view::npos || end > 10) return {};
+  const std::string_view reference = text.substr(0, end + 1);
+  return SjisCharSize(reference, 0) == reference.size() ? reference : std::string_view();
+}
+
 // "「〜」→「～」" for each character of `posted` that is stored in another
-// form, up to the first `kept` bytes of its stored form; each pair once.
+// form, and for each typed reference shown as its character, up to the first
+// `kept` bytes of its stored form; each pair once.
 std::vector<std::string> ChangedCharacters(std::string_view posted, size_t kept) {
   std::vector<std::string> pairs;
   size_t stored_bytes = 0;
   while (!posted.empty()) {
     const Utf8Sequence sequence = ReadUtf8Sequence(posted);
-    const std::string_view typed = posted.substr(0, sequence.size);
-    posted.remove_prefix(sequence.size);
+    std::string_view typed = TypedReference(posted);
+    if (typed.empty()) typed = posted.substr(0, sequence.size);
+    posted.remove_prefix(typed.size());
     const std::string stored = Utf8ToSjis(typed);
     stored_bytes += stored.size();
     if (stored_bytes > kept || typed.front() == '\0') break;

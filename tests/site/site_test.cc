@@ -236,6 +236,8 @@ TEST(SiteTest, StoredDifferenceNamesTheCutAndEachCharacterStoredOtherwise) {
       {"〜" + a1024, "\x81\x60" + std::string(1022, 'a'),
        "1024 バイトを超えたため、末尾の 2 文字は保存されませんでした。"
        "次の文字は別の形で保存されました：「〜」→「～」。"},
+      {"&#128512;&#65;", "&#128512;&#65;",
+       "次の文字は別の形で保存されました：「&#128512;」→「😀」。"},
       {"new", "old", "保存されている内容は、送信した内容と異なります。"},
   };
   for (const auto& c : cases) EXPECT_EQ(StoredDifference(c.posted, c.stored), c.text) << c.posted;
