@@ -125,6 +125,17 @@ inline size_t CopyAscii(const unsigned char* in, size_t size, char* dst) {
   return high == 0 ? 8 : static_cast<size_t>(std::countr_zero(high)) / 8;
 }
 
+// Converts the UTF-8 character at `in`, of which `left` (at least 1) bytes
+// remain, whatever it is, to `out`; sets `taken` to the bytes it takes and
+// returns the bytes written, at most kMaxReference. Kept out of line, so that
+// the loop around it stays small.
+[[gnu::noinline]] size_t PutUtf8Char(const Cp932Tables& t, const unsigned char* in, size_t left,
+                                     char* out, size_t* taken) {
+  const Utf8Char c = ReadUtf8Char(in, left);
+  *taken = c.size;
+  return PutSjis(t, c.code_point, out);
+}
+
 }  // namespace
 
 bool IsSjisLeadByte(unsigned char byte) {
@@ -218,10 +229,11 @@ std::string Utf8ToSjis(std::string_view utf8) {
       n += k;
       continue;
     }
-    // The common case of Japanese text: a three-byte sequence that can be
-    // neither overlong (E0) nor a surrogate (ED), mapped to two bytes.
-    if (lead >= 0xE1 && lead != 0xED && lead <= 0xEF && size - i >= 3 &&
-        (in[i + 1] & 0xC0) == 0x80 && (in[i + 2] & 0xC0) == 0x80) {
+    // The common case of Japanese text: a three-byte sequence that cannot be
+    // overlong (lead E1 to EF), mapped to two bytes. A surrogate (lead ED) is
+    // mapped to nothing, so it takes the general way below.
+    if (static_cast<unsigned>(lead - 0xE1) < 0x0F && size - i >= 3 &&
+        ((in[i + 1] ^ 0x80) | (in[i + 2] ^ 0x80)) < 0x40) {
       const char16_t unit =
           static_cast<char16_t>((lead & 0x0F) << 12 | (in[i + 1] & 0x3F) << 6 | (in[i + 2] & 0x3F));
       const uint16_t code = t.to_sjis[unit];
@@ -233,13 +245,13 @@ std::string Utf8ToSjis(std::string_view utf8) {
         continue;
       }
     }
-    const Utf8Char c = ReadUtf8Char(in + i, size - i);
-    i += c.size;
     if (out.size() - n < kMaxReference + (size - i)) {
       out.resize(2 * out.size() + kMaxReference);
       dst = out.data();
     }
-    n += PutSjis(t, c.code_point, dst + n);
+    size_t taken;
+    n += PutUtf8Char(t, in + i, size - i, dst + n, &taken);
+    i += taken;
   }
   out.resize(n);
   return out;
