@@ -259,6 +259,21 @@ class ProgramTest : public testing::Test {
   // Types `text` with real key events, slowly enough for every character.
   void Type(const std::string& text) { Xdotool({"type", "--delay", "150", text}); }
 
+  // Clicks into the field that `selector` finds, clears it and types `text`
+  // there. The X server may drop the first key of a freshly remapped
+  // character under load; then the text is typed again, up to twice.
+  void TypeInto(const std::string& selector, const std::string& text) {
+    ClickOn(selector);
+    gui_test::RunFor(300);
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      Xdotool({"key", "ctrl+a", "BackSpace"});
+      Type(text);
+      gui_test::RunFor(200);
+      if (Run("document.querySelector(" + Js(selector) + ").value") == text) return;
+    }
+    ADD_FAILURE() << "could not type " << text;
+  }
+
   // Waits for a fresh load of a page whose URL contains `part` after a real
   // click on `selector`.
   bool ClickAndWait(const std::string& selector, const std::string& part) {
@@ -546,10 +561,8 @@ TEST_F(ProgramTest, TypedEmojiAndYenComeBackEverywhereAndACutIsNamed) {
   FocusWindow();
   ASSERT_TRUE(ClickAndWait("a[href*='new.py']", "new.py"));
   const std::string title = "絵文字😀と¥100";
-  ClickOn("input[name=title]");
-  Type(title);
-  ClickOn("input[name=keywd]");
-  Type("😀 ramen");
+  TypeInto("input[name=title]", title);
+  TypeInto("input[name=keywd]", "😀 ramen");
   std::string description;
   for (int i = 0; i < 301; ++i) description += "東京";  // 602 characters, 1204 bytes
   gtk_clipboard_set_text(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD), description.c_str(), -1);
@@ -601,9 +614,7 @@ TEST_F(ProgramTest, TypedEmojiAndYenComeBackEverywhereAndACutIsNamed) {
   Home();
   EXPECT_EQ(ListedTitles(), std::vector<std::string>{title});
   EXPECT_NE(Text().find(title), std::string::npos);
-  ClickOn("form[name=sform] input[name=key]");
-  Xdotool({"key", "ctrl+a"});
-  Type("😀");
+  TypeInto("form[name=sform] input[name=key]", "😀");
   Run("window.__kelvanisOld = true");
   Xdotool({"key", "Return"});
   ASSERT_TRUE(RunUntil([&] {
@@ -632,8 +643,7 @@ TEST_F(ProgramTest, FailedSaveOffersWhatWasTypedAgain) {
   StartWindow();
   FocusWindow();
   ASSERT_TRUE(ClickAndWait("a[href*='new.py']", "new.py"));
-  ClickOn("input[name=title]");
-  Type("消えない😀");
+  TypeInto("input[name=title]", "消えない😀");
   fs::rename(dir_ / "kelvanis.db", dir_ / "kelvanis.db.away");
   ASSERT_TRUE(ClickAndWait("form[name=nform] input[type=submit]", "view.py"));
   EXPECT_NE(Text().find("保存できませんでした"), std::string::npos);
