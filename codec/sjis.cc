@@ -299,17 +299,22 @@ std::string SjisToDisplayUtf8(std::string_view sjis) {
   size_t at = utf8.find("&#");
   if (at == std::string::npos) return utf8;
   const Cp932Tables& t = Cp932();
-  std::string out(utf8, 0, at);
-  while (at < utf8.size()) {
+  std::string out;
+  out.reserve(utf8.size());
+  size_t copied = 0;
+  for (; at != std::string::npos; at = utf8.find("&#", at)) {
     char32_t code_point;
-    const size_t size = utf8[at] == '&' ? ReadReference(t, utf8, at, &code_point) : 0;
-    if (size > 0) {
-      AppendUtf8(code_point, &out);
-      at += size;
-    } else {
-      out.push_back(utf8[at++]);
+    const size_t size = ReadReference(t, utf8, at, &code_point);
+    if (size == 0) {
+      ++at;
+      continue;
     }
+    out.append(utf8, copied, at - copied);
+    AppendUtf8(code_point, &out);
+    at += size;
+    copied = at;
   }
+  out.append(utf8, copied);
   return out;
 }
 
