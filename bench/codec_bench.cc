@@ -1,7 +1,8 @@
 // Throughput of the codecs against the system's own tools, on one mebibyte
 // of mixed Japanese and ASCII text:
 //   Utf8ToSjis / SjisToUtf8 against glibc iconv converting the whole text in
-//   one call into a ready buffer;
+//   one call into a ready buffer, and SjisToDisplayUtf8 the same way on the
+//   text with a reference at the end of every line;
 //   HexEncode / HexDecode against memcpy of the same bytes. HexEncode takes
 //   at most 1024 bytes, so the text goes through in 1024-byte values, one
 //   call each, and memcpy copies the same 1024-byte values one call each.
@@ -82,6 +83,19 @@ const std::string& SjisText() {
   return text;
 }
 
+// The Shift_JIS text with a character that code page 932 lacks, stored as
+// a reference, at the end of every line.
+const std::string& SjisTextWithReferences() {
+  static const std::string text = [] {
+    std::string utf8 = Utf8Text();
+    for (size_t at = utf8.find('\n'); at != std::string::npos; at = utf8.find('\n', at + 5)) {
+      utf8.insert(at, "\xF0\x9F\x98\x80");  // U+1F600
+    }
+    return Utf8ToSjis(utf8);
+  }();
+  return text;
+}
+
 std::vector<std::string_view> Chunks(const std::string& text) {
   std::vector<std::string_view> chunks;
   for (size_t at = 0; at < text.size(); at += kMaxValueBytes) {
@@ -155,6 +169,19 @@ void BM_SjisToUtf8(benchmark::State& state) {
     benchmark::DoNotOptimize(out.data());
   }
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(in.size()));
+}
+
+void BM_SjisToDisplayUtf8(benchmark::State& state) {
+  const std::string& in = SjisTextWithReferences();
+  for (auto _ : state) {
+    std::string out = SjisToDisplayUtf8(in);
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(in.size()));
+}
+
+void BM_IconvCp932WithReferencesToUtf8(benchmark::State& state) {
+  ConvertWithIconv(state, "UTF-8", "CP932", SjisTextWithReferences());
 }
 
 void BM_IconvCp932ToUtf8(benchmark::State& state) {
@@ -232,6 +259,8 @@ BENCHMARK(BM_Utf8ToSjis)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_IconvUtf8ToCp932)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SjisToUtf8)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_IconvCp932ToUtf8)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SjisToDisplayUtf8)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_IconvCp932WithReferencesToUtf8)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HexEncode)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_HexDecode)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MemcpyToNewString)->Unit(benchmark::kMicrosecond);
@@ -258,6 +287,8 @@ class RateKeeper : public benchmark::ConsoleReporter {
     std::printf("\nSummary (MB/s = 10^6 bytes of plain text per second)\n");
     Ratio("Utf8ToSjis", "BM_Utf8ToSjis", "glibc iconv UTF-8 -> CP932", "BM_IconvUtf8ToCp932", 2.0);
     Ratio("SjisToUtf8", "BM_SjisToUtf8", "glibc iconv CP932 -> UTF-8", "BM_IconvCp932ToUtf8", 2.0);
+    Ratio("SjisToDisplayUtf8", "BM_SjisToDisplayUtf8", "glibc iconv CP932 -> UTF-8",
+          "BM_IconvCp932WithReferencesToUtf8", 2.0);
     Ratio("HexEncode", "BM_HexEncode", "memcpy of the values", "BM_MemcpyToNewString", 0.25);
     Ratio("HexDecode", "BM_HexDecode", "memcpy of the hex", "BM_MemcpyHexToNewString", 0.25);
     std::printf("For reference\n");
@@ -274,7 +305,7 @@ class RateKeeper : public benchmark::ConsoleReporter {
     const auto b = rates_.find(theirs_run);
     if (a == rates_.end() || b == rates_.end() || b->second <= 0) return;
     const double ratio = a->second / b->second;
-    std::printf("  %-10s %9.1f MB/s  vs %-28s %9.1f MB/s  ratio %6.2f", ours, a->second, theirs,
+    std::printf("  %-17s %9.1f MB/s  vs %-28s %9.1f MB/s  ratio %6.2f", ours, a->second, theirs,
                 b->second, ratio);
     if (target > 0) {
       std::printf("  (target >= %.2f: %s)", target, ratio >= target ? "met" : "NOT met");

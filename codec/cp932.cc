@@ -89,6 +89,16 @@ std::unique_ptr<Cp932Tables> BuildTables() {
     const char in[2] = {static_cast<char>(lead), static_cast<char>(trail)};
     tables->from_double[code] = ToUnit(from_sjis, in, 2);
   }
+  // A best-fit mapping to a different single-byte character (U+00A5 to a
+  // backslash, U+203E to a tilde) would change the character: such a unit
+  // counts as unmapped. Double-byte best fits (U+301C to the code of U+FF5E)
+  // stay, since they keep the character's full-width form.
+  for (unsigned unit = 0x80; unit < 0x10000; ++unit) {
+    const uint16_t code = tables->to_sjis[unit];
+    if (code != Cp932Tables::kNone && code < 0x100 && tables->from_single[code] != unit) {
+      tables->to_sjis[unit] = Cp932Tables::kNone;
+    }
+  }
   tables->ascii_unchanged = true;
   for (unsigned c = 1; c < 0x80; ++c) {
     if (tables->to_sjis[c] != c || tables->from_single[c] != c) tables->ascii_unchanged = false;

@@ -14,9 +14,10 @@ struct Cp932Tables {
   static constexpr uint16_t kNone = 0;
 
   // UTF-16 unit -> Shift_JIS: a value below 0x100 is one byte, a larger one
-  // the two bytes (lead << 8) | trail; kNone when unmapped. Best-fit
-  // mappings of the converter are included, so several units may share one
-  // code (U+301C and U+FF5E both give 81 60).
+  // two bytes (lead << 8) | trail; kNone when unmapped. The converter's
+  // double-byte best-fit mappings are included, so several units may share
+  // one code (U+301C and U+FF5E both give 81 60); its single-byte ones
+  // (U+00A5 to 5C, U+203E to 7E) are not.
   uint16_t to_sjis[0x10000];
 
   // Shift_JIS -> UTF-16 unit: by the byte for single bytes, by

@@ -1,7 +1,7 @@
-// The Shift_JIS side of the conversions, by the code page 932 tables, and
-// the two whole conversions. The whole conversions run both steps in one
-// pass, unit by unit, with the same result as the two steps one after the
-// other.
+// The Shift_JIS side of the conversions, by the code page 932 tables, the
+// references for characters it cannot hold, and the two whole conversions.
+// The whole conversions run both steps in one pass, character by character,
+// with the same result as the two steps one after the other.
 #include "codec/sjis.h"
 
 #include <algorithm>
@@ -17,16 +17,30 @@ namespace {
 
 constexpr char16_t kReplacement = 0xFFFD;
 
-bool IsByteOrderMark(char16_t unit) { return unit == 0xFEFF || unit == 0xFFFE; }
+// The longest reference: "&#1114111;".
+constexpr size_t kMaxReference = 10;
 
-// Appends the Shift_JIS form of `unit` (not 0) at `out`; one space when the
-// code page lacks it. Returns the number of bytes written.
-size_t PutSjis(const Cp932Tables& t, char16_t unit, char* out) {
-  const uint16_t code = t.to_sjis[unit];
-  if (code == Cp932Tables::kNone) {
-    out[0] = ' ';
-    return 1;
-  }
+// Writes the reference of `code_point` at `out`; returns its length.
+size_t PutReference(char32_t code_point, char* out) {
+  char digits[8];
+  size_t count = 0;
+  do {
+    digits[count++] = static_cast<char>('0' + code_point % 10);
+    code_point /= 10;
+  } while (code_point != 0);
+  out[0] = '&';
+  out[1] = '#';
+  for (size_t k = 0; k < count; ++k) out[2 + k] = digits[count - 1 - k];
+  out[2 + count] = ';';
+  return count + 3;
+}
+
+// Appends the Shift_JIS form of the character `code_point` (not 0) at `out`:
+// one or two bytes, or its reference when the code page cannot hold it.
+// Returns the number of bytes written, at most kMaxReference.
+size_t PutSjis(const Cp932Tables& t, char32_t code_point, char* out) {
+  const uint16_t code = code_point < 0x10000 ? t.to_sjis[code_point] : Cp932Tables::kNone;
+  if (code == Cp932Tables::kNone) return PutReference(code_point, out);
   if (code < 0x100) {
     out[0] = static_cast<char>(code);
     return 1;
@@ -34,6 +48,45 @@ size_t PutSjis(const Cp932Tables& t, char16_t unit, char* out) {
   out[0] = static_cast<char>(code >> 8);
   out[1] = static_cast<char>(code & 0xFF);
   return 2;
+}
+
+bool IsWrittenAsReference(const Cp932Tables& t, char32_t code_point) {
+  if (code_point >= 0x10000) return code_point <= 0x10FFFF;
+  if (code_point == 0 || (code_point >= 0xD800 && code_point <= 0xDFFF)) return false;
+  return t.to_sjis[code_point] == Cp932Tables::kNone;
+}
+
+// The length of the reference that starts at text[pos] when it is one that
+// Utf8ToSjis writes ("&#", the decimal code point without leading zeros,
+// ";"), setting `code_point`; 0 otherwise.
+size_t ReadReference(const Cp932Tables& t, std::string_view text, size_t pos,
+                     char32_t* code_point) {
+  if (text.size() - pos < 4 || text[pos] != '&' || text[pos + 1] != '#' || text[pos + 2] == '0') {
+    return 0;
+  }
+  char32_t value = 0;
+  size_t i = pos + 2;
+  for (; i < text.size() && i < pos + 9 && text[i] >= '0' && text[i] <= '9'; ++i) {
+    value = value * 10 + static_cast<char32_t>(text[i] - '0');
+  }
+  if (i == pos + 2 || i == text.size() || text[i] != ';' || !IsWrittenAsReference(t, value)) {
+    return 0;
+  }
+  *code_point = value;
+  return i + 1 - pos;
+}
+
+// Appends the UTF-8 form of `code_point` to `out`.
+void AppendUtf8(char32_t code_point, std::string* out) {
+  if (code_point < 0x10000) {
+    char bytes[3];
+    out->append(bytes, EncodeUtf8Unit(static_cast<char16_t>(code_point), bytes));
+    return;
+  }
+  out->push_back(static_cast<char>(0xF0 | code_point >> 18));
+  out->push_back(static_cast<char>(0x80 | (code_point >> 12 & 0x3F)));
+  out->push_back(static_cast<char>(0x80 | (code_point >> 6 & 0x3F)));
+  out->push_back(static_cast<char>(0x80 | (code_point & 0x3F)));
 }
 
 // The unit of the Shift_JIS character at in[0], of which `left` (at least 1)
@@ -72,22 +125,49 @@ inline size_t CopyAscii(const unsigned char* in, size_t size, char* dst) {
   return high == 0 ? 8 : static_cast<size_t>(std::countr_zero(high)) / 8;
 }
 
+// Converts the UTF-8 character at `in`, of which `left` (at least 1) bytes
+// remain, whatever it is, to `out`; sets `taken` to the bytes it takes and
+// returns the bytes written, at most kMaxReference. Kept out of line, so that
+// the loop around it stays small.
+[[gnu::noinline]] size_t PutUtf8Char(const Cp932Tables& t, const unsigned char* in, size_t left,
+                                     char* out, size_t* taken) {
+  const Utf8Char c = ReadUtf8Char(in, left);
+  *taken = c.size;
+  return PutSjis(t, c.code_point, out);
+}
+
 }  // namespace
 
 bool IsSjisLeadByte(unsigned char byte) {
   return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);
 }
 
+bool IsWrittenAsReference(char32_t code_point) { return IsWrittenAsReference(Cp932(), code_point); }
+
+size_t StoredSize(char32_t code_point) {
+  char bytes[kMaxReference];
+  return PutSjis(Cp932(), code_point, bytes);
+}
+
+size_t SjisCharSize(std::string_view sjis, size_t pos) {
+  const unsigned char lead = static_cast<unsigned char>(sjis[pos]);
+  if (lead == '&') {
+    char32_t code_point;
+    const size_t size = ReadReference(Cp932(), sjis, pos, &code_point);
+    return size > 0 ? size : 1;
+  }
+  if (IsSjisLeadByte(lead) && pos + 1 < sjis.size()) {
+    const unsigned char trail = static_cast<unsigned char>(sjis[pos + 1]);
+    if ((trail >= 0x40 && trail <= 0x7E) || (trail >= 0x80 && trail <= 0xFC)) return 2;
+  }
+  return 1;
+}
+
 size_t SjisPrefixLength(std::string_view sjis, size_t max_bytes) {
   const size_t limit = std::min(sjis.size(), max_bytes);
   size_t i = 0;
   while (i < limit) {
-    const unsigned char lead = static_cast<unsigned char>(sjis[i]);
-    size_t size = 1;
-    if (IsSjisLeadByte(lead) && i + 1 < sjis.size()) {
-      const unsigned char trail = static_cast<unsigned char>(sjis[i + 1]);
-      if ((trail >= 0x40 && trail <= 0x7E) || (trail >= 0x80 && trail <= 0xFC)) size = 2;
-    }
+    const size_t size = SjisCharSize(sjis, i);
     if (i + size > limit) break;
     i += size;
   }
@@ -97,11 +177,19 @@ size_t SjisPrefixLength(std::string_view sjis, size_t max_bytes) {
 std::string Utf16ToSjis(std::u16string_view utf16) {
   const Cp932Tables& t = Cp932();
   utf16 = utf16.substr(0, utf16.find(u'\0'));
-  if (!utf16.empty() && IsByteOrderMark(utf16.front())) utf16.remove_prefix(1);
-  std::string out(2 * utf16.size(), '\0');
-  size_t n = 0;
-  for (const char16_t unit : utf16) n += PutSjis(t, unit, out.data() + n);
-  out.resize(n);
+  std::string out;
+  out.reserve(2 * utf16.size());
+  char bytes[kMaxReference];
+  for (size_t i = 0; i < utf16.size(); ++i) {
+    char32_t code_point = utf16[i];
+    if (code_point >= 0xD800 && code_point <= 0xDBFF && i + 1 < utf16.size() &&
+        utf16[i + 1] >= 0xDC00 && utf16[i + 1] <= 0xDFFF) {
+      code_point = 0x10000 + ((code_point - 0xD800) << 10 | (utf16[++i] - 0xDC00));
+    } else if (code_point >= 0xD800 && code_point <= 0xDFFF) {
+      code_point = kReplacement;
+    }
+    out.append(bytes, PutSjis(t, code_point, bytes));
+  }
   return out;
 }
 
@@ -126,13 +214,13 @@ std::string Utf8ToSjis(std::string_view utf8) {
   utf8 = utf8.substr(0, utf8.find('\0'));
   const unsigned char* in = reinterpret_cast<const unsigned char*>(utf8.data());
   const size_t size = utf8.size();
-  // Every group gives at most as many Shift_JIS bytes as it has UTF-8 bytes,
-  // except a group cut short at the end, which still gives at most two.
-  std::string out(size + 2, '\0');
+  // Every character gives at most as many Shift_JIS bytes as it has UTF-8
+  // bytes, except one written as a reference; the buffer grows for those, so
+  // that it always has room for the rest of the input.
+  std::string out(size + kMaxReference, '\0');
   char* dst = out.data();
   size_t n = 0;
   size_t i = 0;
-  if (size > 0 && IsByteOrderMark(DecodeUtf8Group(in, size))) i = Utf8GroupSize(in[0]);
   while (i < size) {
     const unsigned char lead = in[i];
     if (lead < 0x80 && t.ascii_unchanged) {
@@ -141,24 +229,29 @@ std::string Utf8ToSjis(std::string_view utf8) {
       n += k;
       continue;
     }
-    char16_t unit;
-    if (lead >= 0xE0 && size - i >= 3) {  // the common case of Japanese text
-      unit =
+    // The common case of Japanese text: a three-byte sequence that cannot be
+    // overlong (lead E1 to EF), mapped to two bytes. A surrogate (lead ED) is
+    // mapped to nothing, so it takes the general way below.
+    if (static_cast<unsigned>(lead - 0xE1) < 0x0F && size - i >= 3 &&
+        ((in[i + 1] ^ 0x80) | (in[i + 2] ^ 0x80)) < 0x40) {
+      const char16_t unit =
           static_cast<char16_t>((lead & 0x0F) << 12 | (in[i + 1] & 0x3F) << 6 | (in[i + 2] & 0x3F));
-      i += 3;
       const uint16_t code = t.to_sjis[unit];
       if (code >= 0x100) {
         dst[n] = static_cast<char>(code >> 8);
         dst[n + 1] = static_cast<char>(code & 0xFF);
         n += 2;
+        i += 3;
         continue;
       }
-    } else {
-      unit = DecodeUtf8Group(in + i, size - i);
-      i += Utf8GroupSize(lead);
     }
-    if (unit == 0) break;
-    n += PutSjis(t, unit, dst + n);
+    if (out.size() - n < kMaxReference + (size - i)) {
+      out.resize(2 * out.size() + kMaxReference);
+      dst = out.data();
+    }
+    size_t taken;
+    n += PutUtf8Char(t, in + i, size - i, dst + n, &taken);
+    i += taken;
   }
   out.resize(n);
   return out;
@@ -198,6 +291,30 @@ std::string SjisToUtf8(std::string_view sjis) {
     n += EncodeUtf8Unit(unit, dst + n);
   }
   out.resize(n);
+  return out;
+}
+
+std::string SjisToDisplayUtf8(std::string_view sjis) {
+  std::string utf8 = SjisToUtf8(sjis);
+  size_t at = utf8.find("&#");
+  if (at == std::string::npos) return utf8;
+  const Cp932Tables& t = Cp932();
+  std::string out;
+  out.reserve(utf8.size());
+  size_t copied = 0;
+  for (; at != std::string::npos; at = utf8.find("&#", at)) {
+    char32_t code_point;
+    const size_t size = ReadReference(t, utf8, at, &code_point);
+    if (size == 0) {
+      ++at;
+      continue;
+    }
+    out.append(utf8, copied, at - copied);
+    AppendUtf8(code_point, &out);
+    at += size;
+    copied = at;
+  }
+  out.append(utf8, copied);
   return out;
 }
 

@@ -1,5 +1,5 @@
-// The UTF-8 side of the conversions: the lenient lead-byte decoder and the
-// unit-by-unit encoder.
+// The UTF-8 side of the conversions: the strict decoder and the unit-by-unit
+// encoder.
 #include <string>
 #include <string_view>
 
@@ -12,18 +12,22 @@ size_t DecodeUtf8(char16_t* dst, const char* src, size_t size, bool count_only) 
   const unsigned char* in = reinterpret_cast<const unsigned char*>(src);
   size_t units = 0;
   size_t i = 0;
-  if (count_only) {
-    while (i < size) {
-      i += Utf8GroupSize(in[i]);
-      ++units;
-    }
-    return units;
-  }
   while (i < size) {
-    dst[units++] = DecodeUtf8Group(in + i, size - i);
-    i += Utf8GroupSize(in[i]);
+    const Utf8Char c = ReadUtf8Char(in + i, size - i);
+    i += c.size;
+    if (c.code_point < 0x10000) {
+      if (!count_only) dst[units] = static_cast<char16_t>(c.code_point);
+      ++units;
+      continue;
+    }
+    if (!count_only) {
+      const char32_t offset = c.code_point - 0x10000;
+      dst[units] = static_cast<char16_t>(0xD800 | offset >> 10);
+      dst[units + 1] = static_cast<char16_t>(0xDC00 | (offset & 0x3FF));
+    }
+    units += 2;
   }
-  dst[units] = 0;
+  if (!count_only) dst[units] = 0;
   return units;
 }
 

@@ -1,28 +1,59 @@
-// One group of lenient UTF-8 and one UTF-16 unit, shared by the step
-// functions and the fused conversions. Internal to codec/.
+// One UTF-8 character read strictly, and one UTF-16 unit written, shared by
+// the UTF-8 checks, the step functions and the fused conversions. Internal
+// to codec/.
 #pragma once
 
 #include <cstddef>
 
 namespace kelvanis {
 
-// The number of bytes the lead byte `lead` takes: 1 for 0x00-0x7F, 2 for
-// 0xC0-0xDF, 3 for every other byte.
-inline size_t Utf8GroupSize(unsigned char lead) {
-  if (lead < 0x80) return 1;
-  return (lead & 0xE0) == 0xC0 ? 2 : 3;
-}
+// What starts at a position of UTF-8 text.
+struct Utf8Char {
+  size_t size;  // bytes taken: the sequence, or its maximal ill-formed part
+  bool well_formed;
+  char32_t code_point;  // the character when well_formed, else U+FFFD
+};
 
-// The unit of the group that starts at `in`, of which `left` (at least 1)
-// bytes remain. Bytes after the lead count their low six bits whatever they
-// are; bytes missing at the end count as zero bits and are not read.
-inline char16_t DecodeUtf8Group(const unsigned char* in, size_t left) {
-  const unsigned lead = in[0];
-  if (lead < 0x80) return static_cast<char16_t>(lead);
-  const unsigned b1 = left > 1 ? in[1] & 0x3Fu : 0;
-  if ((lead & 0xE0) == 0xC0) return static_cast<char16_t>((lead & 0x1F) << 6 | b1);
-  const unsigned b2 = left > 2 ? in[2] & 0x3Fu : 0;
-  return static_cast<char16_t>((lead & 0x0F) << 12 | b1 << 6 | b2);
+// Reads the character that starts at `in`, of which `left` (at least 1)
+// bytes remain. A sequence is well-formed when its lead byte is 0x00-0x7F,
+// 0xC2-0xDF, 0xE0-0xEF or 0xF0-0xF4, its continuation bytes are 0x80-0xBF,
+// and it is neither overlong, nor a surrogate, nor past U+10FFFF. Otherwise
+// it takes the lead and the continuation bytes that fit so far (one byte for
+// a byte that starts no sequence), so no byte of the next character is ever
+// taken in. Never reads past `left` bytes.
+inline Utf8Char ReadUtf8Char(const unsigned char* in, size_t left) {
+  constexpr char32_t kReplacement = 0xFFFD;
+  const unsigned char lead = in[0];
+  if (lead < 0x80) return {1, true, lead};
+  // The length of the sequence and the range of its second byte, which
+  // rules out overlong forms, surrogates and code points past U+10FFFF.
+  size_t length;
+  unsigned char low = 0x80, high = 0xBF;
+  char32_t code;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+    code = lead & 0x1F;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    code = lead & 0x0F;
+    if (lead == 0xE0) low = 0xA0;   // no overlong forms
+    if (lead == 0xED) high = 0x9F;  // no surrogates
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    code = lead & 0x07;
+    if (lead == 0xF0) low = 0x90;   // no overlong forms
+    if (lead == 0xF4) high = 0x8F;  // nothing above U+10FFFF
+  } else {
+    return {1, false, kReplacement};
+  }
+  const size_t present = length < left ? length : left;
+  if (present > 1 && (in[1] < low || in[1] > high)) return {1, false, kReplacement};
+  for (size_t k = 1; k < present; ++k) {
+    if (in[k] < 0x80 || in[k] > 0xBF) return {k, false, kReplacement};
+    code = code << 6 | (in[k] & 0x3Fu);
+  }
+  if (present != length) return {present, false, kReplacement};  // cut off
+  return {length, true, code};
 }
 
 // The number of UTF-8 bytes of `unit`: 1, 2 or 3.

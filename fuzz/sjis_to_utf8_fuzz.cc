@@ -1,11 +1,13 @@
 // SjisToUtf8 on any bytes: the one-pass conversion equals its two steps,
 // and its output is valid UTF-8 of one to three bytes per character, with
 // no overlong form and no surrogate, which reads back as the same units.
+// SjisToDisplayUtf8 on any bytes gives valid UTF-8.
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
 #include "codec/sjis.h"
+#include "codec/utf8_check.h"
 #include "fuzz/check.h"
 
 using namespace kelvanis;
@@ -48,5 +50,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FUZZ_CHECK(IsValidUtf8(utf8));
   FUZZ_CHECK(Utf8ToUtf16(utf8) == units);
   FUZZ_CHECK(units.size() <= in.size());
+
+  // Shown to the user, any stored bytes are valid UTF-8 (four-byte
+  // characters included), and references of other characters stay as they
+  // are.
+  const std::string shown = SjisToDisplayUtf8(in);
+  FUZZ_CHECK(kelvanis::IsValidUtf8(shown));
+  if (in.find('&') == std::string::npos) FUZZ_CHECK(shown == utf8);
   return 0;
 }

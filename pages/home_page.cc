@@ -15,11 +15,6 @@ namespace {
 
 const char kAll[] = "ALL";
 
-// True for a byte that can follow a lead byte in a double-byte character.
-bool IsSjisTrailByte(unsigned char byte) {
-  return (byte >= 0x40 && byte <= 0x7E) || (byte >= 0x80 && byte <= 0xFC);
-}
-
 // Byte classes of Shift_JIS text on its way into the page.
 constexpr unsigned char kEscaped = 1;    // & < > " ', never the second byte of a character
 constexpr unsigned char kConverted = 2;  // not ASCII, or the zero byte that ends the text
@@ -37,24 +32,20 @@ unsigned char ClassesOf(std::string_view sjis) {
   return classes;
 }
 
-// Sets `out` to a Shift_JIS value as the page shows it: UTF-8 (bytes that
-// are not Shift_JIS as U+FFFD), escaped for HTML. `classes` is
-// ClassesOf(sjis); most values need only one of the two steps, or neither.
+// Sets `out` to a Shift_JIS value as the page shows it: the user's text in
+// UTF-8 (SjisToDisplayUtf8), escaped for HTML. `classes` is ClassesOf(sjis);
+// most values need only one of the two steps, or neither.
 void SetPageText(std::string_view sjis, unsigned char classes, std::string* out) {
   switch (classes) {
     case 0:
       out->assign(sjis);
       break;
-    case kEscaped:
-      out->clear();
-      AppendHtmlEscaped(out, sjis);
-      break;
-    case kConverted:
+    case kConverted:  // no "&", so no reference to show as its character
       *out = SjisToUtf8(sjis);
       break;
     default:
       out->clear();
-      AppendHtmlEscaped(out, SjisToUtf8(sjis));
+      AppendHtmlEscaped(out, SjisToDisplayUtf8(sjis));
   }
 }
 
@@ -65,7 +56,9 @@ std::string PageText(std::string_view sjis) {
 }
 
 // A value in a link's query: percent-encoded as UTF-8, then escaped.
-std::string QueryText(std::string_view sjis) { return HtmlEscape(QueryEscape(SjisToUtf8(sjis))); }
+std::string QueryText(std::string_view sjis) {
+  return HtmlEscape(QueryEscape(SjisToDisplayUtf8(sjis)));
+}
 
 std::string_view Column(char** values, int index) {
   return values[index] != nullptr ? std::string_view(values[index]) : std::string_view();
@@ -81,13 +74,13 @@ std::string EntryQuery(const std::string& key) {
 }
 
 bool KeywordsContain(std::string_view keywd, std::string_view key) {
-  size_t i = 0;
-  while (i < keywd.size()) {
-    if (keywd.compare(i, key.size(), key) == 0 && keywd.size() - i >= key.size()) return true;
-    const bool pair = IsSjisLeadByte(static_cast<unsigned char>(keywd[i])) &&
-                      i + 1 < keywd.size() &&
-                      IsSjisTrailByte(static_cast<unsigned char>(keywd[i + 1]));
-    i += pair ? 2 : 1;
+  for (size_t i = 0; i < keywd.size(); i += SjisCharSize(keywd, i)) {
+    if (keywd.compare(i, key.size(), key) != 0 || keywd.size() - i < key.size()) continue;
+    // The match must also end between two characters, not inside a
+    // reference.
+    size_t end = i;
+    while (end < i + key.size()) end += SjisCharSize(keywd, end);
+    if (end == i + key.size()) return true;
   }
   return key.empty();
 }

@@ -21,8 +21,9 @@ std::vector<std::string> SelectEntryRows(const std::string& app_dir, const std::
 // "ALL", else those whose stored keywords contain the key's hex text.
 std::string EntryQuery(const std::string& key);
 
-// True when `keywd` contains the bytes of `key` starting at a character
-// boundary of `keywd` (both Shift_JIS).
+// True when `keywd` contains the bytes of `key` starting and ending at
+// character boundaries of `keywd` (both Shift_JIS; a reference for a
+// character the code page lacks counts as one character).
 bool KeywordsContain(std::string_view keywd, std::string_view key);
 
 // Calls `visit` with the six column texts (null for NULL) of each entry that

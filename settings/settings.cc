@@ -62,6 +62,10 @@ std::string ReadProfileString(const std::string& path, std::string_view section,
     if (equals == std::string_view::npos) continue;
     if (!SameName(Trim(line.substr(0, equals)), key)) continue;
     std::string_view value = Trim(line.substr(equals + 1));
+    if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
+        value.back() == value.front()) {
+      value = value.substr(1, value.size() - 2);
+    }
     return std::string(value.substr(0, kMaxValueBytes));
   }
   return std::string(default_value);

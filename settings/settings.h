@@ -2,8 +2,9 @@
 //
 // Lines end in LF or CR LF; an optional UTF-8 byte-order mark is skipped;
 // blank lines and lines beginning with ";" or "#" are ignored; names and
-// values are trimmed of spaces; section and key names compare without regard
-// to case. A missing file, section or key gives the default, silently.
+// values are trimmed of spaces, and a value loses one pair of matching
+// enclosing quotes (double or single); section and key names compare without
+// regard to case. A missing file, section or key gives the default, silently.
 #pragma once
 
 #include <string>

@@ -8,6 +8,8 @@
 
 #include "codec/form_fields.h"
 #include "codec/sjis.h"
+#include "site/field_count.h"
+#include "site/save_report.h"
 #include "site/site_pages.h"
 #include "store/store.h"
 
@@ -58,39 +60,72 @@ SiteResponse Asset(const std::string& app_dir, const std::string& name,
   return SiteResponse{200, content_type, bytes.str()};
 }
 
+bool HasField(const FormFields& fields, std::string_view name) {
+  for (const FormField& field : fields) {
+    if (field.name == name) return true;
+  }
+  return false;
+}
+
+// The entry as the viewer shows it: texts as the user sees them.
+ShownEntry Shown(const Entry& stored) {
+  return ShownEntry{SjisToUtf8(stored.id),         SjisToDisplayUtf8(stored.title),
+                    SjisToDisplayUtf8(stored.des), SjisToDisplayUtf8(stored.keywd),
+                    SjisToUtf8(stored.edate),      SjisToDisplayUtf8(stored.rout)};
+}
+
+// The stored entry whose id is the decimal number `id`, if any.
+std::optional<Entry> StoredEntry(const std::string& app_dir, const std::string& id) {
+  long long number = 0;
+  auto [end, error] = std::from_chars(id.data(), id.data() + id.size(), number);
+  if (id.empty() || error != std::errc() || end != id.data() + id.size()) return std::nullopt;
+  return ReadEntry(app_dir, number);
+}
+
 // The viewer for a posted entry: the hand-off after a save, or the start
-// page's form.
-SiteResponse ViewPosted(const std::string& body) {
+// page's form, which alone sends "bkey". An entry that has a number is shown
+// as the database holds it; after a save, with a note on every field stored
+// otherwise than it was sent.
+SiteResponse ViewPosted(const std::string& app_dir, const std::string& body) {
   FormFields fields = ParseFormFields(body);
-  ShownEntry entry;
-  entry.id = FieldValue(fields, "id");
-  entry.title = FieldValue(fields, "title");
-  entry.des = FieldValue(fields, "des");
-  entry.keywd = FieldValue(fields, "keywd");
-  entry.date = FieldValue(fields, "date");
-  entry.rout = FieldValue(fields, "rout");
-  return HtmlResponse(200, EntryPage(entry, FieldValue(fields, "bkey")));
+  ShownEntry posted;
+  posted.id = FieldValue(fields, "id");
+  posted.title = FieldValue(fields, "title");
+  posted.des = FieldValue(fields, "des");
+  posted.keywd = FieldValue(fields, "keywd");
+  posted.date = FieldValue(fields, "date");
+  posted.rout = FieldValue(fields, "rout");
+  const std::string back_key = FieldValue(fields, "bkey");
+  if (posted.id == "-1" || !IsDecimalId(posted.id)) {
+    return HtmlResponse(200, EntryPage(posted, back_key));
+  }
+  const std::optional<Entry> stored = StoredEntry(app_dir, posted.id);
+  if (!stored) {
+    return HtmlResponse(200, EntryPage(posted, back_key,
+                                       {{"", "番号 " + posted.id +
+                                                 " の項目はデータベースにありません。"
+                                                 "表示しているのは送信した内容です。"}}));
+  }
+  std::vector<FieldNote> notes;
+  if (HasField(fields, "bkey")) return HtmlResponse(200, EntryPage(Shown(*stored), back_key));
+  const std::pair<const char*, std::string_view> sent[] = {{"title", posted.title},
+                                                           {"desc", posted.des},
+                                                           {"keywd", posted.keywd},
+                                                           {"rout", posted.rout}};
+  const std::string* kept[] = {&stored->title, &stored->des, &stored->keywd, &stored->rout};
+  for (size_t i = 0; i < std::size(sent); ++i) {
+    std::string text = StoredDifference(sent[i].second, *kept[i]);
+    if (!text.empty()) notes.push_back({sent[i].first, std::move(text)});
+  }
+  return HtmlResponse(200, EntryPage(Shown(*stored), back_key, notes));
 }
 
 // The viewer for the stored entry named by the query's "id".
 SiteResponse ViewStored(const std::string& app_dir, const std::string& query) {
   FormFields fields = ParseFormFields(query);
-  std::string id = FieldValue(fields, "id");
-  long long number = 0;
-  auto [end, error] = std::from_chars(id.data(), id.data() + id.size(), number);
-  std::optional<Entry> stored;
-  if (!id.empty() && error == std::errc() && end == id.data() + id.size()) {
-    stored = ReadEntry(app_dir, number);
-  }
+  const std::optional<Entry> stored = StoredEntry(app_dir, FieldValue(fields, "id"));
   if (!stored) return NotFound("この番号の項目はありません。");
-  ShownEntry entry;
-  entry.id = SjisToUtf8(stored->id);
-  entry.title = SjisToUtf8(stored->title);
-  entry.des = SjisToUtf8(stored->des);
-  entry.keywd = SjisToUtf8(stored->keywd);
-  entry.date = SjisToUtf8(stored->edate);
-  entry.rout = SjisToUtf8(stored->rout);
-  return HtmlResponse(200, EntryPage(entry, FieldValue(fields, "bkey")));
+  return HtmlResponse(200, EntryPage(Shown(*stored), FieldValue(fields, "bkey")));
 }
 
 }  // namespace
@@ -102,8 +137,11 @@ SiteResponse HandleSiteRequest(const std::string& app_dir, const std::string& me
     return HtmlResponse(200, NewEntryPage(FieldValue(ParseFormFields(target.query), "bkey")));
   }
   if (target.path == "/py/p/view.py") {
-    if (method == "POST") return ViewPosted(body);
+    if (method == "POST") return ViewPosted(app_dir, body);
     return ViewStored(app_dir, target.query);
+  }
+  if (target.path == "/fieldcount.js") {
+    return SiteResponse{200, "text/javascript; charset=UTF-8", FieldCountScript()};
   }
   if (target.path == "/sviewl.css") return Asset(app_dir, "sviewl.css", "text/css; charset=UTF-8");
   if (target.path == "/streetviewl.js") {

@@ -1,5 +1,6 @@
 #include "site/site_pages.h"
 
+#include "codec/hex.h"
 #include "codec/utf8_check.h"
 #include "pages/html.h"
 #include "store/store.h"
@@ -50,18 +51,60 @@ std::string TextInput(std::string_view name, std::string_view value) {
          Text(value) + "\">";
 }
 
-// The four fields of a new or edited entry, as table rows.
-std::string EntryFields(const ShownEntry& entry) {
-  return "<tr><th>タイトル</th><td>" + TextInput("title", entry.title) + "</td></tr>\n" +
-         "<tr><th>説明</th><td>" + TextArea("desc", entry.des) + "</td></tr>\n" +
-         "<tr><th>キーワード</th><td>" + TextInput("keywd", entry.keywd) + "</td></tr>\n" +
-         "<tr><th>ルート</th><td>" + TextArea("rout", entry.rout) + "</td></tr>\n";
+struct FieldDescription {
+  const char* name;
+  const char* label;
+  bool multiline;
+};
+
+constexpr FieldDescription kFields[] = {
+    {"title", "タイトル", false},
+    {"desc", "説明", true},
+    {"keywd", "キーワード", false},
+    {"rout", "ルート", true},
+};
+
+const char* FieldLabel(std::string_view name) {
+  for (const FieldDescription& field : kFields) {
+    if (name == field.name) return field.label;
+  }
+  return "";
 }
 
-std::string FormStart(std::string_view name, std::string_view action) {
+// The four fields of a new or edited entry, as table rows.
+std::string EntryFields(const ShownEntry& entry) {
+  const std::string* values[] = {&entry.title, &entry.des, &entry.keywd, &entry.rout};
+  std::string rows;
+  for (size_t i = 0; i < std::size(kFields); ++i) {
+    const FieldDescription& field = kFields[i];
+    rows +=
+        std::string("<tr><th>") + field.label + "</th><td>" +
+        (field.multiline ? TextArea(field.name, *values[i]) : TextInput(field.name, *values[i])) +
+        "</td></tr>\n";
+  }
+  return rows;
+}
+
+// The start of a form; one that takes an entry's fields counts their bytes
+// (data-limit, read by /fieldcount.js).
+std::string FormStart(std::string_view name, std::string_view action, bool entry_fields = false) {
   return "<form name=\"" + std::string(name) + "\" method=\"POST\" action=\"" +
          std::string(action) +
-         "\" enctype=\"application/x-www-form-urlencoded\" accept-charset=\"UTF-8\"";
+         "\" enctype=\"application/x-www-form-urlencoded\" accept-charset=\"UTF-8\"" +
+         (entry_fields ? " data-limit=\"" + std::to_string(kMaxValueBytes) + "\"" : "");
+}
+
+const char kFieldCountScript[] = "<script src=\"/fieldcount.js\"></script>\n";
+
+std::string NotesBox(const std::vector<FieldNote>& notes) {
+  if (notes.empty()) return "";
+  std::string box = "<div class=\"notice\"><ul>\n";
+  for (const FieldNote& note : notes) {
+    box += "<li>";
+    if (!note.field.empty()) box += "<b>" + Text(FieldLabel(note.field)) + "</b>：";
+    box += Text(note.text) + "</li>\n";
+  }
+  return box + "</ul></div>\n";
 }
 
 std::string KeywordLinks(std::string_view keywd) {
@@ -100,14 +143,15 @@ std::vector<std::string> SplitKeywords(std::string_view keywd) {
 }
 
 std::string NewEntryPage(std::string_view back_key) {
-  return Head() + "<h2>新規作成</h2>\n" + FormStart("nform", "new_entry.py") + ">\n" +
+  return Head() + "<h2>新規作成</h2>\n" + FormStart("nform", "new_entry.py", true) + ">\n" +
          "<table class=\"fields\">\n" + EntryFields(ShownEntry()) +
          "<tr><td></td><td><input type=\"submit\" value=\"登録\"></td></tr>\n"
          "</table></form>\n" +
-         Tail(back_key);
+         kFieldCountScript + Tail(back_key);
 }
 
-std::string EntryPage(const ShownEntry& entry, std::string_view back_key) {
+std::string EntryPage(const ShownEntry& entry, std::string_view back_key,
+                      const std::vector<FieldNote>& notes) {
   const bool failed = entry.id == "-1";
   const bool editable = !failed && IsDecimalId(entry.id);
   std::string page = Head();
@@ -115,8 +159,10 @@ std::string EntryPage(const ShownEntry& entry, std::string_view back_key) {
     page +=
         "<p class=\"error\">この項目は保存できませんでした（the entry could not be saved）。"
         "データベース kelvanis.db がないか、書き込めませんでした。送信した内容は下のとおりです。"
+        "入力し直さずに、下の「もう一度保存」から送り直せます。"
         "</p>\n";
   }
+  page += NotesBox(notes);
   page += "<div class=\"entry\">\n";
   page += "<h2 class=\"etitle\">" + Text(entry.title) + "</h2>\n";
   page += "<div class=\"ctby\">" + Text(entry.des) + "</div>\n";
@@ -127,7 +173,7 @@ std::string EntryPage(const ShownEntry& entry, std::string_view back_key) {
   page += "<div class=\"eid\">番号: " + Text(entry.id) + "</div>\n";
   page += "</div>\n";
   if (editable) {
-    page += "<hr><h2>編集</h2>\n" + FormStart("eform", "edit_entryp.py") + ">\n" +
+    page += "<hr><h2>編集</h2>\n" + FormStart("eform", "edit_entryp.py", true) + ">\n" +
             "<input type=\"hidden\" name=\"id\" value=\"" + Text(entry.id) + "\">\n" +
             "<table class=\"fields\">\n" + EntryFields(entry) +
             "<tr><td></td><td><input type=\"submit\" value=\"更新\"></td></tr>\n"
@@ -138,8 +184,15 @@ std::string EntryPage(const ShownEntry& entry, std::string_view back_key) {
             Text(entry.id) +
             "\">\n"
             "<input class=\"delete\" type=\"submit\" value=\"削除\">\n"
-            "</form>\n";
-  } else if (!failed) {
+            "</form>\n" +
+            kFieldCountScript;
+  } else if (failed) {
+    page += "<hr><h2>もう一度保存する</h2>\n" + FormStart("rform", "new_entry.py", true) + ">\n" +
+            "<table class=\"fields\">\n" + EntryFields(entry) +
+            "<tr><td></td><td><input type=\"submit\" value=\"もう一度保存\"></td></tr>\n"
+            "</table></form>\n" +
+            kFieldCountScript;
+  } else {
     page += "<p class=\"error\">この項目には番号がないため、編集も削除もできません。</p>\n";
   }
   return page + Tail(back_key);

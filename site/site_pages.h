@@ -28,6 +28,13 @@ struct ShownEntry {
   std::string rout;
 };
 
+// A remark on one field of an entry, by the field's form name ("title",
+// "desc", "keywd" or "rout"; "" for the entry as a whole).
+struct FieldNote {
+  std::string field;
+  std::string text;
+};
+
 // The words of a keyword line: the pieces between ASCII spaces and
 // ideographic spaces (U+3000), empty pieces left out.
 std::vector<std::string> SplitKeywords(std::string_view keywd);
@@ -36,12 +43,17 @@ std::vector<std::string> SplitKeywords(std::string_view keywd);
 // "new_entry.py", with a link back to the list searched for `back_key`.
 std::string NewEntryPage(std::string_view back_key);
 
-// The entry with each keyword a search link. When its id is "-1" the page
-// says that the entry could not be saved and shows what was sent; when the id
-// is any other decimal number it adds a pre-filled edit form posting to
+// The entry with each keyword a search link, after a box that lists
+// `notes` when there are any. When its id is "-1" the page says that the
+// entry could not be saved, shows what was sent and offers it again in a
+// new-entry form, to send once more as it is or changed; when the id is any
+// other decimal number it adds a pre-filled edit form posting to
 // "edit_entryp.py" and a delete button posting to "edit_delep.py" after a
-// confirmation; with no usable id it shows the entry alone.
-std::string EntryPage(const ShownEntry& entry, std::string_view back_key);
+// confirmation; with no usable id it shows the entry alone. The new-entry
+// and edit forms show how many of the 1024 bytes each field uses as stored
+// (/fieldcount.js) and ask before sending a field over the limit.
+std::string EntryPage(const ShownEntry& entry, std::string_view back_key,
+                      const std::vector<FieldNote>& notes = {});
 
 // A "not found" page that says `message` and links to the list.
 std::string NotFoundPage(std::string_view message);

@@ -29,9 +29,9 @@ std::string Column(char** values, int index) {
   return values[index] != nullptr ? values[index] : "";
 }
 
-// The UTF-8 text of a stored hex column.
+// The UTF-8 text of a stored hex column, as the user sees it.
 std::string StoredToUtf8(char** values, int index) {
-  return SjisToUtf8(HexDecode(Column(values, index)));
+  return SjisToDisplayUtf8(HexDecode(Column(values, index)));
 }
 
 std::string Where(const std::string& file, int line) {

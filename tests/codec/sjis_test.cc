@@ -36,7 +36,7 @@ std::string Show(std::u16string_view units) {
   return out;
 }
 
-TEST(Utf8ToUtf16, DecodesByTheLeadByteAlone) {
+TEST(Utf8ToUtf16, DecodesStrictlyAndReplacesEachMalformedPart) {
   const struct {
     std::string in;
     std::u16string out;
@@ -45,27 +45,30 @@ TEST(Utf8ToUtf16, DecodesByTheLeadByteAlone) {
       {"abc", u"abc"},
       {Bytes({0xE3, 0x81, 0x82}), u"\u3042"},
       {Bytes({0xC2, 0x80}), u"\u0080"},
-      {Bytes({0x61, 0xC0, 0x80, 0x62}), u"a\0b"s},  // overlong zero stays a unit
-      {Bytes({0x80, 0x61, 0x62}), u"\u0862"},       // a stray continuation leads 3 bytes
-      {Bytes({0xF0, 0x9F, 0x98, 0x80, 0x61, 0x62}), u"\u07D8\u0862"},
-      {Bytes({0xE3, 0x41, 0x41}), u"\u3041"},  // following bytes are not checked
-      // Groups cut short by the end take zero bits for the missing bytes.
-      {Bytes({0x61, 0xC3}), u"a\u00C0"},
-      {Bytes({0x61, 0xE3}), u"a\u3000"},
-      {Bytes({0x61, 0xE3, 0x81}), u"a\u3040"},
+      {Bytes({0xF0, 0x9F, 0x98, 0x80, 0x61, 0x62}), u"\U0001F600ab"},  // a surrogate pair
+      {Bytes({0xF0, 0xA0, 0xAE, 0xB7}), u"\U00020BB7"},
+      // Each malformed part is one U+FFFD; the bytes after it are read anew.
+      {Bytes({0x61, 0xC0, 0x80, 0x62}), u"a\uFFFD\uFFFDb"},            // overlong zero
+      {Bytes({0x80, 0x61, 0x62}), u"\uFFFDab"},                        // stray continuation
+      {Bytes({0xE3, 0x41, 0x41}), u"\uFFFDAA"},                        // lead without its bytes
+      {Bytes({0xED, 0xA0, 0xBD}), u"\uFFFD\uFFFD\uFFFD"},              // a surrogate's UTF-8 form
+      {Bytes({0xF0, 0x9F, 0x98, 0x61}), u"\uFFFDa"},                   // four-byte form cut short
+      {Bytes({0xF4, 0x90, 0x80, 0x80}), u"\uFFFD\uFFFD\uFFFD\uFFFD"},  // past U+10FFFF
+      {Bytes({0x61, 0xC3}), u"a\uFFFD"},                               // cut off by the end
+      {Bytes({0x61, 0xE3, 0x81}), u"a\uFFFD"},
       {"a\0b"s, u"a"},  // the text ends at a zero byte
   };
-  for (const auto& c : cases) EXPECT_EQ(Utf8ToUtf16(c.in), c.out) << Show(c.in);
+  for (const auto& c : cases) EXPECT_EQ(Show(Utf8ToUtf16(c.in)), Show(c.out)) << Show(c.in);
 }
 
 TEST(DecodeUtf8, CountsWithoutWritingAndNeverReadsPastSize) {
-  const std::string in = Bytes({0x61, 0xE3, 0x81, 0x82});
-  EXPECT_EQ(DecodeUtf8(nullptr, in.data(), in.size(), true), 2u);
-  // Given only three of the bytes, the last group must not take the fourth.
+  const std::string in = Bytes({0x61, 0xE3, 0x81, 0x82, 0xF0, 0x9F, 0x98, 0x80});
+  EXPECT_EQ(DecodeUtf8(nullptr, in.data(), in.size(), true), 4u);
+  // Given only three of the bytes, the last character is cut off: U+FFFD.
   char16_t out[3] = {1, 1, 1};
   ASSERT_EQ(DecodeUtf8(out, in.data(), 3, false), 2u);
   EXPECT_EQ(out[0], u'a');
-  EXPECT_EQ(out[1], 0x3040);
+  EXPECT_EQ(out[1], 0xFFFD);
   EXPECT_EQ(out[2], 0);
 }
 
@@ -89,7 +92,7 @@ TEST(Utf16ToUtf8, EncodesEachUnitOnItsOwn) {
   EXPECT_EQ(EncodeUtf8(nullptr, units.data(), units.size(), true), 6u);
 }
 
-TEST(Utf8ToSjis, ConvertsDropsTheLeadingMarkAndSpacesUnmappable) {
+TEST(Utf8ToSjis, ConvertsAndWritesWhatTheCodePageLacksAsAReference) {
   const struct {
     std::string in;
     std::string out;
@@ -97,24 +100,103 @@ TEST(Utf8ToSjis, ConvertsDropsTheLeadingMarkAndSpacesUnmappable) {
       {"", ""},
       {"abc", "abc"},
       {Bytes({0xE3, 0x81, 0x82}), Bytes({0x82, 0xA0})},
-      {Bytes({0xEF, 0xBB, 0xBF, 0x61}), "a"},          // U+FEFF first: dropped
-      {Bytes({0xEF, 0xBF, 0xBE, 0x61}), "a"},          // U+FFFE first: dropped
-      {Bytes({0x61, 0xEF, 0xBB, 0xBF, 0x62}), "a b"},  // later marks are plain units
-      {Bytes({0xEF, 0xBB, 0xBF, 0xEF, 0xBB, 0xBF}), " "},
-      {Bytes({0xC3, 0xA9}), " "},                        // U+00E9, two UTF-8 bytes, unmappable
-      {Bytes({0xE2, 0x82, 0xAC}), " "},                  // U+20AC, three bytes, unmappable
-      {Bytes({0xEA, 0xB0, 0x80, 0x61}), " a"},           // U+AC00
-      {Bytes({0xED, 0xA0, 0xBD}), " "},                  // a lone surrogate
-      {Bytes({0x61, 0xC0, 0x80, 0x62}), "a"},            // a zero unit ends the text
-      {Bytes({0xE3, 0x81}), " "},                        // cut short: U+3040, unmapped
-      {Bytes({0x61, 0xE3}), Bytes({0x61, 0x81, 0x40})},  // cut short: U+3000
-      // A zero byte ends the text even inside a group, which is then cut short.
-      {Bytes({0x61, 0xE3, 0x82, 0x00, 0x80}), Bytes({0x61, 0x82, 0xDE})},  // U+3080
+      {"\u00E9", "&#233;"},             // two UTF-8 bytes
+      {"\u20AC", "&#8364;"},            // three
+      {"\U0001F600ab", "&#128512;ab"},  // four
+      {"\U00020BB7\u91CE", "&#134071;" + Bytes({0x96, 0xEC})},
+      {"\uAC00a", "&#44032;a"},
+      {"\uFFFD", "&#65533;"},
+      // Single-byte best fits would change the character; full-width ones stay.
+      {"\u00A5"
+       "100",
+       "&#165;100"},
+      {"\u203E", "&#8254;"},
+      {"\u301C\u2212", Bytes({0x81, 0x60, 0x81, 0x7C})},
+      // A mark is a character like any other, also at the start.
+      {"\uFEFF"
+       "a",
+       "&#65279;a"},
+      {"a\uFEFF", "a&#65279;"},
+      // Malformed parts become U+FFFD and never take in the next bytes.
+      {Bytes({0x61, 0xC0, 0x80, 0x62}), "a&#65533;&#65533;b"},
+      {Bytes({0x80, 0x61, 0x62}), "&#65533;ab"},
+      {Bytes({0xED, 0xA0, 0xBD, 0x61}), "&#65533;&#65533;&#65533;a"},
+      {Bytes({0xE3, 0x81}), "&#65533;"},
+      {Bytes({0x61, 0xE3, 0x82, 0x00, 0x80}), "a&#65533;"},  // a zero byte ends the text
+      // A typed reference is plain text.
+      {"&#65;&#128512;", "&#65;&#128512;"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(Show(Utf8ToSjis(c.in)), Show(c.out)) << Show(c.in);
     EXPECT_EQ(Utf8ToSjis(c.in), Utf16ToSjis(Utf8ToUtf16(c.in))) << Show(c.in);
   }
+  // A long run of characters written as references grows the output.
+  std::string many;
+  for (int i = 0; i < 300; ++i) many += "\U0001F600";
+  std::string want;
+  for (int i = 0; i < 300; ++i) want += "&#128512;";
+  EXPECT_EQ(Utf8ToSjis(many), want);
+  EXPECT_EQ(Utf8ToSjis(std::string(100, '\x80')).size(), 800u);
+}
+
+TEST(Utf16ToSjis, CombinesPairsAndReplacesLoneSurrogates) {
+  EXPECT_EQ(Utf16ToSjis(std::u16string{0xD83D, 0xDE00}), "&#128512;");
+  EXPECT_EQ(Utf16ToSjis(std::u16string{0xD83D, u'a'}), "&#65533;a");
+  EXPECT_EQ(Utf16ToSjis(std::u16string{0xDE00, 0xD83D}), "&#65533;&#65533;");
+}
+
+TEST(SjisToDisplayUtf8, DecodesExactlyTheReferencesTheEncoderWrites) {
+  const struct {
+    std::string stored;
+    std::string shown;
+  } cases[] = {
+      {"&#128512;ab", "\U0001F600ab"},
+      {"&#165;100 &#8254;",
+       "\u00A5"
+       "100 \u203E"},
+      {"&#65533;&#65279;", "\uFFFD\uFEFF"},
+      {Bytes({0x82, 0xA0}) + "&#8364;", "\u3042\u20AC"},
+      // Other text that looks like a reference stays as it is.
+      {"&#65;", "&#65;"},  // A: the code page holds it
+      {"&#92;&#126;&#12354;", "&#92;&#126;&#12354;"},
+      {"&#0128512;", "&#0128512;"},    // leading zero
+      {"&#x1F600;", "&#x1F600;"},      // hexadecimal
+      {"&#128512", "&#128512"},        // no semicolon
+      {"&#55357;", "&#55357;"},        // a surrogate
+      {"&#1114112;", "&#1114112;"},    // past U+10FFFF
+      {"&#11141110;", "&#11141110;"},  // too many digits
+      {"&amp;&#;&", "&amp;&#;&"},
+      {"&&#128512;", "&\U0001F600"},
+      {"a&#", "a&#"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(SjisToDisplayUtf8(c.stored), c.shown) << c.stored;
+  }
+}
+
+TEST(SjisToDisplayUtf8, ShownTextEncodesBackToTheStoredBytes) {
+  const std::string texts[] = {
+      "\u7D75\u6587\u5B57\U0001F600\u3068\U00020BB7\u91CE\u5BB6\u3068\uD55C\uAE00\u3068\u20AC",
+      "\u00A5"
+      "100 \u203E \u301C \u2212",
+      "&#65; &#128512; &#0128512; &",
+      Bytes({0x61, 0xC0, 0x80, 0xED, 0xA0, 0xBD, 0xF0, 0x9F}),
+      "\uFEFF\uFEFF",
+  };
+  for (const std::string& text : texts) {
+    const std::string stored = Utf8ToSjis(text);
+    EXPECT_EQ(Show(Utf8ToSjis(SjisToDisplayUtf8(stored))), Show(stored)) << text;
+  }
+}
+
+TEST(StoredSize, CountsBytesAsTheEncoderWritesThem) {
+  EXPECT_EQ(StoredSize(U'a'), 1u);
+  EXPECT_EQ(StoredSize(0xFF71), 1u);  // half-width katakana
+  EXPECT_EQ(StoredSize(0x3042), 2u);
+  EXPECT_EQ(StoredSize(0x301C), 2u);
+  EXPECT_EQ(StoredSize(0x00A5), 6u);     // &#165;
+  EXPECT_EQ(StoredSize(0x1F600), 9u);    // &#128512;
+  EXPECT_EQ(StoredSize(0x10FFFF), 10u);  // &#1114111;
 }
 
 TEST(SjisToUtf8, ConvertsValidTextAndReplacesEachBadByte) {
@@ -151,8 +233,8 @@ struct Cp932Case {
   bool both_ways;
 };
 
-std::string SjisBytes(int code) {
-  if (code < 0) return " ";
+std::string SjisBytes(int code, char16_t unit) {
+  if (code < 0) return "&#" + std::to_string(unit) + ";";
   if (code < 0x100) return std::string(1, static_cast<char>(code));
   return Bytes({code >> 8, code & 0xFF});
 }
@@ -196,9 +278,10 @@ TEST(Cp932, MapsRepresentativeCharacters) {
       {0x00AC, 0x81CA, false},
       {0x2015, 0x815C, true},
       {0x2014, 0x815C, false},
-      {0x00A5, 0x5C, false},
-      {0x203E, 0x7E, false},
-      // Units the code page lacks, below and above U+0800.
+      // Units the code page lacks, below and above U+0800, and the two whose
+      // best fit is another single-byte character (a backslash, a tilde).
+      {0x00A5, -1, false},
+      {0x203E, -1, false},
       {0x0080, -1, false},
       {0x00A0, -1, false},
       {0x00A6, -1, false},
@@ -207,15 +290,15 @@ TEST(Cp932, MapsRepresentativeCharacters) {
       {0x0E01, -1, false},
       {0xAC00, -1, false},
       {0xF8F0, -1, false},
-      {0xD83D, -1, false},
+      {0xFEFF, -1, false},
   };
   for (const Cp932Case& c : cases) {
     const std::u16string unit(1, c.unit);
     // A leading mark would be dropped, so the unit goes second, after "a".
-    EXPECT_EQ(Show(Utf16ToSjis(u"a" + unit)), Show("a" + SjisBytes(c.sjis)))
+    EXPECT_EQ(Show(Utf16ToSjis(u"a" + unit)), Show("a" + SjisBytes(c.sjis, c.unit)))
         << "U+" << std::hex << static_cast<int>(c.unit);
     if (c.both_ways) {
-      EXPECT_EQ(Show(SjisToUtf16(SjisBytes(c.sjis))), Show(unit)) << std::hex << c.sjis;
+      EXPECT_EQ(Show(SjisToUtf16(SjisBytes(c.sjis, c.unit))), Show(unit)) << std::hex << c.sjis;
     }
   }
 }
@@ -234,9 +317,9 @@ TEST(Cp932, DuplicateCodesReadAsOneUnitThatWritesTheCanonicalCode) {
       {0xFA5B, 0x2235, 0x81E6},
   };
   for (const auto& c : cases) {
-    const std::u16string unit = SjisToUtf16(SjisBytes(c.sjis));
+    const std::u16string unit = SjisToUtf16(SjisBytes(c.sjis, c.unit));
     EXPECT_EQ(Show(unit), Show(std::u16string(1, c.unit))) << std::hex << c.sjis;
-    EXPECT_EQ(Show(Utf16ToSjis(unit)), Show(SjisBytes(c.canonical))) << std::hex << c.sjis;
+    EXPECT_EQ(Show(Utf16ToSjis(unit)), Show(SjisBytes(c.canonical, c.unit))) << std::hex << c.sjis;
   }
 }
 
@@ -274,7 +357,7 @@ TEST(Cp932, EveryMappedCharacterRoundTrips) {
   EXPECT_EQ(canonicalised, 398);
 }
 
-TEST(SjisLeadBytes, PrefixNeverSplitsADoubleByteCharacter) {
+TEST(SjisLeadBytes, PrefixNeverSplitsACharacterOrAReference) {
   EXPECT_TRUE(IsSjisLeadByte(0x81));
   EXPECT_TRUE(IsSjisLeadByte(0x9F));
   EXPECT_TRUE(IsSjisLeadByte(0xE0));
@@ -292,6 +375,15 @@ TEST(SjisLeadBytes, PrefixNeverSplitsADoubleByteCharacter) {
   // A lead byte before a byte that cannot trail stands alone.
   EXPECT_EQ(SjisPrefixLength(Bytes({0x61, 0x82, 0x0A}), 2), 2u);
   EXPECT_EQ(SjisPrefixLength(Bytes({0x61, 0x82}), 2), 2u);
+
+  // "a&#128512;b": the reference is one character of nine bytes; text that
+  // only looks like one is cut anywhere.
+  const std::string emoji = "a&#128512;b";
+  for (size_t max = 1; max < 10; ++max) EXPECT_EQ(SjisPrefixLength(emoji, max), 1u) << max;
+  EXPECT_EQ(SjisPrefixLength(emoji, 10), 10u);
+  EXPECT_EQ(SjisPrefixLength("&#65;b", 3), 3u);
+  EXPECT_EQ(SjisCharSize(emoji, 1), 9u);
+  EXPECT_EQ(SjisCharSize("&#65;", 0), 1u);
 }
 
 }  // namespace

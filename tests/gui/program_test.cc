@@ -90,16 +90,19 @@ class ProgramTest : public testing::Test {
 
   void StartWindow() {
     window_ = std::make_unique<GtkMainWindow>((dir_ / "kelvanis").string());
-    // The viewer asks before deleting; the test answers yes.
+    // The viewer asks before deleting, a form before sending a field over
+    // its limit; the test notes the question and answers yes.
     g_signal_connect(
         view(), "script-dialog",
-        G_CALLBACK(+[](WebKitWebView*, WebKitScriptDialog* dialog, gpointer) {
+        G_CALLBACK(+[](WebKitWebView*, WebKitScriptDialog* dialog, gpointer self) {
+          static_cast<ProgramTest*>(self)->dialogs_.push_back(
+              webkit_script_dialog_get_message(dialog));
           if (webkit_script_dialog_get_dialog_type(dialog) == WEBKIT_SCRIPT_DIALOG_CONFIRM) {
             webkit_script_dialog_confirm_set_confirmed(dialog, TRUE);
           }
           return TRUE;
         }),
-        nullptr);
+        this);
     window_->Show();
     ASSERT_TRUE(WaitFor("page/home.html"));
   }
@@ -198,32 +201,11 @@ class ProgramTest : public testing::Test {
     return text;
   }
 
-  // Presses `keys` (xdotool's names) in the focused window, as a user would.
-  void PressKeys(const std::string& keys) {
-    std::string xid;
-    int code = -1;
-    gui_test::Child search;
-    ASSERT_TRUE(search.Start(
-        {"xdotool", "search", "--onlyvisible", "--name", "^Kelvanis Personal$"}, true));
-    ASSERT_TRUE(search.ReadLine(&xid));
-    ASSERT_TRUE(search.Wait(&code, 5000));
-    gui_test::Child focus;
-    ASSERT_TRUE(focus.Start({"xdotool", "windowfocus", "--sync", xid}));
-    ASSERT_TRUE(focus.Wait(&code, 10000));
-    gui_test::Child key;
-    ASSERT_TRUE(key.Start({"xdotool", "key", keys}));
-    ASSERT_TRUE(key.Wait(&code, 10000));
-  }
-
   // Presses Alt+H and waits for the next start page to be shown.
   void HomeByKey() {
-    Run("window.__kelvanisOld = true");
+    MarkPageOld();
     PressKeys("alt+h");
-    ASSERT_TRUE(RunUntil([&] {
-      return Uri().find("page/home.html") != std::string::npos &&
-             !webkit_web_view_is_loading(view()) &&
-             Run("window.__kelvanisOld === true ? 'old' : document.readyState") == "complete";
-    }));
+    ASSERT_TRUE(WaitForNewPage("page/home.html"));
   }
 
   void SaveScreenshot(const std::string& name) {
@@ -237,48 +219,92 @@ class ProgramTest : public testing::Test {
     g_object_unref(shot);
   }
 
-  // Runs xdotool with `args`; false when it failed.
-  static bool Xdotool(const std::vector<std::string>& args) {
+  // The window as the X server shows it, from the screen (ImageMagick's
+  // import), saved in the build folder. The window's own pixels can lag
+  // behind the view's latest paint.
+  void CaptureScreen(const std::string& name) {
+    gui_test::RunFor(1000);
+    GdkRectangle frame;
+    gdk_window_get_frame_extents(gtk_widget_get_window(GTK_WIDGET(window_->window())), &frame);
+    const std::string geometry = std::to_string(frame.width) + "x" + std::to_string(frame.height) +
+                                 "+" + std::to_string(frame.x) + "+" + std::to_string(frame.y);
+    gui_test::Child import;
+    ASSERT_TRUE(import.Start({"import", "-window", "root", "-crop", geometry, "+repage",
+                              (fs::path(KELVANIS_BUILD_DIR) / name).string()}));
+    int code = -1;
+    ASSERT_TRUE(import.Wait(&code, 30000));
+    EXPECT_EQ(code, 0);
+  }
+
+  // Real input through xdotool on the test's display; the window keeps
+  // handling events while it runs.
+  void Xdotool(const std::vector<std::string>& args) {
     std::vector<std::string> argv = {"xdotool"};
     argv.insert(argv.end(), args.begin(), args.end());
     gui_test::Child tool;
+    ASSERT_TRUE(tool.Start(argv));
     int code = -1;
-    return tool.Start(argv) && tool.Wait(&code, 10000) && code == 0;
+    ASSERT_TRUE(tool.Wait(&code, 120000));
+    EXPECT_EQ(code, 0);
   }
 
-  // Clicks the middle of the element `selector` of the page on show with
-  // the real pointer, as the user would.
-  void RealClick(const std::string& selector) {
-    const std::string at =
-        Run("var r = document.querySelector(" + Js(selector) +
-            ").getBoundingClientRect(); Math.round(r.left + r.width / 2) + ' ' + "
-            "Math.round(r.top + r.height / 2)");
-    int x = 0, y = 0;
-    ASSERT_EQ(sscanf(at.c_str(), "%d %d", &x, &y), 2) << selector;
-    GtkWidget* top = GTK_WIDGET(window_->window());
-    int wx = 0, wy = 0, ox = 0, oy = 0;
-    gtk_widget_translate_coordinates(window_->browser().widget(), top, x, y, &wx, &wy);
-    gdk_window_get_origin(gtk_widget_get_window(top), &ox, &oy);
-    Run("window.__kelvanisOld = true");
-    ASSERT_TRUE(
-        Xdotool({"mousemove", std::to_string(ox + wx), std::to_string(oy + wy), "click", "1"}));
-  }
-
-  // Presses `key` on the keyboard, into the window (the only one with its
-  // caption on this private display).
-  void RealKey(const std::string& key) {
+  void FocusWindow() {
     gui_test::Child search;
     std::string xid;
     int code = -1;
-    ASSERT_TRUE(search.Start({"xdotool", "search", "--name", "^Kelvanis Personal$"}, true) &&
-                search.ReadLine(&xid) && search.Wait(&code, 10000));
-    Run("window.__kelvanisOld = true");
-    ASSERT_TRUE(Xdotool({"windowfocus", "--sync", xid}));
-    ASSERT_TRUE(Xdotool({"key", key}));
+    ASSERT_TRUE(search.Start(
+        {"xdotool", "search", "--onlyvisible", "--name", "^Kelvanis Personal$"}, true));
+    ASSERT_TRUE(search.ReadLine(&xid) && search.Wait(&code, 10000));
+    Xdotool({"windowfocus", "--sync", xid});
   }
 
-  // Waits for a fresh page whose URL contains `part` after RealClick or
-  // RealKey.
+  // Presses `keys` (xdotool's names) in the window, as a user would.
+  void PressKeys(const std::string& keys) {
+    FocusWindow();
+    Xdotool({"key", keys});
+  }
+
+  // A real click in the middle of the element that `selector` finds.
+  void ClickOn(const std::string& selector) {
+    Run("document.querySelector(" + Js(selector) + ").scrollIntoView({block: 'center'})");
+    gui_test::RunFor(300);
+    const std::string at = Run("var r = document.querySelector(" + Js(selector) +
+                               ").getBoundingClientRect();"
+                               "Math.round(r.left + r.width / 2) + ' ' + "
+                               "Math.round(r.top + r.height / 2)");
+    ASSERT_NE(at.find(' '), std::string::npos) << selector;
+    GtkWidget* toplevel = GTK_WIDGET(window_->window());
+    int view_x = 0, view_y = 0, origin_x = 0, origin_y = 0;
+    gtk_widget_translate_coordinates(window_->browser().widget(), toplevel, 0, 0, &view_x, &view_y);
+    gdk_window_get_origin(gtk_widget_get_window(toplevel), &origin_x, &origin_y);
+    const int x = origin_x + view_x + std::stoi(at.substr(0, at.find(' ')));
+    const int y = origin_y + view_y + std::stoi(at.substr(at.find(' ') + 1));
+    Xdotool({"mousemove", "--sync", std::to_string(x), std::to_string(y), "click", "1"});
+  }
+
+  // Types `text` with real key events, slowly enough for every character.
+  void Type(const std::string& text) { Xdotool({"type", "--delay", "150", text}); }
+
+  // Clicks into the field that `selector` finds, clears it and types `text`
+  // there. The X server may drop the first key of a freshly remapped
+  // character under load; then the text is typed again, up to twice.
+  void TypeInto(const std::string& selector, const std::string& text) {
+    ClickOn(selector);
+    gui_test::RunFor(300);
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      Xdotool({"key", "ctrl+a", "BackSpace"});
+      Type(text);
+      gui_test::RunFor(200);
+      if (Run("document.querySelector(" + Js(selector) + ").value") == text) return;
+    }
+    ADD_FAILURE() << "could not type " << text;
+  }
+
+  // Marks the page on show, so that WaitForNewPage waits for the next one.
+  void MarkPageOld() { Run("window.__kelvanisOld = true"); }
+
+  // Waits, after MarkPageOld and a real click or key, for a fresh page whose
+  // URL contains `part`.
   bool WaitForNewPage(const std::string& part) {
     return RunUntil([&] {
       return Uri().find(part) != std::string::npos && !webkit_web_view_is_loading(view()) &&
@@ -286,20 +312,16 @@ class ProgramTest : public testing::Test {
     });
   }
 
+  // A real click on `selector`, then WaitForNewPage(part).
+  bool ClickAndWait(const std::string& selector, const std::string& part) {
+    MarkPageOld();
+    ClickOn(selector);
+    return WaitForNewPage(part);
+  }
+
   void Load(const std::string& url) {
     webkit_web_view_load_uri(view(), url.c_str());
     ASSERT_TRUE(WaitFor(url));
-  }
-
-  std::string StatusText() {
-    GtkWidget* area = gtk_statusbar_get_message_area(window_->status_bar());
-    GList* children = gtk_container_get_children(GTK_CONTAINER(area));
-    std::string text;
-    for (GList* child = children; child; child = child->next) {
-      if (GTK_IS_LABEL(child->data)) text = gtk_label_get_text(GTK_LABEL(child->data));
-    }
-    g_list_free(children);
-    return text;
   }
 
   void InsertEntry(int id, const std::string& title) {
@@ -314,6 +336,7 @@ class ProgramTest : public testing::Test {
   gui_test::TempDir tmp_;
   fs::path dir_;
   std::unique_ptr<GtkMainWindow> window_;
+  std::vector<std::string> dialogs_;  // messages of the page dialogs, in order
 };
 
 // Values with "+", "%" and "=" besides Japanese text: each is stored as
@@ -609,8 +632,7 @@ TEST_F(ProgramTest, OnlyTheUsersClickOrKeyChangesTheCollection) {
 
   // The user's own click on 登録 stores the form's fields.
   Load(site + "py/p/new.py?calm");
-  RealClick("#new-send");
-  ASSERT_TRUE(WaitForNewPage("py/p/view.py"));
+  ASSERT_TRUE(ClickAndWait("#new-send", "py/p/view.py"));
   std::vector<Row> rows = Rows();
   ASSERT_EQ(rows.size(), 4u);
   EXPECT_EQ(rows[3].title, Hex(ToSjis("五重塔")));
@@ -620,8 +642,9 @@ TEST_F(ProgramTest, OnlyTheUsersClickOrKeyChangesTheCollection) {
 
   // Enter in the edit form's title field edits entry 1.
   Load(site + "py/p/new.py?calm");
-  RealClick("#edit-title");
-  RealKey("Return");
+  ClickOn("#edit-title");
+  MarkPageOld();
+  PressKeys("Return");
   ASSERT_TRUE(WaitForNewPage("py/p/view.py"));
   rows = Rows();
   ASSERT_EQ(rows.size(), 4u);
@@ -630,8 +653,7 @@ TEST_F(ProgramTest, OnlyTheUsersClickOrKeyChangesTheCollection) {
 
   // A click on 削除 deletes entry 2 and shows the start page.
   Load(site + "py/p/new.py?calm");
-  RealClick("#delete-send");
-  ASSERT_TRUE(WaitForNewPage("page/home.html"));
+  ASSERT_TRUE(ClickAndWait("#delete-send", "page/home.html"));
   rows = Rows();
   ASSERT_EQ(rows.size(), 3u);
   EXPECT_EQ(rows[0].id, "1");
@@ -672,8 +694,7 @@ TEST_F(ProgramTest, MultipartAndShiftJisFormsStoreTheirFields) {
   for (const char* page : {"multipart/new.py", "sjis/new.py"}) {
     SCOPED_TRACE(page);
     Load(base + page);
-    RealClick("#send");
-    ASSERT_TRUE(WaitForNewPage("py/p/view.py"));
+    ASSERT_TRUE(ClickAndWait("#send", "py/p/view.py"));
     const std::vector<Row> rows = Rows();
     ASSERT_FALSE(rows.empty());
     EXPECT_EQ(rows.back().title, Hex(ToSjis(kTitle)));
@@ -797,6 +818,114 @@ TEST_F(ProgramTest, ExitByAltFEndsTheProgramWithCodeZero) {
   int exit_code = -1;
   ASSERT_TRUE(program.Wait(&exit_code, 20000)) << "the program did not end";
   EXPECT_EQ(exit_code, 0);
+}
+
+// Typed with real keys: a title with characters code page 932 lacks (😀) or
+// holds only as another character (¥) is stored as references and found as
+// typed on the start page, in the viewer and in the edit form; a pasted
+// description over the limit is counted, warned about, and named in the
+// viewer as cut.
+TEST_F(ProgramTest, TypedEmojiAndYenComeBackEverywhereAndACutIsNamed) {
+  StartWindow();
+  FocusWindow();
+  ASSERT_TRUE(ClickAndWait("a[href*='new.py']", "new.py"));
+  const std::string title = "絵文字😀と¥100";
+  TypeInto("input[name=title]", title);
+  TypeInto("input[name=keywd]", "😀 ramen");
+  std::string description;
+  for (int i = 0; i < 301; ++i) description += "東京";  // 602 characters, 1204 bytes
+  gtk_clipboard_set_text(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD), description.c_str(), -1);
+  ClickOn("textarea[name=desc]");
+  Xdotool({"key", "ctrl+v"});
+  ASSERT_TRUE(RunUntil([&] { return Run("document.forms.nform.desc.value") == description; }));
+  gui_test::RunFor(300);
+
+  // Each field counts its bytes as stored: 絵文字 6, &#128512; 9, と 2,
+  // &#165; 6, 100 3.
+  auto counter = [&](const std::string& name) {
+    return Run("document.forms.nform.elements['" + name + "'].nextElementSibling.textContent");
+  };
+  ASSERT_EQ(Run("document.forms.nform.title.value"), title);
+  EXPECT_EQ(counter("title"), "26 / 1024 バイト");
+  EXPECT_EQ(counter("keywd"), "15 / 1024 バイト");
+  EXPECT_EQ(counter("desc"), "1204 / 1024 バイト：1024 バイトを超えた分は保存されません");
+  EXPECT_EQ(Run("document.forms.nform.desc.nextElementSibling.className"), "bytecount over");
+  Run("document.forms.nform.scrollIntoView()");
+  CaptureScreen("new_entry_counters.png");
+
+  dialogs_.clear();
+  ASSERT_TRUE(ClickAndWait("form[name=nform] input[type=submit]", "view.py"));
+  ASSERT_EQ(dialogs_.size(), 1u);
+  EXPECT_NE(dialogs_[0].find("説明：1204 バイト"), std::string::npos) << dialogs_[0];
+  EXPECT_NE(dialogs_[0].find("このまま保存しますか"), std::string::npos) << dialogs_[0];
+
+  std::vector<Row> rows = Rows();
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].title, Hex(ToSjis("絵文字") + "&#128512;" + ToSjis("と") + "&#165;100"));
+  EXPECT_EQ(rows[0].keywd, Hex("&#128512; ramen"));
+  EXPECT_EQ(rows[0].des, Hex(ToSjis(description.substr(0, 3 * 512))));
+
+  // The viewer: the entry as stored, and the one field that differs.
+  std::string viewer = Text();
+  EXPECT_NE(viewer.find(title), std::string::npos) << viewer;
+  EXPECT_NE(viewer.find("説明：1024 バイトを超えたため、末尾の 90 文字は保存されませんでした。"),
+            std::string::npos)
+      << viewer;
+  EXPECT_EQ(viewer.find("タイトル："), std::string::npos) << viewer;
+  EXPECT_EQ(Run("document.forms.eform.title.value"), title);
+  EXPECT_EQ(Run("document.forms.eform.keywd.value"), "😀 ramen");
+  EXPECT_EQ(Run("document.forms.eform.desc.value"), description.substr(0, 3 * 512));
+  Run("window.scrollTo(0, 0)");
+  CaptureScreen("viewer_differences.png");
+
+  // The start page lists it as typed, and a search for 😀 typed in its box
+  // finds it.
+  Home();
+  EXPECT_EQ(ListedTitles(), std::vector<std::string>{title});
+  EXPECT_NE(Text().find(title), std::string::npos);
+  TypeInto("form[name=sform] input[name=key]", "😀");
+  Run("window.__kelvanisOld = true");
+  Xdotool({"key", "Return"});
+  ASSERT_TRUE(RunUntil([&] {
+    return !webkit_web_view_is_loading(view()) &&
+           Run("window.__kelvanisOld === true ? 'old' : document.readyState") == "complete";
+  }));
+  EXPECT_EQ(Run("document.forms.sform.key.value"), "😀");
+  EXPECT_EQ(ListedTitles(), std::vector<std::string>{title});
+  CaptureScreen("start_page_emoji.png");
+
+  // Saving the edit form unchanged stores the same bytes.
+  ASSERT_TRUE(ClickAndWait("a[href*='viewlink(1)']", "view.py"));
+  gui_test::RunFor(1100);  // the date has whole seconds
+  ASSERT_TRUE(ClickAndWait("form[name=eform] input[type=submit]", "view.py"));
+  std::vector<Row> after = Rows();
+  ASSERT_EQ(after.size(), 1u);
+  EXPECT_EQ(after[0].title, rows[0].title);
+  EXPECT_EQ(after[0].des, rows[0].des);
+  EXPECT_EQ(after[0].keywd, rows[0].keywd);
+  EXPECT_NE(after[0].edate, rows[0].edate);
+  EXPECT_EQ(Text().find("保存されませんでした"), std::string::npos);
+}
+
+// A save that fails keeps what was typed and sends it again with one click.
+TEST_F(ProgramTest, FailedSaveOffersWhatWasTypedAgain) {
+  StartWindow();
+  FocusWindow();
+  ASSERT_TRUE(ClickAndWait("a[href*='new.py']", "new.py"));
+  TypeInto("input[name=title]", "消えない😀");
+  fs::rename(dir_ / "kelvanis.db", dir_ / "kelvanis.db.away");
+  ASSERT_TRUE(ClickAndWait("form[name=nform] input[type=submit]", "view.py"));
+  EXPECT_NE(Text().find("保存できませんでした"), std::string::npos);
+  EXPECT_EQ(Run("document.forms.rform.title.value"), "消えない😀");
+  Run("window.scrollTo(0, 0)");
+  CaptureScreen("viewer_failed_retry.png");
+
+  fs::rename(dir_ / "kelvanis.db.away", dir_ / "kelvanis.db");
+  ASSERT_TRUE(ClickAndWait("form[name=rform] input[type=submit]", "view.py"));
+  EXPECT_EQ(Run("document.forms.eform.title.value"), "消えない😀");
+  std::vector<Row> rows = Rows();
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].title, Hex(ToSjis("消えない") + "&#128512;"));
 }
 
 }  // namespace

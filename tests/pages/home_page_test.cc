@@ -212,6 +212,27 @@ TEST_F(HomePageTest, InvalidShiftJisShowsAsReplacementCharacter) {
             lines[kHead.size() + 8]);
 }
 
+// Characters stored as references show as themselves in every place a value
+// goes; a typed reference shows as typed.
+TEST_F(HomePageTest, ReferencesShowAsTheirCharacters) {
+  folder_.CreateDatabase();
+  Put(1, "😀¥100", "&#65; ‾", "𠮷", "2024/01/01 00:00:00", "€");
+  const std::vector<std::string> lines = Lines(Build("𠮷"));
+  const size_t entry = kHead.size();
+  EXPECT_EQ("<b>キーワード：</b><input type=\"text\" name=\"key\" value=\"𠮷\">", lines[11]);
+  EXPECT_NE(std::string::npos, lines[14].find("&bkey=%F0%A0%AE%B7&")) << lines[14];
+  EXPECT_EQ("😀¥100</a><br>", lines[entry + 1]);
+  EXPECT_EQ("<input id=\"etitle1\" type=\"hidden\" name=\"etitle\" value=\"😀¥100\">",
+            lines[entry + 3]);
+  EXPECT_EQ("<input id=\"edes1\" type=\"hidden\" name=\"edes\" value=\"&amp;#65; ‾\">",
+            lines[entry + 4]);
+  EXPECT_EQ("<input id=\"ekeywd1\" type=\"hidden\" name=\"ekeywd\" value=\"𠮷\">",
+            lines[entry + 5]);
+  EXPECT_EQ("<input id=\"erout1\" type=\"hidden\" name=\"erout\" value=\"€\">", lines[entry + 6]);
+  EXPECT_EQ("<div class=\"ctby\"><font size=-1>&amp;#65; ‾</font></div>", lines[entry + 8]);
+  EXPECT_EQ("𠮷</span></font></div><p />", lines[entry + 11]);
+}
+
 // Stored text that is not plain lower-case hex reads as HexDecode reads it.
 TEST_F(HomePageTest, MalformedStoredTextDecodesAsHexDecode) {
   folder_.CreateDatabase();
@@ -237,16 +258,30 @@ TEST_F(HomePageTest, SearchMatchesWholeCharactersOfTheKeywordsOnly) {
   Put(5, "", "", "xアy", "2024/01/01 00:00:05", "");
   Put(6, "", "", "ball", "2024/01/01 00:00:06", "");
   Put(7, "needle", "needle", "zzz", "2024/01/01 00:00:07", "needle");
-  const std::set<std::string> all = {"1", "2", "3", "4", "5", "6", "7"};
+  Put(8, "", "", "😀 𠮷野家", "2024/01/01 00:00:08", "");  // stored as references
+  Put(9, "", "", "&#65;", "2024/01/01 00:00:09", "");     // typed: plain text
+  const std::set<std::string> all = {"1", "2", "3", "4", "5", "6", "7", "8", "9"};
   const struct {
     const char* key;
     std::set<std::string> ids;
   } cases[] = {
-      {"C", {"3"}},                        // not D1, whose hex 4431 holds 43 across a byte
-      {"A", {"3"}},                        // not ア, whose second byte is 41
-      {"ア", {"2", "5"}}, {"abc", {"4"}},  // case-sensitive
-      {"", all},          {"ALL", all},   {"all", {"6"}},  // an ordinary search
-      {"All", {}},        {"needle", {}},  // titles, descriptions and routes are not searched
+      {"C", {"3"}},  // not D1, whose hex 4431 holds 43 across a byte
+      {"A", {"3"}},  // not ア, whose second byte is 41
+      {"ア", {"2", "5"}},
+      {"abc", {"4"}},  // case-sensitive
+      {"", all},
+      {"ALL", all},
+      {"all", {"6"}},  // an ordinary search
+      {"All", {}},
+      {"needle", {}},  // titles, descriptions and routes are not searched
+      // A reference is one character: found whole, never in part.
+      {"😀", {"8"}},
+      {"𠮷野", {"8"}},
+      {"&#128", {}},
+      {"128512", {}},
+      {"&", {"9"}},
+      {"&#65;", {"9"}},
+      {"A", {"3"}},
   };
   for (const auto& c : cases) EXPECT_EQ(c.ids, Ids(c.key)) << c.key;
 }

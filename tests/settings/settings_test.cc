@@ -34,6 +34,15 @@ TEST(SettingsTest, ProfileFileRules) {
       {"value with =", "[common]\nhome_url=http://a/?x=1\n", "http://a/?x=1"},
       {"cut at 2047 bytes", "[common]\nhome_url=" + long_value + "\n", long_value.substr(0, 2047)},
       {"empty file", "", "default"},
+      // One pair of matching enclosing quotes is dropped, nothing else.
+      {"double quotes", "[common]\nhome_url=\"http://example.org/site/\"\n",
+       "http://example.org/site/"},
+      {"single quotes", "[common]\nhome_url= 'http://a/' \n", "http://a/"},
+      {"one pair only", "[common]\nhome_url=\"\"http://a/\"\"\n", "\"http://a/\""},
+      {"quotes alone", "[common]\nhome_url=\"\"\n", ""},
+      {"unmatched", "[common]\nhome_url=\"http://a/'\n", "\"http://a/'"},
+      {"one quote", "[common]\nhome_url=\"\n", "\""},
+      {"inner quotes", "[common]\nhome_url=http://a/?q=\"x\"\n", "http://a/?q=\"x\""},
   };
   for (const auto& c : cases) {
     TestFolder folder;

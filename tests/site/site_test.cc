@@ -13,6 +13,8 @@
 #include "codec/hex.h"
 #include "codec/sjis.h"
 #include "codec/utf8_check.h"
+#include "site/save_report.h"
+#include "store/store.h"
 
 namespace kelvanis {
 namespace {
@@ -88,7 +90,8 @@ TEST(SiteTest, NewEntryFormPostsItsFieldsAsUtf8FormData) {
   EXPECT_THAT(page, HasSubstr("href=\"/sviewl.css\""));
   EXPECT_THAT(page, HasSubstr("<form name=\"nform\" method=\"POST\" action=\"new_entry.py\" "
                               "enctype=\"application/x-www-form-urlencoded\" "
-                              "accept-charset=\"UTF-8\">"));
+                              "accept-charset=\"UTF-8\" data-limit=\"1024\">"));
+  EXPECT_THAT(page, HasSubstr("<script src=\"/fieldcount.js\"></script>"));
   EXPECT_THAT(page, HasSubstr("<input type=\"text\" name=\"title\""));
   EXPECT_THAT(page, HasSubstr("<textarea name=\"desc\""));
   EXPECT_THAT(page, HasSubstr("<input type=\"text\" name=\"keywd\""));
@@ -146,12 +149,106 @@ TEST(SiteTest, ViewerTakesTheStartPageFormAndItsKey) {
   EXPECT_THAT(page, HasSubstr("<a class=\"back\" href=\"homep.html?key=%E6%97%85\">"));
 }
 
-TEST(SiteTest, ViewerSaysWhenAnEntryCouldNotBeSaved) {
-  const std::string page = Post("py/p/view.py", "id=-1&title=lost&des=&keywd=&date=&rout=").body;
+TEST(SiteTest, ViewerSaysWhenAnEntryCouldNotBeSavedAndOffersItAgain) {
+  const std::string page =
+      Post("py/p/view.py", "id=-1&title=lost+%F0%9F%98%80&des=d&keywd=k&date=&rout=r").body;
   EXPECT_THAT(page, HasSubstr("保存できませんでした"));
-  EXPECT_THAT(page, HasSubstr("lost"));  // what was typed is still there to copy
+  EXPECT_THAT(page, HasSubstr("<h2 class=\"etitle\">lost 😀</h2>"));
   EXPECT_THAT(page, Not(HasSubstr("edit_entryp.py")));
   EXPECT_THAT(page, Not(HasSubstr("edit_delep.py")));
+  // What was typed, ready to be sent again as a new entry.
+  EXPECT_THAT(page, HasSubstr("<form name=\"rform\" method=\"POST\" action=\"new_entry.py\""));
+  EXPECT_THAT(page, HasSubstr("name=\"title\" size=\"60\" value=\"lost 😀\">"));
+  EXPECT_THAT(page, HasSubstr("<textarea name=\"desc\" rows=\"5\" cols=\"60\">\nd</textarea>"));
+  EXPECT_THAT(page, HasSubstr("name=\"keywd\" size=\"60\" value=\"k\">"));
+  EXPECT_THAT(page, HasSubstr("<textarea name=\"rout\" rows=\"5\" cols=\"60\">\nr</textarea>"));
+  EXPECT_THAT(page, HasSubstr("value=\"もう一度保存\""));
+}
+
+// After a save the viewer shows the entry as the database holds it and says
+// where that differs from what was sent.
+TEST(SiteTest, ViewerShowsTheSavedEntryAsStoredAndNamesEachDifference) {
+  ProgramDir dir;
+  dir.CreateDatabase({});
+  const std::string long_desc = std::string(1100, 'x') + "%E3%81%82";  // 1102 bytes stored
+  const std::string form = "title=%F0%9F%98%80%C2%A5%E3%80%9C&desc=" + long_desc +
+                           "&keywd=ok&rout=%E2%88%92";  // 😀¥〜, ..., ok, −
+  ASSERT_EQ(AddEntry(dir.path(), form), 1);
+  // The hand-off body: the posted values as they were sent.
+  const std::string handoff = "id=1&title=%F0%9F%98%80%C2%A5%E3%80%9C&des=" + long_desc +
+                              "&keywd=ok&date=2024%2F03%2F07%2014%3A05%3A09&rout=%E2%88%92";
+  const std::string page =
+      HandleSiteRequest(dir.path(), "POST", kSiteBaseUrl + std::string("py/p/view.py"), handoff)
+          .body;
+  EXPECT_THAT(page, HasSubstr("<h2 class=\"etitle\">😀¥～</h2>"));
+  EXPECT_THAT(page, HasSubstr("<div class=\"ctby\">" + std::string(1024, 'x') + "</div>"));
+  EXPECT_THAT(page, HasSubstr("<div class=\"notice\">"));
+  EXPECT_THAT(
+      page,
+      HasSubstr("<li><b>タイトル</b>：次の文字は別の形で保存されました：「〜」→「～」。</li>"));
+  EXPECT_THAT(
+      page,
+      HasSubstr(
+          "<li><b>説明</b>：1024 バイトを超えたため、末尾の 77 文字は保存されませんでした。</li>"));
+  EXPECT_THAT(page, Not(HasSubstr("<b>キーワード</b>")));
+  EXPECT_THAT(
+      page, HasSubstr("<li><b>ルート</b>：次の文字は別の形で保存されました：「−」→「－」。</li>"));
+  // The edit form holds what is stored, so saving it unchanged changes nothing.
+  EXPECT_THAT(page, HasSubstr("name=\"title\" size=\"60\" value=\"😀¥～\">"));
+
+  // Opened from the start page's list (whose form sends bkey), the entry is
+  // shown as stored and nothing is remarked: that form sends what the page
+  // shows, not what anyone typed.
+  const std::string listed =
+      HandleSiteRequest(dir.path(), "POST", kSiteBaseUrl + std::string("py/p/view.py"),
+                        "bkey=ALL&id=1&title=other&des=&keywd=&rout=&date=x")
+          .body;
+  EXPECT_THAT(listed, HasSubstr("<h2 class=\"etitle\">😀¥～</h2>"));
+  EXPECT_THAT(listed, Not(HasSubstr("class=\"notice\"")));
+
+  // An edited entry that is not in the database is shown as sent, with a word.
+  const std::string gone =
+      HandleSiteRequest(dir.path(), "POST", kSiteBaseUrl + std::string("py/p/view.py"),
+                        "id=5&title=t&des=&keywd=&date=&rout=")
+          .body;
+  EXPECT_THAT(gone, HasSubstr("番号 5 の項目はデータベースにありません。"));
+  EXPECT_THAT(gone, HasSubstr("<h2 class=\"etitle\">t</h2>"));
+}
+
+TEST(SiteTest, StoredDifferenceNamesTheCutAndEachCharacterStoredOtherwise) {
+  const std::string a1024(1024, 'a');
+  const struct {
+    std::string posted;
+    std::string stored;  // Shift_JIS
+    std::string text;
+  } cases[] = {
+      {"😀¥&#65;", "&#128512;&#165;&#65;", ""},
+      {"a〜b〜",
+       "a\x81\x60"
+       "b\x81\x60",
+       "次の文字は別の形で保存されました：「〜」→「～」。"},
+      {"a\xC0\x80", "a&#65533;&#65533;",
+       "次の文字は別の形で保存されました：UTF-8 でないバイト→「\xEF\xBF\xBD」。"},
+      {a1024 + "bc", a1024, "1024 バイトを超えたため、末尾の 2 文字は保存されませんでした。"},
+      // A reference is never cut in two: all of 😀 goes.
+      {std::string(1020, 'a') + "😀", std::string(1020, 'a'),
+       "1024 バイトを超えたため、末尾の 1 文字は保存されませんでした。"},
+      {"〜" + a1024, "\x81\x60" + std::string(1022, 'a'),
+       "1024 バイトを超えたため、末尾の 2 文字は保存されませんでした。"
+       "次の文字は別の形で保存されました：「〜」→「～」。"},
+      {"&#128512;&#65;", "&#128512;&#65;",
+       "次の文字は別の形で保存されました：「&#128512;」→「😀」。"},
+      {"new", "old", "保存されている内容は、送信した内容と異なります。"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(StoredDifference(c.posted, c.stored), c.text) << c.posted;
+}
+
+TEST(SiteTest, ServesTheFieldCountScript) {
+  SiteResponse r = Get("/nonexistent/", "fieldcount.js");
+  EXPECT_EQ(r.status, 200);
+  EXPECT_EQ(r.content_type, "text/javascript; charset=UTF-8");
+  EXPECT_THAT(r.body, HasSubstr("var sizes = atob(\""));
+  EXPECT_THAT(r.body, HasSubstr("form[data-limit]"));
 }
 
 TEST(SiteTest, ViewerOffersNoFormsWithoutANumber) {

@@ -104,12 +104,13 @@ TEST_F(StoreTest, AddEntryStoresShiftJisAsHex) {
     std::string post;
     std::string title_hex;
   } cases[] = {
-      {"title=\xE3\x81\x82", "82a0"},            // あ
-      {"title=\xED\x95\x9C", "20"},              // a Hangul syllable: no Shift_JIS form
-      {"title=a%26b%3Dc&desc=z", "6126623d63"},  // escaped & and = stay in the value
-      {"title=%22q%22+%2B", "227122202b"},       // so do quotes, "+" and an escaped plus
-      {"title=a&b&desc=z", "61"},                // a raw "&" ends the field
-      {"title=a%00b", "61"},                     // a decoded NUL ends the value
+      {"title=\xE3\x81\x82", "82a0"},                   // あ
+      {"title=\xED\x95\x9C", "262335343632303b"},       // Hangul: no Shift_JIS form, &#54620;
+      {"title=%F0%9F%98%80a", "26233132383531323b61"},  // U+1F600 as &#128512;
+      {"title=a%26b%3Dc&desc=z", "6126623d63"},         // escaped & and = stay in the value
+      {"title=%22q%22+%2B", "227122202b"},              // so do quotes, "+" and an escaped plus
+      {"title=a&b&desc=z", "61"},                       // a raw "&" ends the field
+      {"title=a%00b", "61"},                            // a decoded NUL ends the value
       {"desc=only", ""},
   };
   for (const auto& c : cases) {
@@ -122,7 +123,7 @@ TEST_F(StoreTest, AddEntryStoresShiftJisAsHex) {
 }
 
 // A value longer than 1024 bytes is cut at the last character boundary, so
-// no lone lead byte is stored.
+// no lone lead byte and no part of a reference is stored.
 TEST_F(StoreTest, LongValuesAreCutAtACharacterBoundary) {
   folder_.CreateDatabase();
   const std::string a = "\xE3\x81\x82";  // あ, 82 a0 in Shift_JIS
@@ -138,6 +139,9 @@ TEST_F(StoreTest, LongValuesAreCutAtACharacterBoundary) {
       {std::string(1022, 'a') + a, repeat("61", 1022) + "82a0"},  // exactly 1024 bytes
       {std::string(1023, 'a') + a, repeat("61", 1023)},           // あ would straddle 1024
       {std::string(1500, 'b'), repeat("62", 1024)},
+      // &#128512; (nine bytes) would straddle 1024 unless it ends there.
+      {std::string(1015, 'a') + "\xF0\x9F\x98\x80", repeat("61", 1015) + "26233132383531323b"},
+      {std::string(1016, 'a') + "\xF0\x9F\x98\x80", repeat("61", 1016)},
   };
   for (const auto& c : cases) {
     int id = AddEntry(folder_.path(), "keywd=" + c.value, kNow);

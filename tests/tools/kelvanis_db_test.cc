@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -19,6 +20,7 @@
 #include <vector>
 
 #include "pages/page_file.h"
+#include "site/site.h"
 #include "tests/store/test_folder.h"
 
 namespace kelvanis {
@@ -238,6 +240,108 @@ TEST_F(ToolTest, ExportImportRoundTrip) {
                 .out.find("id,title,des,keywd,edate,rout\r\n1,\"あ\"\",x\",\"line\r\nnext\",k,"));
   EXPECT_EQ(
       0, Run({"export"}).out.find("{\"id\":1,\"title\":\"あ\\\",x\",\"des\":\"line\\r\\nnext\","));
+}
+
+std::string Hex(const std::string& bytes) {
+  static const char kDigits[] = "0123456789abcdef";
+  std::string out;
+  for (unsigned char c : bytes) {
+    out += kDigits[c >> 4];
+    out += kDigits[c & 15];
+  }
+  return out;
+}
+
+// Every byte but letters and digits as %XX, as a browser posts a form.
+std::string FormEncode(const std::string& text) {
+  static const char kDigits[] = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char c : text) {
+    if (std::isalnum(c)) {
+      out += static_cast<char>(c);
+    } else {
+      out += '%';
+      out += kDigits[c >> 4];
+      out += kDigits[c & 15];
+    }
+  }
+  return out;
+}
+
+// Texts through the whole path: posted as a browser posts them, stored,
+// listed, shown on the start page and by the viewer, searched for, exported
+// and imported again. Characters code page 932 lacks are stored as
+// references and shown as themselves; malformed UTF-8 becomes U+FFFD; the
+// cut at 1024 bytes never splits a reference.
+TEST_F(ToolTest, TextsSurviveTheWholePath) {
+  Init();
+  const std::string kBad = "\xEF\xBF\xBD";  // U+FFFD
+  const std::string long_text =
+      std::string(1020, 'a') + "😀" + std::string(462, 'b') + "😀";  // 1500 bytes stored
+  const struct {
+    const char* name;
+    std::string typed;   // UTF-8 bytes as posted, not always well-formed
+    std::string stored;  // Shift_JIS
+    std::string shown;   // UTF-8
+  } cases[] = {
+      {"emoji", "😀", "&#128512;", "😀"},
+      {"four-byte kanji", "𠮷野家", "&#134071;\x96\xEC\x89\xC6", "𠮷野家"},
+      {"Hangul", "한글", "&#54620;&#44544;", "한글"},
+      {"euro", "€", "&#8364;", "€"},
+      {"yen", "¥100", "&#165;100", "¥100"},
+      {"overline", "‾", "&#8254;", "‾"},
+      {"wave dash, stored full-width", "〜", "\x81\x60", "～"},
+      {"a lone surrogate's UTF-8", "\xED\xA0\xBD", "&#65533;&#65533;&#65533;", kBad + kBad + kBad},
+      {"malformed",
+       "a\xC0\x80"
+       "b\xF0\x9F",
+       "a&#65533;&#65533;b&#65533;", "a" + kBad + kBad + "b" + kBad},
+      {"typed reference", "&#65;", "&#65;", "&#65;"},
+      {"1500 bytes ending in a reference", long_text, std::string(1020, 'a'),
+       std::string(1020, 'a')},
+  };
+  int id = 0;
+  for (const auto& c : cases) {
+    ++id;
+    const Result added = Run({"add", "title=" + FormEncode(c.typed) +
+                                         "&desc=d&keywd=" + FormEncode(c.typed) + "&rout="});
+    ASSERT_EQ(0, added.status) << c.name << added.err;
+    EXPECT_EQ((std::vector<std::string>{Hex(c.stored) + "|" + Hex(c.stored)}),
+              folder_.Exec("select title, keywd from mcnt where id=" + std::to_string(id)))
+        << c.name;
+
+    const std::string listed = Run({"list", "--key", c.typed}).out;
+    if (c.typed.size() < 1000) {  // a search for a cut text can no longer match
+      EXPECT_NE(std::string::npos,
+                listed.find("{\"id\":" + std::to_string(id) + ",\"title\":\"" + c.shown + "\""))
+          << c.name << ": " << listed;
+    }
+
+    ASSERT_EQ(0, Run({"render"}).status);
+    std::string html;
+    for (char ch : c.shown) html += ch == '&' ? std::string("&amp;") : std::string(1, ch);
+    const std::string page = ReadFile(folder_.path() + "page/home.html");
+    EXPECT_NE(std::string::npos, page.find("\r\n" + html + "</a><br>\r\n<input id=\"eid"))
+        << c.name;
+
+    const std::string viewer =
+        HandleSiteRequest(folder_.path(), "GET",
+                          "kelvanis://site/py/p/view.py?id=" + std::to_string(id), "")
+            .body;
+    EXPECT_NE(std::string::npos, viewer.find("<h2 class=\"etitle\">" + html + "</h2>")) << c.name;
+  }
+
+  const auto stored = folder_.Exec("select * from mcnt order by id");
+  for (const char* format : {"jsonl", "csv"}) {
+    const std::string file = io_.path() + "texts." + format;
+    WriteFile(file, Run({"export", "--format", format}).out);
+    TestFolder copy;
+    ASSERT_EQ(0, RunRaw({KELVANIS_DB, "--dir", copy.path(), "init"}).status);
+    const Result imported =
+        RunRaw({KELVANIS_DB, "--dir", copy.path(), "import", "--format", format, file});
+    EXPECT_EQ(0, imported.status) << imported.err;
+    EXPECT_EQ(stored, copy.Exec("select * from mcnt order by id")) << format;
+  }
 }
 
 TEST_F(ToolTest, ImportIsAllOrNothing) {
