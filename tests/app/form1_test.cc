@@ -38,7 +38,7 @@ TEST(FormShowTest, ReadsTheSettingsAndShowsTheStartPage) {
     std::string site_url;
   };
   const Case cases[] = {
-      {"no file", std::nullopt, ""},
+      {"no home_url", std::nullopt, ""},
       {"plain", "[common]\nhome_url=http://a.example/\n", "http://a.example/"},
       {"windows style",
        "\xEF\xBB\xBF; written by hand\r\n# another comment\r\n\r\n[Common]\r\n"
