@@ -6,7 +6,8 @@
 # test starts and ends by pid:
 #   - the first start makes ~/.local/share/kelvanis/ and shows the start page;
 #   - an entry typed into the new-entry page is stored in its kelvanis.db;
-#   - a second start brings the first window forward and ends;
+#   - a second start brings the first window forward and ends, while a copy
+#     in a program folder opens a window of its own;
 #   - the unpacked kelvanis-db finds the same folder without --dir;
 #   - nothing is written under the unpacked usr/.
 # Screenshots go to BUILD_DIR/package-*.png.
@@ -145,6 +146,22 @@ user timeout 30 "$root/usr/bin/kelvanis" >>"$tmp/log" 2>&1 || fail "the second s
 retry 50 window || fail "the first window did not come forward"
 [[ $(window) == "$xid" ]] || fail "another window: $(window)"
 [[ $(user xdotool getwindowfocus) == "$xid" ]] || fail "the first window has no focus"
+
+# A program folder made from the same files is another data folder: its
+# program opens a window of its own beside the first.
+portable=$tmp/portable
+mkdir -p "$portable"
+cp -r "$root/usr/bin/kelvanis" "$root/usr/bin/kelvanis-db" "$root/usr/share/kelvanis/." "$portable/"
+[[ -z ${as[*]} ]] || chown -R kelvanis-test: "$portable"
+user "$portable/kelvanis-db" init
+user_exec "$portable/kelvanis" >>"$tmp/log" 2>&1 &
+other=$!
+pids=("$other" "${pids[@]}")
+two_windows() { [[ $(window | wc -l) -eq 2 ]]; }
+retry 300 two_windows || fail "the program folder's copy opened no window of its own"
+retry 100 test -s "$portable/page/home.html" || fail "no start page in $portable/page/"
+kill "$other"
+wait "$other" || true
 
 # kelvanis-db without --dir works on the same folder.
 user "$root/usr/bin/kelvanis-db" --help | grep -qF "$data/ (the user's data folder" ||
