@@ -118,8 +118,7 @@ Arguments ParseArguments(int argc, char** argv) {
   }
   if (dir_given && args.dir.empty()) Fail("", std::string("--dir needs a folder") + kSeeHelp);
   if (args.command.empty()) Fail("", std::string("no command given") + kSeeHelp);
-  if (!dir_given) args.dir = ReadyDataFolder();
-  if (args.dir.back() != '/') args.dir += '/';
+  if (dir_given && args.dir.back() != '/') args.dir += '/';
   return args;
 }
 
@@ -306,6 +305,7 @@ int Run(int argc, char** argv) {
     Arguments args = ParseArguments(argc, argv);
     const Command* command = FindCommand(args.command);
     if (command == nullptr) Fail("", "unknown command \"" + args.command + "\"" + kSeeHelp);
+    if (args.dir.empty()) args.dir = ReadyDataFolder();
     command->run(args);
   } catch (const ToolError& error) {
     std::fprintf(stderr, "kelvanis-db: %s\n", error.message.c_str());
