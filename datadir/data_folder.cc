@@ -105,12 +105,13 @@ void PlaceFile(const std::string& path, const std::string& content, bool replace
   if (error != 0) FailToWrite(path, error);
 }
 
-// Makes `folder` and the folders above it that are missing, with `mode`.
-void MakeFolders(const std::string& folder, mode_t mode) {
+// Makes `folder` and the folders above it that are missing, private to the
+// user (mode 0700, as the XDG base directories are made).
+void MakeFolders(const std::string& folder) {
   for (size_t end = folder.find('/', 1); end != std::string::npos;
        end = folder.find('/', end + 1)) {
     const std::string part = folder.substr(0, end);
-    if (::mkdir(part.c_str(), mode) == 0 || (errno == EEXIST && IsFolder(part))) continue;
+    if (::mkdir(part.c_str(), 0700) == 0 || (errno == EEXIST && IsFolder(part))) continue;
     const std::string cause = errno == EEXIST ? std::strerror(ENOTDIR) : std::strerror(errno);
     throw DataFolderError(part, "データフォルダ " + part + " を作成できません (" + cause + ")",
                           "cannot make the data folder: " + cause);
@@ -126,7 +127,7 @@ void FillFromInstalled(const DataFolder& folder) {
                               " (kelvanis.ini と page/) が見つかりません",
                           "the installed files (kelvanis.ini and page/) are missing");
   }
-  MakeFolders(folder.dir + "page/", 0700);
+  MakeFolders(folder.dir + "page/");
 
   if (!IsFile(folder.dir + "kelvanis.ini")) {
     PlaceFile(folder.dir + "kelvanis.ini", *settings, /*replace=*/false);
