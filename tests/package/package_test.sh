@@ -115,7 +115,15 @@ for file in kelvanis.ini kelvanis.db page/sviewl.css page/streetviewl.js; do
   [[ -f $data/$file ]] || fail "$data/$file was not made"
 done
 cmp "$root/usr/share/kelvanis/kelvanis.ini" "$data/kelvanis.ini" || fail "kelvanis.ini differs"
-sleep 1
+
+# Whether the window shows more than a blank area at $1 (WIDTHxHEIGHT+X+Y).
+painted() {
+  local colors
+  colors=$(import -window "$xid" png:- | convert - -crop "$1" +repage -format %k info:)
+  ((colors > 4))
+}
+# The start page's heading and search form, below the menu bar.
+retry 300 painted 1000x120+50+30 || fail "the start page is not shown"
 import -window root "$build/package-start.png"
 
 # A new entry, typed as a person would: the start page's search box has the
@@ -123,7 +131,8 @@ import -window root "$build/package-start.png"
 # the title; Enter in the keyword box submits.
 user xdotool windowfocus --sync "$xid"
 user xdotool key Tab Tab Return
-sleep 2
+# The new-entry form fills the area that the empty list leaves blank.
+retry 300 painted 1000x300+50+260 || fail "the new-entry page is not shown"
 user xdotool key Tab Tab
 user xdotool type --delay 30 "Packaged entry"
 user xdotool key Tab
@@ -136,7 +145,6 @@ stored() {
     "5061636b6167656420656e747279 706b67" ]]
 }
 retry 100 stored || fail "the entry is not in $data/kelvanis.db"
-sleep 1
 import -window root "$build/package-entry.png"
 
 # A second start on the same folder brings the hidden first window back and
