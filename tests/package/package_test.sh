@@ -54,7 +54,7 @@ trap cleanup EXIT
 
 root=$tmp/root
 dpkg-deb -x "$deb" "$root"
-desktop-file-validate "$root"/usr/share/applications/*.desktop
+desktop-file-validate "$root"/usr/share/applications/*.desktop || fail "desktop-file-validate failed"
 appstreamcli validate --no-net "$root"/usr/share/metainfo/*.metainfo.xml >/dev/null ||
   fail "appstreamcli validate failed"
 touch "$tmp/unpacked"
@@ -74,16 +74,13 @@ pids+=($!)
 retry 200 grep -q . "$tmp/display" || fail "Xvfb did not start"
 export DISPLAY=":$(head -n 1 "$tmp/display")"
 bus=unix:path=$tmp/run/bus
-# Runs "$@" as the user, with nothing of the test's environment but these.
-# Put in the background, it is the program's own pid.
-user() {
-  "${as[@]}" env -i HOME="$home" PATH=/usr/bin:/bin LANG=C.UTF-8 XDG_RUNTIME_DIR="$tmp/run" \
-    DISPLAY="$DISPLAY" DBUS_SESSION_BUS_ADDRESS="$bus" "$@"
-}
-user_exec() {
-  exec "${as[@]}" env -i HOME="$home" PATH=/usr/bin:/bin LANG=C.UTF-8 \
-    XDG_RUNTIME_DIR="$tmp/run" DISPLAY="$DISPLAY" DBUS_SESSION_BUS_ADDRESS="$bus" "$@"
-}
+# user runs "$@" as the user, with nothing of the test's environment but
+# these; user_exec does so in place of the shell, so that put in the
+# background its pid is the program's own.
+as+=(env -i HOME="$home" PATH=/usr/bin:/bin LANG=C.UTF-8 XDG_RUNTIME_DIR="$tmp/run"
+  DISPLAY="$DISPLAY" DBUS_SESSION_BUS_ADDRESS="$bus")
+user() { "${as[@]}" "$@"; }
+user_exec() { exec "${as[@]}" "$@"; }
 # A session bus that starts no services (no accessibility bus either), so
 # that nothing outlives the test.
 cat >"$tmp/session.conf" <<CONF
@@ -160,7 +157,7 @@ retry 50 window || fail "the first window did not come forward"
 portable=$tmp/portable
 mkdir -p "$portable"
 cp -r "$root/usr/bin/kelvanis" "$root/usr/bin/kelvanis-db" "$root/usr/share/kelvanis/." "$portable/"
-[[ -z ${as[*]} ]] || chown -R kelvanis-test: "$portable"
+[[ $(id -u) -ne 0 ]] || chown -R kelvanis-test: "$portable"
 user "$portable/kelvanis-db" init
 user_exec "$portable/kelvanis" >>"$tmp/log" 2>&1 &
 other=$!
