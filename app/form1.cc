@@ -7,6 +7,7 @@
 #include "app/file_url.h"
 #include "app/launcher.h"
 #include "codec/sjis.h"
+#include "datadir/data_folder.h"
 #include "pages/jump_page.h"
 #include "pages/page_file.h"
 #include "settings/settings.h"
@@ -54,15 +55,6 @@ void ReportStoreResult(FormHost& host, const StoreResult& result, const std::str
   }
 }
 
-// The folder part of `path` up to and including its last "/", which is
-// then always there.
-std::string FolderOf(const std::string& path) {
-  size_t slash = path.rfind('/');
-  std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-  if (folder.empty() || folder.back() != '/') folder += '/';
-  return folder;
-}
-
 }  // namespace
 
 TForm1::TForm1(Browser& browser, FormHost& host) : CppWebBrowser1(browser), host_(host) {
@@ -78,7 +70,10 @@ void TForm1::FormCreate() {}
 
 void TForm1::FormShow() {
   HandleEvent(host_, [&] {
-    FAppDir = FolderOf(host_.ExeName());
+    const DataFolder folder = LocateDataFolder(host_.ExeName());
+    // Set first, so that a later menu choice works on this folder too.
+    FAppDir = folder.dir;
+    PrepareDataFolder(folder);  // DataFolderError: reported, no start page
     FSiteUrl = ReadSiteUrl(FAppDir);
     H1Click();
   });

@@ -29,7 +29,7 @@ class TForm1 : private NavigationWindow {
 
   // Window events.
   void FormCreate();
-  void FormShow();  // program folder, settings, then H1Click
+  void FormShow();  // data folder, settings, then H1Click
   void FormClose();
 
   // Menu items.
@@ -62,7 +62,7 @@ class TForm1 : private NavigationWindow {
 
   Browser& CppWebBrowser1;
   FormHost& host_;
-  std::string FAppDir;       // the program's folder, ending in "/"
+  std::string FAppDir;       // the data folder (datadir/data_folder.h), ending in "/"
   std::string FSiteUrl;      // [common] home_url, Shift_JIS
   std::string FHomePageUrl;  // file URL of FAppDir + "page/home.html"
   std::string status_text_;  // the status line last asked for, and when

@@ -2,7 +2,9 @@
 
 #include <utility>
 
+#include "app/application_id.h"
 #include "app/launcher.h"
+#include "datadir/data_folder.h"
 #include "router/guard.h"
 #include "site/site.h"
 
@@ -39,6 +41,7 @@ GtkMainWindow::GtkMainWindow(std::string exe_name) : exe_name_(std::move(exe_nam
   gtk_window_set_title(window_, kCaption);
   gtk_window_set_default_size(window_, kWidth, kHeight);
   gtk_window_set_position(window_, GTK_WIN_POS_CENTER);
+  gtk_window_set_icon_name(window_, kApplicationId);  // the installed icon
 
   GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
   GtkWidget* menu_bar = gtk_menu_bar_new();
@@ -122,13 +125,7 @@ void GtkMainWindow::OnDestroy(GtkWidget* /*widget*/, gpointer self) {
   if (window->on_closed_) window->on_closed_();
 }
 
-std::string GtkMainWindow::ExeName() {
-  if (!exe_name_.empty()) return exe_name_;
-  char* target = g_file_read_link("/proc/self/exe", nullptr);
-  std::string path = target ? target : "";
-  g_free(target);
-  return path;
-}
+std::string GtkMainWindow::ExeName() { return exe_name_.empty() ? ProgramPath() : exe_name_; }
 
 void GtkMainWindow::Close() {
   if (window_) gtk_window_close(window_);

@@ -22,7 +22,7 @@ namespace kelvanis {
 
 class GtkMainWindow final : public FormHost {
  public:
-  // exe_name: the program's full path, from which TForm1 finds its folder;
+  // exe_name: the program's full path, from which TForm1 finds its data folder;
   // empty means /proc/self/exe.
   explicit GtkMainWindow(std::string exe_name = std::string());
   ~GtkMainWindow() override;

@@ -1,25 +1,65 @@
 // Kelvanis Personal: opens the main window and runs until it is closed.
+//
+// The program is a GtkApplication whose id names its data folder
+// (app/application_id.h): a second start on the same folder finds the first
+// on the session bus, which brings its window forward, and ends. Without a
+// session bus every start opens its own window.
 #include <gtk/gtk.h>
 
 #include <exception>
+#include <memory>
+#include <string>
 
+#include "app/application_id.h"
 #include "app/gtk_window.h"
+#include "datadir/data_folder.h"
+
+namespace {
+
+void ShowError(const char* message) {
+  GtkWidget* dialog = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_ERROR,
+                                             GTK_BUTTONS_OK, "%s", message);
+  gtk_window_set_title(GTK_WINDOW(dialog), "Kelvanis");
+  gtk_dialog_run(GTK_DIALOG(dialog));
+  gtk_widget_destroy(dialog);
+}
+
+// "activate": the first start opens the window, every later one (here or
+// from a second process) brings it forward.
+void OnActivate(GtkApplication* application, gpointer data) {
+  auto& window = *static_cast<std::unique_ptr<kelvanis::GtkMainWindow>*>(data);
+  if (window) {
+    if (!window->closed()) gtk_window_present(window->window());
+    return;
+  }
+  try {
+    window = std::make_unique<kelvanis::GtkMainWindow>();
+    gtk_application_add_window(application, window->window());
+    window->Show();
+  } catch (const std::exception& e) {
+    ShowError(e.what());
+  }
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   g_set_prgname("Kelvanis");
   g_set_application_name("Kelvanis");
   gtk_init(&argc, &argv);
+  std::string id;
   try {
-    kelvanis::GtkMainWindow window;
-    window.SetOnClosed([] { gtk_main_quit(); });
-    window.Show();
-    gtk_main();
+    id = kelvanis::InstanceId(kelvanis::LocateDataFolder(kelvanis::ProgramPath()));
   } catch (const std::exception& e) {
-    GtkWidget* dialog = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_ERROR,
-                                               GTK_BUTTONS_OK, "%s", e.what());
-    gtk_window_set_title(GTK_WINDOW(dialog), "Kelvanis");
-    gtk_dialog_run(GTK_DIALOG(dialog));
-    gtk_widget_destroy(dialog);
+    ShowError(e.what());
+    return 0;
   }
+  std::unique_ptr<kelvanis::GtkMainWindow> window;
+  GtkApplication* application = gtk_application_new(id.c_str(), G_APPLICATION_DEFAULT_FLAGS);
+  g_signal_connect(application, "activate", G_CALLBACK(OnActivate), &window);
+  // The program's arguments are not read.
+  g_application_run(G_APPLICATION(application), 0, nullptr);
+  window.reset();
+  g_object_unref(application);
   return 0;
 }

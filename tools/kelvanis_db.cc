@@ -2,14 +2,16 @@
 // entry database of a program folder through the program's own store and
 // page code.
 //
-//   kelvanis-db --dir DIR init
-//   kelvanis-db --dir DIR add FORM
-//   kelvanis-db --dir DIR edit FORM
-//   kelvanis-db --dir DIR delete FORM
-//   kelvanis-db --dir DIR list [--key KEY]
-//   kelvanis-db --dir DIR render [--key KEY] [--com COM]
-//   kelvanis-db --dir DIR export [--format jsonl|csv]
-//   kelvanis-db --dir DIR import [--format jsonl|csv] FILE
+//   kelvanis-db [--dir DIR] init
+//   kelvanis-db [--dir DIR] add FORM
+//   kelvanis-db [--dir DIR] edit FORM
+//   kelvanis-db [--dir DIR] delete FORM
+//   kelvanis-db [--dir DIR] list [--key KEY]
+//   kelvanis-db [--dir DIR] render [--key KEY] [--com COM]
+//   kelvanis-db [--dir DIR] export [--format jsonl|csv]
+//   kelvanis-db [--dir DIR] import [--format jsonl|csv] FILE
+//
+// Without --dir the folder is the program's data folder (datadir/).
 //
 // Errors are one line on standard error and a non-zero exit status. Each
 // command opens the database read-write where the file allows it, so that
@@ -28,10 +30,12 @@
 
 #include "codec/form.h"
 #include "codec/sjis.h"
+#include "datadir/data_folder.h"
 #include "pages/home_page.h"
 #include "pages/page_file.h"
 #include "settings/settings.h"
 #include "store/connection.h"
+#include "store/new_database.h"
 #include "store/store.h"
 #include "tools/entry_io.h"
 
@@ -39,20 +43,19 @@ namespace kelvanis {
 namespace {
 
 const char kUsage[] =
-    "usage: kelvanis-db --dir DIR init\n"
-    "       kelvanis-db --dir DIR add FORM\n"
-    "       kelvanis-db --dir DIR edit FORM\n"
-    "       kelvanis-db --dir DIR delete FORM\n"
-    "       kelvanis-db --dir DIR list [--key KEY]\n"
-    "       kelvanis-db --dir DIR render [--key KEY] [--com COM]\n"
-    "       kelvanis-db --dir DIR export [--format jsonl|csv]\n"
-    "       kelvanis-db --dir DIR import [--format jsonl|csv] FILE\n";
+    "usage: kelvanis-db [--dir DIR] init\n"
+    "       kelvanis-db [--dir DIR] add FORM\n"
+    "       kelvanis-db [--dir DIR] edit FORM\n"
+    "       kelvanis-db [--dir DIR] delete FORM\n"
+    "       kelvanis-db [--dir DIR] list [--key KEY]\n"
+    "       kelvanis-db [--dir DIR] render [--key KEY] [--com COM]\n"
+    "       kelvanis-db [--dir DIR] export [--format jsonl|csv]\n"
+    "       kelvanis-db [--dir DIR] import [--format jsonl|csv] FILE\n"
+    "\n"
+    "DIR holds kelvanis.ini, kelvanis.db and page/. Without --dir it is the\n"
+    "program's data folder, readied as the program's first start does:\n";
 
 const char kSeeHelp[] = " (kelvanis-db --help lists the commands)";
-
-const char kCreateTable[] =
-    "create table mcnt (id integer primary key, title text, des text, keywd text, edate text, "
-    "rout text)";
 
 // Thrown for every failure; main prints it as one line.
 struct ToolError {
@@ -69,6 +72,30 @@ struct Arguments {
   std::vector<std::string> positional;
   std::map<std::string, std::string> options;
 };
+
+// The program's data folder, readied for use.
+std::string ReadyDataFolder() {
+  try {
+    const DataFolder folder = LocateDataFolder(ProgramPath());
+    PrepareDataFolder(folder);
+    return folder.dir;
+  } catch (const DataFolderError& error) {
+    Fail(error.path(), error.reason());
+  }
+}
+
+// The --help lines that name the data folder.
+std::string DataFolderHelp() {
+  try {
+    const DataFolder folder = LocateDataFolder(ProgramPath());
+    return "  " + folder.dir +
+           (folder.portable
+                ? " (the program folder beside kelvanis-db)\n"
+                : " (the user's data folder; installed files in " + folder.installed + ")\n");
+  } catch (const DataFolderError& error) {
+    return "  none: " + error.reason() + "\n";
+  }
+}
 
 Arguments ParseArguments(int argc, char** argv) {
   Arguments args;
@@ -92,9 +119,9 @@ Arguments ParseArguments(int argc, char** argv) {
       args.positional.push_back(arg);
     }
   }
-  if (!dir_given || args.dir.empty()) Fail("", std::string("--dir DIR is required") + kSeeHelp);
+  if (dir_given && args.dir.empty()) Fail("", std::string("--dir needs a folder") + kSeeHelp);
   if (args.command.empty()) Fail("", std::string("no command given") + kSeeHelp);
-  if (args.dir.back() != '/') args.dir += '/';
+  if (dir_given && args.dir.back() != '/') args.dir += '/';
   return args;
 }
 
@@ -136,24 +163,8 @@ void Check(const std::string& path, const StoreResult& result, const std::string
 void Init(const Arguments& args) {
   Expect(args, 0, {});
   const std::string path = DatabasePath(args.dir);
-  // O_EXCL: an existing file, whatever it holds, is never opened for writing.
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-  if (fd < 0) {
-    if (errno == EEXIST) Fail(path, "already exists; left untouched");
-    Fail(path, std::strerror(errno));
-  }
-  ::close(fd);
-  sqlite3* db = nullptr;
-  std::string cause;
-  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK ||
-      sqlite3_exec(db, kCreateTable, nullptr, nullptr, nullptr) != SQLITE_OK) {
-    cause = db != nullptr ? sqlite3_errmsg(db) : "cannot open";
-  }
-  sqlite3_close(db);
-  if (!cause.empty()) {
-    ::unlink(path.c_str());
-    Fail(path, cause);
-  }
+  std::string error;
+  if (!CreateDatabase(path, &error)) Fail(path, error);
 }
 
 void Add(const Arguments& args) {
@@ -280,12 +291,14 @@ const Command* FindCommand(const std::string& name) {
 int Run(int argc, char** argv) {
   if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
     std::fputs(kUsage, stdout);
+    std::fputs(DataFolderHelp().c_str(), stdout);
     return 0;
   }
   try {
     Arguments args = ParseArguments(argc, argv);
     const Command* command = FindCommand(args.command);
     if (command == nullptr) Fail("", "unknown command \"" + args.command + "\"" + kSeeHelp);
+    if (args.dir.empty()) args.dir = ReadyDataFolder();
     command->run(args);
   } catch (const ToolError& error) {
     std::fprintf(stderr, "kelvanis-db: %s\n", error.message.c_str());

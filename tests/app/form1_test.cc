@@ -17,6 +17,7 @@
 #include "codec/sjis.h"
 #include "pages/html.h"
 #include "tests/support/fake_browser.h"
+#include "tests/support/installed_tree.h"
 #include "tests/support/program_folder.h"
 #include "tests/support/recording_host.h"
 
@@ -40,7 +41,7 @@ TEST(FormShowTest, ReadsTheSettingsAndShowsTheStartPage) {
     std::string site_url;
   };
   const Case cases[] = {
-      {"no file", std::nullopt, ""},
+      {"no home_url", std::nullopt, ""},
       {"plain", "[common]\nhome_url=http://a.example/\n", "http://a.example/"},
       {"windows style",
        "\xEF\xBB\xBF; written by hand\r\n# another comment\r\n\r\n[Common]\r\n"
@@ -106,6 +107,45 @@ TEST(FormShowTest, HomePageUrlIsAValidFileUrlOfAnyFolder) {
     EXPECT_TRUE(FileExists(folder.home_page()));
     EXPECT_TRUE(host.exceptions.empty());
   }
+}
+
+// An installed program keeps its data in the user's folder, which the
+// first start makes; the start page is written and shown from there.
+TEST(FormShowTest, InstalledProgramUsesTheUsersDataFolder) {
+  ProgramFolder temp;
+  testing::InstalledTree tree(temp.root());
+  FakeBrowser browser;
+  RecordingHost host(tree.bin() + "kelvanis");
+  TForm1 form(browser, host);
+  form.FormShow();
+
+  EXPECT_EQ(form.AppDir(), tree.data());
+  EXPECT_EQ(form.SiteUrl(), "kelvanis://site/");
+  EXPECT_EQ(form.HomePageUrl(), "file://" + tree.data() + "page/home.html");
+  ASSERT_EQ(browser.navigations().size(), 1u);
+  EXPECT_TRUE(FileExists(tree.data() + "page/home.html"));
+  EXPECT_TRUE(FileExists(tree.data() + "kelvanis.db"));
+  EXPECT_TRUE(host.exceptions.empty());
+}
+
+// A data folder that cannot be made is reported once, with its path, and no
+// start page is shown; FAppDir still names that folder, so later menu
+// choices fail there too and never write anywhere else.
+TEST(FormShowTest, DataFolderThatCannotBeMadeIsReportedOnce) {
+  ProgramFolder temp;
+  testing::InstalledTree tree(temp.root());
+  WriteFile(temp.root() + "file", "");
+  tree.data_home().Set(temp.root() + "file/data");
+  FakeBrowser browser;
+  RecordingHost host(tree.bin() + "kelvanis");
+  TForm1 form(browser, host);
+  form.FormShow();
+
+  ASSERT_EQ(host.exceptions.size(), 1u);
+  EXPECT_THAT(host.exceptions[0], HasSubstr(temp.root() + "file"));
+  EXPECT_THAT(host.exceptions[0], HasSubstr("を作成できません"));
+  EXPECT_TRUE(browser.navigations().empty());
+  EXPECT_EQ(form.AppDir(), temp.root() + "file/data/kelvanis/");
 }
 
 TEST(H1ClickTest, EveryClickShowsTheSameStartPage) {

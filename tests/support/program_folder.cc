@@ -45,6 +45,7 @@ ProgramFolder::ProgramFolder(const std::string& name) {
   root_ = pattern + "/";
   dir_ = root_ + name + "/";
   std::filesystem::create_directories(dir_ + "page");
+  WriteFile(dir_ + "kelvanis.ini", "[common]\r\n");
   Exec(
       "create table mcnt (id integer primary key, title text, des text, keywd text, edate text, "
       "rout text)");

@@ -1,6 +1,6 @@
 // A real program folder in a fresh temporary folder: the folder named
-// `name`, holding page/ and kelvanis.db with an empty table mcnt. Removed
-// with everything in it when the object goes.
+// `name`, holding page/, kelvanis.ini without home_url and kelvanis.db with
+// an empty table mcnt. Removed with everything in it when the object goes.
 #pragma once
 
 #include <string>

@@ -22,6 +22,7 @@
 #include "pages/page_file.h"
 #include "site/site.h"
 #include "tests/store/test_folder.h"
+#include "tests/support/installed_tree.h"
 
 namespace kelvanis {
 namespace {
@@ -183,8 +184,47 @@ TEST_F(ToolTest, ErrorsAreOneLineAndChangeNothing) {
   ExpectError(Run({"add", "title=b"}),
               "the entry was not stored: the next id (after 2147483647) does not fit in 32 bits");
   folder_.Exec("delete from mcnt where id=2147483647");
-  ExpectError(RunRaw({KELVANIS_DB, "list"}), "--dir");
+  ExpectError(RunRaw({KELVANIS_DB, "--dir", "", "list"}), "--dir needs a folder");
   EXPECT_EQ(before, folder_.Exec("select * from mcnt"));
+}
+
+// Without --dir the tool works on the program's data folder, in both forms,
+// and --help names it.
+TEST_F(ToolTest, WithoutDirUsesTheProgramsDataFolder) {
+  namespace fs = std::filesystem;
+  testing::InstalledTree tree(io_.path());
+  const std::string portable = io_.path() + "portable/";
+  fs::create_directories(portable + "page");
+  WriteFile(portable + "kelvanis.ini", "");
+  fs::copy_file(KELVANIS_DB, portable + "kelvanis-db");
+  fs::copy_file(KELVANIS_DB, tree.bin() + "kelvanis-db");
+  ASSERT_EQ(0, RunRaw({portable + "kelvanis-db", "init"}).status);
+  const struct {
+    std::string tool;
+    std::string dir;
+    std::string named;
+  } forms[] = {
+      {portable + "kelvanis-db", portable, " (the program folder beside kelvanis-db)"},
+      {tree.bin() + "kelvanis-db", tree.data(),
+       " (the user's data folder; installed files in " + tree.share() + ")"},
+  };
+  for (const auto& form : forms) {
+    SCOPED_TRACE(form.dir);
+    EXPECT_NE(std::string::npos, RunRaw({form.tool, "--help"}).out.find(form.dir + form.named));
+    Result added = RunRaw({form.tool, "add", "title=%E3%81%82"});
+    EXPECT_EQ(0, added.status) << added.err;
+    EXPECT_EQ("1\n", added.out);
+    // The entry is in that folder's database.
+    Result listed = RunRaw({KELVANIS_DB, "--dir", form.dir, "list"});
+    EXPECT_EQ(0, listed.status) << listed.err;
+    EXPECT_NE(std::string::npos, listed.out.find("\"title\":\"あ\"")) << listed.out;
+  }
+  EXPECT_TRUE(fs::exists(tree.data() + "page/sviewl.css"));
+
+  WriteFile(io_.path() + "file", "");
+  tree.data_home().Set(io_.path() + "file/data");
+  ExpectError(RunRaw({tree.bin() + "kelvanis-db", "list"}),
+              io_.path() + "file: cannot make the data folder: Not a directory");
 }
 
 TEST_F(ToolTest, RenderWritesTheStartPageWithTheSiteUrl) {

@@ -1,0 +1,58 @@
+// The data folder: where the program keeps kelvanis.ini, kelvanis.db and
+// page/ (the window's FAppDir, and kelvanis-db's folder when --dir is not
+// given).
+//
+// A program folder, that is the executable's own folder when it holds
+// kelvanis.ini, is the data folder as it stands (the ready-to-run folder the
+// build assembles, and any copy of it). An installed program keeps its data
+// in the user's folder, $XDG_DATA_HOME/kelvanis/ (~/.local/share/kelvanis/
+// when XDG_DATA_HOME is unset or not an absolute path), and finds its
+// installed files in ../share/kelvanis/ relative to the executable's folder:
+// kelvanis.ini, the defaults, and page/, the page assets.
+//
+// Nothing here writes into the installed files or the program's folder.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+namespace kelvanis {
+
+struct DataFolder {
+  std::string dir;        // the data folder, ending in "/"
+  bool portable = false;  // the executable's own folder
+  std::string installed;  // the installed files, ending in "/"; "" when portable
+};
+
+// The full path of the running program (/proc/self/exe); "" when unknown.
+std::string ProgramPath();
+
+// The data folder of the program at `exe_path`, from the file system and the
+// environment (XDG_DATA_HOME, HOME, else the home folder of the user's
+// account). Looks, makes nothing.
+DataFolder LocateDataFolder(const std::string& exe_path);
+
+// A data folder that cannot be made, filled or written. what() is one plain
+// Japanese sentence naming the path, for the window; reason() says the same
+// in English, for the command line.
+class DataFolderError : public std::runtime_error {
+ public:
+  DataFolderError(std::string path, const std::string& japanese, std::string reason);
+  const std::string& path() const { return path_; }
+  const std::string& reason() const { return reason_; }
+
+ private:
+  std::string path_;
+  std::string reason_;
+};
+
+// Readies `folder` for the program. The user's folder is made when missing
+// (mode 0700), and whatever it lacks is made from the installed files:
+// kelvanis.ini is copied, an empty kelvanis.db is created, page/ is made.
+// The page assets are copied again whenever the installed ones differ; the
+// settings, the database and the written pages are never overwritten. Then,
+// for either kind of folder, the folder and its page/ must be writable.
+// Throws DataFolderError at the first failure.
+void PrepareDataFolder(const DataFolder& folder);
+
+}  // namespace kelvanis

@@ -1,0 +1,41 @@
+#include "store/new_database.h"
+
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace kelvanis {
+
+namespace {
+
+const char kCreateTable[] =
+    "create table mcnt (id integer primary key, title text, des text, keywd text, edate text, "
+    "rout text)";
+
+}  // namespace
+
+bool CreateDatabase(const std::string& path, std::string* error) {
+  // O_EXCL: an existing file is never opened for writing.
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    *error = errno == EEXIST ? "already exists; left untouched" : std::strerror(errno);
+    return false;
+  }
+  ::close(fd);
+  sqlite3* db = nullptr;
+  std::string cause;
+  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK ||
+      sqlite3_exec(db, kCreateTable, nullptr, nullptr, nullptr) != SQLITE_OK) {
+    cause = db != nullptr ? sqlite3_errmsg(db) : "cannot open";
+  }
+  sqlite3_close(db);
+  if (cause.empty()) return true;
+  ::unlink(path.c_str());
+  *error = cause;
+  return false;
+}
+
+}  // namespace kelvanis
