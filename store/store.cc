@@ -59,7 +59,7 @@ bool IsDecimalId(const std::string& text) {
 }
 
 std::string StoredText(std::string_view sjis) {
-  return HexEncode(sjis.substr(0, SjisPrefixLength(sjis, kMaxValueBytes)));
+  return HexEncode(sjis.substr(0, SjisPrefixLength(sjis, kMaxStoredValueBytes)));
 }
 
 namespace {

@@ -88,7 +88,7 @@ StoreResult TryDeleteEntry(const std::string& app_dir, const std::string& form_b
 int DeleteEntry(const std::string& app_dir, const std::string& form_body);
 
 // The stored form of a Shift_JIS value: HexEncode of its longest prefix of
-// at most kMaxValueBytes bytes that does not end inside a double-byte
+// at most kMaxStoredValueBytes bytes that does not end inside a double-byte
 // character.
 std::string StoredText(std::string_view sjis);
 
