@@ -7,6 +7,7 @@
 #include "pages/html.h"
 #include "pages/page_file.h"
 #include "store/connection.h"
+#include "store/schema.h"
 #include "store/store.h"
 
 namespace kelvanis {
@@ -67,7 +68,7 @@ std::string_view Column(char** values, int index) {
 }  // namespace
 
 std::string EntryQuery(const std::string& key) {
-  std::string sql = "select id,title,des,keywd,edate,rout from mcnt ";
+  std::string sql = std::string("select ") + kEntryColumns + " from mcnt ";
   if (!key.empty() && key != kAll) sql += "where (keywd like '%" + HexEncode(key) + "%') ";
   sql += "order by edate desc";
   return sql;

@@ -36,6 +36,7 @@
 #include "settings/settings.h"
 #include "store/connection.h"
 #include "store/new_database.h"
+#include "store/schema.h"
 #include "store/store.h"
 #include "tools/entry_io.h"
 
@@ -248,7 +249,7 @@ void Export(const Arguments& args) {
   if (format == EntryFormat::kCsv) std::fputs(CsvHeader().c_str(), stdout);
   Connection db(path);
   Check(path, db.OpenResult(), "");
-  int rc = db.ForEachRow("select id,title,des,keywd,edate,rout from mcnt order by id",
+  int rc = db.ForEachRow(std::string("select ") + kEntryColumns + " from mcnt order by id",
                          [&](int column_count, char** values) {
                            if (column_count != 6) return false;
                            const std::string line = EntryLine(format, values);

@@ -14,6 +14,7 @@
 #include "codec/sjis.h"
 #include "codec/utf8_check.h"
 #include "site/save_report.h"
+#include "store/schema.h"
 #include "store/store.h"
 
 namespace kelvanis {
@@ -49,9 +50,7 @@ class ProgramDir {
     sqlite3* raw = nullptr;
     ASSERT_EQ(sqlite3_open((path_ + "kelvanis.db").c_str(), &raw), SQLITE_OK);
     std::unique_ptr<sqlite3, decltype(&sqlite3_close)> db(raw, sqlite3_close);
-    Exec(db.get(),
-         "create table mcnt (id integer primary key, title text, des text, keywd text, "
-         "edate text, rout text)");
+    Exec(db.get(), kCreateEntryTable);
     for (const Row& row : rows) {
       auto hex = [](const std::string& utf8) { return "'" + HexEncode(Utf8ToSjis(utf8)) + "'"; };
       Exec(db.get(), "insert into mcnt values (" + std::to_string(row.id) + "," + hex(row.title) +

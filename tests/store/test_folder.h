@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "store/schema.h"
+
 namespace kelvanis::testing {
 
 class TestFolder {
@@ -34,11 +36,7 @@ class TestFolder {
   std::string db() const { return path_ + "kelvanis.db"; }
 
   // Creates kelvanis.db with the table mcnt.
-  void CreateDatabase() const {
-    Exec(
-        "create table mcnt (id integer primary key, title text, des text, keywd text, "
-        "edate text, rout text)");
-  }
+  void CreateDatabase() const { Exec(kCreateEntryTable); }
 
   // Runs `sql` on kelvanis.db (creating the file) and returns the rows, each
   // column text joined with "|", NULL as "NULL".

@@ -9,6 +9,8 @@
 #include <memory>
 #include <sstream>
 
+#include "store/schema.h"
+
 namespace kelvanis::testing {
 
 namespace {
@@ -46,9 +48,7 @@ ProgramFolder::ProgramFolder(const std::string& name) {
   dir_ = root_ + name + "/";
   std::filesystem::create_directories(dir_ + "page");
   WriteFile(dir_ + "kelvanis.ini", "[common]\r\n");
-  Exec(
-      "create table mcnt (id integer primary key, title text, des text, keywd text, edate text, "
-      "rout text)");
+  Exec(kCreateEntryTable);
 }
 
 ProgramFolder::~ProgramFolder() {
