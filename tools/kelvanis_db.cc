@@ -13,7 +13,8 @@
 //
 // Without --dir the folder is the program's data folder (datadir/).
 //
-// Errors are one line on standard error and a non-zero exit status. Each
+// Errors, whatever raised them, are one line on standard error and a
+// non-zero exit status. Each
 // command opens the database read-write where the file allows it, so that
 // SQLite rolls back what a crashed writer left; a database locked by another
 // program past the busy timeout is reported as such and nothing is changed
@@ -24,6 +25,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <map>
 #include <string>
 #include <vector>
@@ -290,12 +292,12 @@ const Command* FindCommand(const std::string& name) {
 }
 
 int Run(int argc, char** argv) {
-  if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
-    std::fputs(kUsage, stdout);
-    std::fputs(DataFolderHelp().c_str(), stdout);
-    return 0;
-  }
   try {
+    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+      std::fputs(kUsage, stdout);
+      std::fputs(DataFolderHelp().c_str(), stdout);
+      return 0;
+    }
     Arguments args = ParseArguments(argc, argv);
     const Command* command = FindCommand(args.command);
     if (command == nullptr) Fail("", "unknown command \"" + args.command + "\"" + kSeeHelp);
@@ -303,6 +305,14 @@ int Run(int argc, char** argv) {
     command->run(args);
   } catch (const ToolError& error) {
     std::fprintf(stderr, "kelvanis-db: %s\n", error.message.c_str());
+    return 1;
+  } catch (const std::exception& error) {
+    // What the libraries raise (out of memory, a failed conversion) ends
+    // the command the same way.
+    std::fprintf(stderr, "kelvanis-db: %s\n", error.what());
+    return 1;
+  } catch (...) {
+    std::fputs("kelvanis-db: unexpected error\n", stderr);
     return 1;
   }
   return 0;
