@@ -3,10 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
-#include <stdlib.h>
 
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 
@@ -16,6 +14,8 @@
 #include "site/save_report.h"
 #include "store/schema.h"
 #include "store/store.h"
+#include "tests/support/files.h"
+#include "tests/support/temp_folder.h"
 
 namespace kelvanis {
 namespace {
@@ -28,16 +28,11 @@ constexpr char kHtml[] = "text/html; charset=UTF-8";
 // A program folder in a fresh temporary directory, removed at the end.
 class ProgramDir {
  public:
-  ProgramDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "site_test.XXXXXX").string();
-    path_ = std::string(mkdtemp(pattern.data())) + "/";
-  }
-  ~ProgramDir() { std::filesystem::remove_all(path_); }
-  const std::string& path() const { return path_; }
+  const std::string& path() const { return folder_.path(); }
 
   void Write(const std::string& name, const std::string& bytes) const {
-    std::filesystem::create_directories(std::filesystem::path(path_ + name).parent_path());
-    std::ofstream(path_ + name, std::ios::binary) << bytes;
+    std::filesystem::create_directories(std::filesystem::path(path() + name).parent_path());
+    testing::WriteFile(path() + name, bytes);
   }
 
   // kelvanis.db with the table of entries and these rows, their texts given
@@ -48,7 +43,7 @@ class ProgramDir {
   };
   void CreateDatabase(std::initializer_list<Row> rows) const {
     sqlite3* raw = nullptr;
-    ASSERT_EQ(sqlite3_open((path_ + "kelvanis.db").c_str(), &raw), SQLITE_OK);
+    ASSERT_EQ(sqlite3_open((path() + "kelvanis.db").c_str(), &raw), SQLITE_OK);
     std::unique_ptr<sqlite3, decltype(&sqlite3_close)> db(raw, sqlite3_close);
     Exec(db.get(), kCreateEntryTable);
     for (const Row& row : rows) {
@@ -67,7 +62,7 @@ class ProgramDir {
     sqlite3_free(error);
   }
 
-  std::string path_;
+  testing::TempFolder folder_;
 };
 
 SiteResponse Get(const std::string& app_dir, const std::string& path) {
