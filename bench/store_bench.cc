@@ -26,6 +26,7 @@
 #include "codec/hex.h"
 #include "codec/sjis.h"
 #include "pages/home_page.h"
+#include "store/entries.h"
 #include "store/schema.h"
 #include "store/store.h"
 

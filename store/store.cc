@@ -8,6 +8,7 @@
 #include "codec/sjis.h"
 #include "store/connection.h"
 #include "store/schema.h"
+#include "store/statements.h"
 
 namespace kelvanis {
 

@@ -24,14 +24,8 @@ namespace kelvanis {
 
 namespace {
 
-std::string Column(char** values, int index) {
-  return values[index] != nullptr ? values[index] : "";
-}
-
 // The UTF-8 text of a stored hex column, as the user sees it.
-std::string StoredToUtf8(char** values, int index) {
-  return SjisToDisplayUtf8(HexDecode(Column(values, index)));
-}
+std::string StoredToUtf8(std::string_view hex) { return SjisToDisplayUtf8(HexDecode(hex)); }
 
 std::string Where(const std::string& file, int line) {
   return file + ":" + std::to_string(line) + ": ";
@@ -160,20 +154,20 @@ void DrawProgress(size_t done, size_t total) {
 
 std::string CsvHeader() { return std::string(kEntryColumns) + "\r\n"; }
 
-std::string EntryLine(EntryFormat format, char** values) {
-  const std::string id = Column(values, 0);
-  const std::string edate = SjisToUtf8(Column(values, 4));
+std::string EntryLine(EntryFormat format, const EntryRow& row) {
+  const std::string id(row.id);
+  const std::string edate = SjisToUtf8(row.edate);
   if (format == EntryFormat::kCsv) {
-    return CsvRecord({id, StoredToUtf8(values, 1), StoredToUtf8(values, 2), StoredToUtf8(values, 3),
-                      edate, StoredToUtf8(values, 5)});
+    return CsvRecord({id, StoredToUtf8(row.title), StoredToUtf8(row.des), StoredToUtf8(row.keywd),
+                      edate, StoredToUtf8(row.rout)});
   }
   std::string line = "{\"id\":";
   line += IsDecimalId(id) ? id : JsonString(id);
-  line += ",\"title\":" + JsonString(StoredToUtf8(values, 1));
-  line += ",\"des\":" + JsonString(StoredToUtf8(values, 2));
-  line += ",\"keywd\":" + JsonString(StoredToUtf8(values, 3));
+  line += ",\"title\":" + JsonString(StoredToUtf8(row.title));
+  line += ",\"des\":" + JsonString(StoredToUtf8(row.des));
+  line += ",\"keywd\":" + JsonString(StoredToUtf8(row.keywd));
   line += ",\"edate\":" + JsonString(edate);
-  line += ",\"rout\":" + JsonString(StoredToUtf8(values, 5));
+  line += ",\"rout\":" + JsonString(StoredToUtf8(row.rout));
   line += "}\n";
   return line;
 }

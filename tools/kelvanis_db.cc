@@ -37,8 +37,8 @@
 #include "pages/page_file.h"
 #include "settings/settings.h"
 #include "store/connection.h"
+#include "store/entries.h"
 #include "store/new_database.h"
-#include "store/schema.h"
 #include "store/store.h"
 #include "tools/entry_io.h"
 
@@ -221,8 +221,8 @@ void List(const Arguments& args) {
   const std::string path = DatabasePath(args.dir);
   CheckDatabase(path);
   const StoreResult result =
-      VisitEntryRows(args.dir, Utf8ToSjis(Option(args, "--key")), [](char** values) {
-        const std::string line = EntryLine(EntryFormat::kJsonLines, values);
+      VisitEntries(args.dir, Utf8ToSjis(Option(args, "--key")), [](const EntryRow& row) {
+        const std::string line = EntryLine(EntryFormat::kJsonLines, row);
         std::fwrite(line.data(), 1, line.size(), stdout);
       });
   Check(path, result, "");
@@ -249,16 +249,11 @@ void Export(const Arguments& args) {
   const std::string path = DatabasePath(args.dir);
   CheckDatabase(path);
   if (format == EntryFormat::kCsv) std::fputs(CsvHeader().c_str(), stdout);
-  Connection db(path);
-  Check(path, db.OpenResult(), "");
-  int rc = db.ForEachRow(std::string("select ") + kEntryColumns + " from mcnt order by id",
-                         [&](int column_count, char** values) {
-                           if (column_count != 6) return false;
-                           const std::string line = EntryLine(format, values);
-                           std::fwrite(line.data(), 1, line.size(), stdout);
-                           return true;
-                         });
-  Check(path, db.ResultOf(rc), "");
+  const StoreResult result = VisitEntriesById(args.dir, [&](const EntryRow& row) {
+    const std::string line = EntryLine(format, row);
+    std::fwrite(line.data(), 1, line.size(), stdout);
+  });
+  Check(path, result, "");
   CheckOutput(path);
 }
 

@@ -14,6 +14,7 @@
 #include "codec/hex.h"
 #include "codec/sjis.h"
 #include "pages/page_file.h"
+#include "store/entries.h"
 #include "tests/store/test_folder.h"
 
 namespace kelvanis {
@@ -58,9 +59,8 @@ class HomePageTest : public ::testing::Test {
 
   std::set<std::string> Ids(const std::string& key) {
     std::set<std::string> ids;
-    for (const std::string& row : SelectEntryRows(folder_.path(), Utf8ToSjis(key))) {
-      ids.insert(row.substr(0, row.find(";;")));
-    }
+    VisitEntries(folder_.path(), Utf8ToSjis(key),
+                 [&](const EntryRow& row) { ids.insert(std::string(row.id)); });
     return ids;
   }
 
@@ -292,9 +292,8 @@ TEST_F(HomePageTest, EntriesComeNewestFirst) {
   Put(2, "", "", "", "2023/12/31 23:59:59", "");
   Put(3, "", "", "", "2024/05/01 10:00:01", "");
   std::vector<std::string> ids;
-  for (const std::string& row : SelectEntryRows(folder_.path(), "")) {
-    ids.push_back(row.substr(0, row.find(";;")));
-  }
+  VisitEntries(folder_.path(), "",
+               [&](const EntryRow& row) { ids.push_back(std::string(row.id)); });
   EXPECT_EQ((std::vector<std::string>{"3", "1", "2"}), ids);
 }
 
