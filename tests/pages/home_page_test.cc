@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -23,12 +24,6 @@ namespace {
 using testing::ReadFile;
 using testing::TestFolder;
 using testing::WriteFile;
-
-std::string Join(const std::vector<std::string>& lines) {
-  std::string out;
-  for (const std::string& line : lines) out += line + "\r\n";
-  return out;
-}
 
 std::vector<std::string> Lines(const std::string& page) {
   std::vector<std::string> lines;
@@ -68,58 +63,21 @@ class HomePageTest : public ::testing::Test {
   std::string page_ = folder_.path() + "page/home.html";
 };
 
-const std::vector<std::string> kHead = {
-    "<html>",
-    "<head><title>Kelvanis</title></head>",
-    "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=UTF-8\">",
-    "<link rel=\"stylesheet\" type=\"text/css\" href=\"sviewl.css\">",
-    "<script src=\"streetviewl.js\" type=\"text/javascript\" charset=\"UTF-8\"></script>",
-    "<body onload=\"load_list()\">",
-    "<center><h1>Kelvanis</h1></center>",
-    "<div align=\"right\"><a href=\"home.html\">home</a></div><hr>",
-    "<form name=\"sform\" method=\"GET\" action=\"home.html\">",
-    "<table border=0><tr><td width=30></td><td nowrap>",
-    "<input type=\"hidden\" name=\"cmd\" value=\"search\">",
-    "<b>キーワード：</b><input type=\"text\" name=\"key\" value=\"ALL\">",
-    "&nbsp;&nbsp;<input type=\"submit\" value=\"検索\">",
-    "<span style=\"width:50\"></span>",
-    "<a href=\"http://example.test/py/p/new.py?cmd=new&bcmd=&bkey=ALL&bpage=0\">",
-    "<font color=blue>新規作成</font>",
-    "</td></tr></table></form><hr><table border=0><tr><td width=30></td><td>",
-};
-
-std::vector<std::string> Tail(int count) {
-  return {
-      "<div id=\"addlst\"></div>",
-      "<span id=\"tmplate\" style=\"display:none;\">",
-      "{no}&nbsp;<a href=\"http://example.test/py/p/"
-      "view.py?cmd=view&id={id}&bcmd=search&bkey=ALL\">{title}</a>&nbsp;&nbsp;",
-      "<font color=\"navy\"><b>[Public]</b></font><br>",
-      "<div class=\"ctby\"><font size=-1>{des}</font></div>",
-      "<font size=-2 color=green>{date}&nbsp;&nbsp;アクセス:{acnt}'件</font><br>",
-      "<font size=-2 color=blown>キーワード:&nbsp;<span "
-      "id=\"iskwd\">{keywd}</span></font></div><p />",
-      "</span>",
-      "<form name=\"mform\" method=\"POST\" action=\"http://example.test/py/p/view.py\">",
-      "<input type=\"hidden\" name=\"bkey\" value=\"ALL\">",
-      "<input type=\"hidden\" name=\"id\" value=\"\">",
-      "<input type=\"hidden\" name=\"title\" value=\"\">",
-      "<input type=\"hidden\" name=\"des\" value=\"\">",
-      "<input type=\"hidden\" name=\"keywd\" value=\"\">",
-      "<input type=\"hidden\" name=\"rout\" value=\"\">",
-      "<input type=\"hidden\" name=\"date\" value=\"\">",
-      "<input type=\"hidden\" name=\"home_url\" value=\"http://example.test/\">",
-      "<input type=\"hidden\" name=\"lcnt\" value=\"" + std::to_string(count) + "\">",
-      "</form>",
-      "</body></html>",
-  };
+// The expected start pages, as files: UTF-8, CR LF after every line.
+std::string Fixture(const std::string& name) {
+  return ReadFile(std::string(KELVANIS_TEST_DIR) + "/fixtures/" + name);
 }
 
-std::string EmptyPage() {
-  std::vector<std::string> lines = kHead;
-  for (const std::string& line : Tail(0)) lines.push_back(line);
-  return Join(lines);
+// The empty list's page: for "" and "ALL" with the site
+// http://example.test/.
+std::string EmptyPage() { return Fixture("home_empty.html"); }
+
+// The lines of every start page before its list, and after it.
+size_t HeadLines() {
+  const std::vector<std::string> lines = Lines(EmptyPage());
+  return std::find(lines.begin(), lines.end(), "<div id=\"addlst\"></div>") - lines.begin();
 }
+size_t TailLines() { return Lines(EmptyPage()).size() - HeadLines(); }
 
 // The whole page for two entries: newest first, values escaped for HTML,
 // Japanese as UTF-8, CR LF after every line.
@@ -127,39 +85,10 @@ TEST_F(HomePageTest, WholePageForTwoEntries) {
   folder_.CreateDatabase();
   Put(1, "古い", "a&b", "k1", "2023/01/01 00:00:00", "r1");
   Put(2, "T\"<x>", "<i>d</i>", "k'2", "2024/01/01 00:00:00", "ルート");
-  std::vector<std::string> lines = kHead;
-  for (const std::string& line : std::vector<std::string>{
-           "1&nbsp;<a href=\"javascript:viewlink(1)\">",
-           "T&quot;&lt;x&gt;</a><br>",
-           "<input id=\"eid1\" type=\"hidden\" name=\"eid\" value=\"2\">",
-           "<input id=\"etitle1\" type=\"hidden\" name=\"etitle\" value=\"T&quot;&lt;x&gt;\">",
-           "<input id=\"edes1\" type=\"hidden\" name=\"edes\" value=\"&lt;i&gt;d&lt;/i&gt;\">",
-           "<input id=\"ekeywd1\" type=\"hidden\" name=\"ekeywd\" value=\"k&#39;2\">",
-           "<input id=\"erout1\" type=\"hidden\" name=\"erout\" value=\"ルート\">",
-           "<input id=\"edate1\" type=\"hidden\" name=\"edate\" value=\"2024/01/01 00:00:00\">",
-           "<div class=\"ctby\"><font size=-1>&lt;i&gt;d&lt;/i&gt;</font></div>",
-           "<font size=-2 color=green>2024/01/01 00:00:00</font><br>",
-           "<font size=-2 color=blown>キーワード:&nbsp;<span id=\"iskwd\">",
-           "k&#39;2</span></font></div><p />",
-           "2&nbsp;<a href=\"javascript:viewlink(2)\">",
-           "古い</a><br>",
-           "<input id=\"eid2\" type=\"hidden\" name=\"eid\" value=\"1\">",
-           "<input id=\"etitle2\" type=\"hidden\" name=\"etitle\" value=\"古い\">",
-           "<input id=\"edes2\" type=\"hidden\" name=\"edes\" value=\"a&amp;b\">",
-           "<input id=\"ekeywd2\" type=\"hidden\" name=\"ekeywd\" value=\"k1\">",
-           "<input id=\"erout2\" type=\"hidden\" name=\"erout\" value=\"r1\">",
-           "<input id=\"edate2\" type=\"hidden\" name=\"edate\" value=\"2023/01/01 00:00:00\">",
-           "<div class=\"ctby\"><font size=-1>a&amp;b</font></div>",
-           "<font size=-2 color=green>2023/01/01 00:00:00</font><br>",
-           "<font size=-2 color=blown>キーワード:&nbsp;<span id=\"iskwd\">",
-           "k1</span></font></div><p />",
-       }) {
-    lines.push_back(line);
-  }
-  for (const std::string& line : Tail(2)) lines.push_back(line);
-  EXPECT_EQ(Join(lines), Build(""));
+  const std::string page = Fixture("home_two_entries.html");
+  EXPECT_EQ(page, Build(""));
   // "ALL" is the same search as the empty key.
-  EXPECT_EQ(Join(lines), Build("ALL"));
+  EXPECT_EQ(page, Build("ALL"));
 }
 
 TEST_F(HomePageTest, WithoutDatabaseOrTableThePageListsNothing) {
@@ -175,14 +104,14 @@ TEST_F(HomePageTest, KeyAndCommandAreEscaped) {
   folder_.CreateDatabase();
   Put(1, "t", "", "a&b cあ\"", "2024/01/01 00:00:00", "");
   const std::vector<std::string> lines = Lines(Build("a&b cあ\"", "n\"e&w"));
-  ASSERT_EQ(kHead.size() + 12 + Tail(1).size(), lines.size());
+  ASSERT_EQ(HeadLines() + 12 + TailLines(), lines.size());
   EXPECT_EQ("<b>キーワード：</b><input type=\"text\" name=\"key\" value=\"a&amp;b cあ&quot;\">",
             lines[11]);
   EXPECT_EQ(
       "<a href=\"http://example.test/py/p/"
       "new.py?cmd=new&bcmd=n%22e%26w&bkey=a%26b%20c%E3%81%82%22&bpage=0\">",
       lines[14]);
-  const size_t tail = kHead.size() + 12;
+  const size_t tail = HeadLines() + 12;
   EXPECT_EQ(
       "{no}&nbsp;<a href=\"http://example.test/py/p/"
       "view.py?cmd=view&id={id}&bcmd=search&bkey=a%26b%20c%E3%81%82%22\">{title}</a>&nbsp;&nbsp;",
@@ -207,9 +136,8 @@ TEST_F(HomePageTest, InvalidShiftJisShowsAsReplacementCharacter) {
   EXPECT_EQ(
       "a\xEF\xBF\xBD"
       "b</a><br>",
-      lines[kHead.size() + 1]);
-  EXPECT_EQ("<div class=\"ctby\"><font size=-1>a\xEF\xBF\xBD</font></div>",
-            lines[kHead.size() + 8]);
+      lines[HeadLines() + 1]);
+  EXPECT_EQ("<div class=\"ctby\"><font size=-1>a\xEF\xBF\xBD</font></div>", lines[HeadLines() + 8]);
 }
 
 // Characters stored as references show as themselves in every place a value
@@ -218,7 +146,7 @@ TEST_F(HomePageTest, ReferencesShowAsTheirCharacters) {
   folder_.CreateDatabase();
   Put(1, "😀¥100", "&#65; ‾", "𠮷", "2024/01/01 00:00:00", "€");
   const std::vector<std::string> lines = Lines(Build("𠮷"));
-  const size_t entry = kHead.size();
+  const size_t entry = HeadLines();
   EXPECT_EQ("<b>キーワード：</b><input type=\"text\" name=\"key\" value=\"𠮷\">", lines[11]);
   EXPECT_NE(std::string::npos, lines[14].find("&bkey=%F0%A0%AE%B7&")) << lines[14];
   EXPECT_EQ("😀¥100</a><br>", lines[entry + 1]);
@@ -245,7 +173,7 @@ TEST_F(HomePageTest, MalformedStoredTextDecodesAsHexDecode) {
   for (const auto& c : cases) {
     folder_.Exec("delete from mcnt; insert into mcnt values (1, '" + std::string(c.stored) +
                  "', '', '', '', '')");
-    EXPECT_EQ(std::string(c.shown) + "</a><br>", Lines(Build(""))[kHead.size() + 1]) << c.stored;
+    EXPECT_EQ(std::string(c.shown) + "</a><br>", Lines(Build(""))[HeadLines() + 1]) << c.stored;
   }
 }
 
