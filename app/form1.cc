@@ -60,6 +60,7 @@ void TForm1::FormShow() {
   HandleEvent(host_, [&] {
     FAppDir = FolderOf(host_.ExeName());
     FSiteUrl = ReadSiteUrl(FAppDir);
+    search_ = std::make_unique<SearchIndex>(DatabasePath(FAppDir));
     H1Click();
   });
 }
@@ -94,6 +95,10 @@ void TForm1::N1Click() {
   });
 }
 
+void TForm1::ShowSearchPage() {
+  HandleEvent(host_, [&] { CppWebBrowser1.Navigate(SjisToUtf8(FSiteUrl) + "py/p/search.py"); });
+}
+
 void TForm1::CppWebBrowser1BeforeNavigate2(const std::string& URL,
                                            const std::optional<std::string>& PostData,
                                            bool& Cancel) {
@@ -101,15 +106,30 @@ void TForm1::CppWebBrowser1BeforeNavigate2(const std::string& URL,
 }
 
 int TForm1::AddEntry(const std::string& form_body) {
-  return kelvanis::AddEntry(FAppDir, form_body);
+  int id = kelvanis::AddEntry(FAppDir, form_body);
+  if (id >= 0) EntryChanged(id);
+  return id;
 }
 
 int TForm1::EditEntry(const std::string& form_body) {
-  return kelvanis::EditEntry(FAppDir, form_body);
+  int result = kelvanis::EditEntry(FAppDir, form_body);
+  EntryChanged(form_body);
+  return result;
 }
 
 int TForm1::DeleteEntry(const std::string& form_body) {
-  return kelvanis::DeleteEntry(FAppDir, form_body);
+  int result = kelvanis::DeleteEntry(FAppDir, form_body);
+  EntryChanged(form_body);
+  return result;
+}
+
+void TForm1::EntryChanged(long long id) {
+  if (search_) search_->EntryChanged(id);
+}
+
+void TForm1::EntryChanged(const std::string& form_body) {
+  const std::string id = ParsePostedEntry(form_body).id;
+  if (IsDecimalId(id)) EntryChanged(std::stoll(id));
 }
 
 int TForm1::PostToViewer(const std::string& body) {

@@ -5,12 +5,14 @@
 // through FormHost::ShowException; nothing escapes to the event loop.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "app/form_host.h"
 #include "browser/browser.h"
 #include "router/router.h"
+#include "search/search_index.h"
 
 namespace kelvanis {
 
@@ -33,6 +35,13 @@ class TForm1 : private NavigationWindow {
   void H1Click() override;  // ホーム(H): shows the start page
   void N1Click();           // 公式ホームページ(P): opens the site outside the program
 
+  // Shows the service's search page, FSiteUrl + "py/p/search.py".
+  void ShowSearchPage();
+
+  // The search index of the program's database, kept in step with the work
+  // methods below; null before FormShow.
+  SearchIndex* Search() { return search_.get(); }
+
   // The browser's before-navigation event.
   void CppWebBrowser1BeforeNavigate2(const std::string& URL,
                                      const std::optional<std::string>& PostData, bool& Cancel);
@@ -50,11 +59,17 @@ class TForm1 : private NavigationWindow {
  private:
   Browser& NavigationBrowser() override { return CppWebBrowser1; }
 
+  // Tells the search index of a change to entry `id`, or to the entry a
+  // posted form names.
+  void EntryChanged(long long id);
+  void EntryChanged(const std::string& form_body);
+
   Browser& CppWebBrowser1;
   FormHost& host_;
   std::string FAppDir;       // the program's folder, ending in "/"
   std::string FSiteUrl;      // [common] home_url, Shift_JIS
   std::string FHomePageUrl;  // file URL of FAppDir + "page/home.html"
+  std::unique_ptr<SearchIndex> search_;
 };
 
 // The one main window of the program; null outside it.

@@ -41,6 +41,10 @@ std::string NewEntryPage(std::string_view back_key);
 // confirmation; with no usable id it shows the entry alone.
 std::string EntryPage(const ShownEntry& entry, std::string_view back_key);
 
+// The search page: one box whose results follow every keystroke. Its script
+// (page/search.js, served as "/search.js") asks "find.py?q=..." beside it.
+std::string SearchPage();
+
 // A "not found" page that says `message` and links to the list.
 std::string NotFoundPage(std::string_view message);
 

@@ -1,0 +1,276 @@
+#include "search/search_index.h"
+
+#include <sqlite3.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <functional>
+#include <stdexcept>
+
+#include "search/display_text.h"
+#include "search/fold.h"
+#include "search/reading.h"
+#include "search/romaji.h"
+#include "store/connection.h"
+
+namespace kelvanis {
+
+const char* const kSearchFieldNames[kSearchFieldCount] = {"title", "desc", "keywd", "rout"};
+
+namespace {
+
+constexpr char kSelectEntries[] = "select id,title,des,keywd,edate,rout from mcnt";
+
+// The columns of kSelectEntries.
+enum Column { kIdColumn, kTitleColumn, kDesColumn, kKeywdColumn, kEdateColumn, kRoutColumn };
+constexpr int kColumnCount = 6;
+
+// The stored column of each field.
+constexpr Column kFieldColumn[kSearchFieldCount] = {kTitleColumn, kDesColumn, kKeywdColumn,
+                                                    kRoutColumn};
+
+// Characters of the description an excerpt shows.
+constexpr size_t kExcerptLength = 120;
+
+// Within a field's searchable text its forms are separated by NUL, and the
+// fields by 0x01; query words hold neither, so no match spans two of them.
+constexpr char kFormSeparator = '\0';
+constexpr char kFieldSeparator = '\x01';
+
+constexpr unsigned kTitleBit = 1u << kTitleField;
+constexpr unsigned kKeywdBit = 1u << kKeywdField;
+
+// A 64-bit FNV-1a hash of the stored texts of a row, to tell a changed row
+// from an unchanged one.
+uint64_t RowHash(const char* const* columns) {
+  uint64_t hash = 14695981039346656037ull;
+  for (int column = kTitleColumn; column < kColumnCount; ++column) {
+    for (const char* c = columns[column] ? columns[column] : ""; *c != '\0'; ++c) {
+      hash = (hash ^ static_cast<unsigned char>(*c)) * 1099511628211ull;
+    }
+    hash = (hash ^ 0xFF) * 1099511628211ull;
+  }
+  return hash;
+}
+
+using Searcher = std::boyer_moore_horspool_searcher<std::string::const_iterator>;
+
+}  // namespace
+
+struct SearchIndex::Entry {
+  long long id = 0;
+  std::string edate;
+  uint64_t row_hash = 0;
+  std::array<std::string, kSearchFieldCount> text;  // as shown
+  std::string searchable;                           // every field's forms
+  std::array<size_t, kSearchFieldCount> field_end{};
+
+  // The fields in which one of `forms` occurs, a bit per field.
+  unsigned FieldsWith(const std::vector<Searcher>& forms) const {
+    unsigned fields = 0;
+    for (const Searcher& form : forms) {
+      size_t from = 0;
+      while (from < searchable.size()) {
+        auto found =
+            std::search(searchable.begin() + static_cast<ptrdiff_t>(from), searchable.end(), form);
+        if (found == searchable.end()) break;
+        size_t at = static_cast<size_t>(found - searchable.begin());
+        int field = 0;
+        while (at >= field_end[field]) ++field;
+        fields |= 1u << field;
+        from = field_end[field] + 1;
+      }
+    }
+    return fields;
+  }
+};
+
+SearchIndex::SearchIndex(std::string database_path) : path_(std::move(database_path)) {}
+
+SearchIndex::~SearchIndex() = default;
+
+size_t SearchIndex::size() const { return entries_.size(); }
+
+void SearchIndex::Refresh() {
+  if (!reader_) reader_ = std::make_unique<Reader>();
+  struct stat file {};
+  if (::stat(path_.c_str(), &file) != 0) throw std::runtime_error(path_ + ": no such database");
+  if (!db_ || file.st_dev != device_ || file.st_ino != inode_) {
+    // First use, or the file was replaced: what the index holds is checked
+    // row by row against the file now there.
+    db_ = std::make_unique<Connection>(path_);
+    if (!db_->ok()) {
+      db_.reset();
+      throw std::runtime_error(path_ + ": cannot open the database");
+    }
+    device_ = file.st_dev;
+    inode_ = file.st_ino;
+    data_version_ = -1;
+  }
+  long long version = -1;
+  db_->ForEachRow("pragma data_version", [&](int count, char** values) {
+    if (count == 1 && values[0] != nullptr) version = std::atoll(values[0]);
+    return false;
+  });
+  if (version >= 0 && version == data_version_) return;
+  Reconcile();
+  data_version_ = version;
+}
+
+void SearchIndex::Reconcile() {
+  std::vector<bool> seen(entries_.size());
+  int rc = db_->ForEachRow(kSelectEntries, [&](int count, char** columns) {
+    if (count != kColumnCount || columns[kIdColumn] == nullptr) return true;
+    const long long id = std::atoll(columns[kIdColumn]);
+    auto slot = slot_of_id_.find(id);
+    if (slot != slot_of_id_.end() && slot->second < seen.size()) {
+      seen[slot->second] = true;
+      if (entries_[slot->second].row_hash == RowHash(columns)) return true;
+    }
+    Store(columns);
+    return true;
+  });
+  if (rc != SQLITE_OK) {
+    const std::string cause = sqlite3_errmsg(db_->handle());
+    db_.reset();  // the next query starts afresh
+    throw std::runtime_error(path_ + ": cannot read the entries: " + cause);
+  }
+  // Entries the database no longer holds; removing swaps the last entry into
+  // the freed slot, so walk from the end.
+  for (size_t slot = seen.size(); slot-- > 0;) {
+    if (!seen[slot]) Remove(entries_[slot].id);
+  }
+}
+
+void SearchIndex::Store(const char* const* columns) {
+  Entry entry;
+  entry.id = std::atoll(columns[kIdColumn]);
+  entry.edate = columns[kEdateColumn] ? columns[kEdateColumn] : "";
+  entry.row_hash = RowHash(columns);
+  for (int field = 0; field < kSearchFieldCount; ++field) {
+    const char* stored = columns[kFieldColumn[field]];
+    std::string& text = entry.text[field];
+    text = DisplayText(stored ? stored : "");
+    const std::string folded = Fold(text);
+    const std::string reading = reader_->Read(text);
+    const std::string& spoken = reading.empty() ? folded : reading;
+    const std::string loose = Loose(spoken);
+    if (field > 0) entry.searchable += kFieldSeparator;
+    entry.searchable += folded;
+    if (spoken != folded) (entry.searchable += kFormSeparator) += spoken;
+    if (loose != spoken) (entry.searchable += kFormSeparator) += loose;
+    entry.field_end[field] = entry.searchable.size();
+  }
+  auto [slot, added] = slot_of_id_.try_emplace(entry.id, entries_.size());
+  if (added) {
+    entries_.push_back(std::move(entry));
+  } else {
+    entries_[slot->second] = std::move(entry);
+  }
+}
+
+void SearchIndex::Remove(long long id) {
+  auto slot = slot_of_id_.find(id);
+  if (slot == slot_of_id_.end()) return;
+  const size_t freed = slot->second;
+  slot_of_id_.erase(slot);
+  if (freed + 1 != entries_.size()) {
+    entries_[freed] = std::move(entries_.back());
+    slot_of_id_[entries_[freed].id] = freed;
+  }
+  entries_.pop_back();
+}
+
+void SearchIndex::EntryChanged(long long id) {
+  if (!db_) return;  // nothing built yet; the first query reads everything
+  bool found = false;
+  int rc = db_->ForEachRow(std::string(kSelectEntries) + " where id=" + std::to_string(id),
+                           [&](int count, char** columns) {
+                             if (count == kColumnCount && columns[kIdColumn] != nullptr) {
+                               Store(columns);
+                               found = true;
+                             }
+                             return false;
+                           });
+  if (rc != SQLITE_OK && rc != SQLITE_ABORT) {
+    db_.reset();  // unsure what the database holds: the next query checks it all
+    return;
+  }
+  if (!found) Remove(id);
+}
+
+SearchResult SearchIndex::Find(std::string_view query, size_t limit) {
+  SearchResult result;
+  std::vector<QueryWord> words;
+  try {
+    if (!romaji_) romaji_ = std::make_unique<Romaji>();
+    words = ParseQuery(query, *romaji_);
+    if (words.empty()) return result;
+    Refresh();
+  } catch (const std::exception& error) {
+    result.error = error.what();
+    return result;
+  }
+
+  struct Match {
+    size_t slot;
+    unsigned matched = 0;
+    bool all_in_title = true;
+    bool all_in_title_or_keywd = true;
+  };
+  std::vector<Match> matches;
+  matches.reserve(entries_.size());
+  for (size_t slot = 0; slot < entries_.size(); ++slot) matches.push_back(Match{slot});
+  for (const QueryWord& word : words) {
+    std::vector<Searcher> forms;
+    for (const std::string& form : word.forms) forms.emplace_back(form.begin(), form.end());
+    std::erase_if(matches, [&](Match& match) {
+      const unsigned fields = entries_[match.slot].FieldsWith(forms);
+      match.matched |= fields;
+      match.all_in_title = match.all_in_title && (fields & kTitleBit);
+      match.all_in_title_or_keywd =
+          match.all_in_title_or_keywd && (fields & (kTitleBit | kKeywdBit));
+      return fields == 0;
+    });
+    if (matches.empty()) break;
+  }
+
+  auto rank = [](const Match& match) {
+    return match.all_in_title ? 0 : match.all_in_title_or_keywd ? 1 : 2;
+  };
+  auto better = [&](const Match& a, const Match& b) {
+    const Entry& x = entries_[a.slot];
+    const Entry& y = entries_[b.slot];
+    if (rank(a) != rank(b)) return rank(a) < rank(b);
+    if (x.edate != y.edate) return x.edate > y.edate;
+    return x.id > y.id;
+  };
+  result.count = matches.size();
+  const size_t shown = std::min(limit, matches.size());
+  std::partial_sort(matches.begin(), matches.begin() + static_cast<ptrdiff_t>(shown), matches.end(),
+                    better);
+  for (size_t i = 0; i < shown; ++i) {
+    result.hits.push_back(
+        HitOf(entries_[matches[i].slot], words, matches[i].matched, rank(matches[i])));
+  }
+  return result;
+}
+
+SearchHit SearchIndex::HitOf(const Entry& entry, const std::vector<QueryWord>& words,
+                             unsigned matched, int rank) {
+  SearchHit hit;
+  hit.id = entry.id;
+  hit.text = entry.text;
+  hit.edate = entry.edate;
+  hit.matched = matched;
+  hit.rank = rank;
+  for (int field = 0; field < kSearchFieldCount; ++field) {
+    hit.marked[field] = field == kDescField
+                            ? MarkExcerpt(entry.text[field], words, *reader_, kExcerptLength)
+                            : MarkAll(entry.text[field], words, *reader_);
+  }
+  return hit;
+}
+
+}  // namespace kelvanis
