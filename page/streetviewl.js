@@ -1,7 +1,8 @@
 // Script of the start page (page/home.html).
 //
-// load_list() runs when the page has loaded: it puts the focus in the search
-// box and marks the search key wherever it occurs in the keyword lines.
+// load_list() runs when the page has loaded: it adds the way to the service's
+// search page beside the search box, puts the focus in the search box and
+// marks the search key wherever it occurs in the keyword lines.
 // viewlink(n) opens entry n in the viewer: it copies the entry's hidden
 // fields into the form "mform" and submits it.
 //
@@ -42,9 +43,26 @@ function mark_key(element, key) {
   });
 }
 
+// A link to the service's search page (py/p/search.py beside the viewer
+// that the form "mform" posts to), after the search box's row.
+function add_search_link(box) {
+  var form = document.forms["mform"];
+  var viewer = form ? form.getAttribute("action") || "" : "";
+  var at = viewer.lastIndexOf("py/p/view.py");
+  if (at < 0 || document.getElementById("findlink")) return;
+  var link = document.createElement("a");
+  link.id = "findlink";
+  link.href = viewer.substring(0, at) + "py/p/search.py";
+  link.title = "読みやローマ字でも、タイトル・説明・キーワード・ルートから探す (Ctrl+K)";
+  link.textContent = "すべての項目から探す";
+  box.parentNode.appendChild(document.createTextNode("\u00a0\u00a0"));
+  box.parentNode.appendChild(link);
+}
+
 function load_list() {
   var box = search_box();
   if (!box) return;
+  add_search_link(box);
   box.focus();
   var key = box.value;
   // "ALL" lists every entry; it is not a word to look for.

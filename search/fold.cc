@@ -84,7 +84,10 @@ void ForEachLooseCodePoint(std::string_view folded, Keep keep) {
     int32_t begin = i;
     UChar32 c;
     U8_NEXT(folded.data(), i, size, c);
-    if (c >= 0 && Lengthens(vowel, static_cast<char32_t>(c))) continue;
+    if (c >= 0 && Lengthens(vowel, static_cast<char32_t>(c))) {
+      vowel = 0;  // a long vowel is lengthened once: ああああ is ああ
+      continue;
+    }
     vowel = c >= 0 ? VowelOf(static_cast<char32_t>(c)) : 0;
     keep(static_cast<size_t>(begin), static_cast<size_t>(i));
   }

@@ -9,7 +9,8 @@
 //
 // The loose form of folded kana also drops what romaji usually leaves out:
 // the long-vowel mark and a vowel that lengthens the one before it (おう,
-// おお, うう, ああ, いい, ええ), so that "tokyo" (ときょ) meets とうきょう.
+// おお, うう, ああ, いい, ええ; once each), so that "tokyo" (ときょ) meets
+// とうきょう.
 #pragma once
 
 #include <string>

@@ -14,6 +14,12 @@ void AddForm(QueryWord& word, std::string form) {
   }
 }
 
+size_t CharacterCount(std::string_view utf8) {
+  return static_cast<size_t>(std::count_if(utf8.begin(), utf8.end(), [](char c) {
+    return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  }));
+}
+
 }  // namespace
 
 std::vector<QueryWord> ParseQuery(std::string_view query, Romaji& romaji) {
@@ -37,7 +43,10 @@ std::vector<QueryWord> ParseQuery(std::string_view query, Romaji& romaji) {
     word.forms.push_back(text);
     if (std::optional<std::string> kana = romaji.Hiragana(text)) {
       AddForm(word, *kana);
-      AddForm(word, Loose(*kana));
+      // A loose form of one character ("oo" is お) would find nearly
+      // everything.
+      std::string loose = Loose(*kana);
+      if (CharacterCount(loose) >= 2) AddForm(word, std::move(loose));
     }
     words.push_back(std::move(word));
   }

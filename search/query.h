@@ -4,8 +4,8 @@
 // ideographic spaces, which fold to ASCII) and control characters; a word
 // that occurs twice counts once. Each word is looked for as folded; a word of
 // Latin letters is also looked for as the hiragana its romaji spells, and as
-// the loose form of that hiragana (long vowels dropped), which meets the
-// loose readings of the index.
+// the loose form of that hiragana (long vowels dropped) when it keeps two
+// characters or more, which meets the loose readings of the index.
 #pragma once
 
 #include <string>

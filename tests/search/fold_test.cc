@@ -1,0 +1,69 @@
+// Folding, loose kana and the decoding of stored references.
+#include "search/fold.h"
+
+#include <gtest/gtest.h>
+
+#include "search/display_text.h"
+
+namespace kelvanis {
+namespace {
+
+TEST(FoldTest, WidthCaseAndKanaMeet) {
+  const struct {
+    const char* text;
+    const char* folded;
+  } kCases[] = {
+      {"ＡＢＣ abc ABC", "abc abc abc"},
+      {"カフェ かふぇ ｶﾌｪ", "かふぇ かふぇ かふぇ"},
+      {"ﾊﾟﾝ ガ", "ぱん が"},     // half-width voiced marks join their kana
+      {"ラーメン", "らーめん"},  // the long-vowel mark stays
+      {"ヴァ ヵヶ", "ゔぁ ゕゖ"},
+      {"①㈱　Ⅳ", "1(株) iv"},  // compatibility forms; ideographic space
+      {"Straße", "strasse"},
+  };
+  for (const auto& test : kCases) EXPECT_EQ(test.folded, Fold(test.text)) << test.text;
+}
+
+TEST(FoldTest, MappedFoldingAgreesWithFoldingAndPointsBack) {
+  const std::string text = "ｶﾞｲﾄﾞ・ＡＢＣ";
+  MappedText mapped = FoldMapped(text);
+  EXPECT_EQ(Fold(text), mapped.text());
+  size_t at = mapped.text().find("abc");
+  auto [begin, end] = mapped.SourceRange(at, at + 3);
+  EXPECT_EQ("ＡＢＣ", text.substr(begin, end - begin));
+  at = mapped.text().find("がい");
+  std::tie(begin, end) = mapped.SourceRange(at, at + std::string("がい").size());
+  EXPECT_EQ("ｶﾞｲ", text.substr(begin, end - begin));
+}
+
+TEST(FoldTest, LooseDropsLongVowels) {
+  EXPECT_EQ("ときょ", Loose("とうきょう"));
+  EXPECT_EQ("ときょ", Loose("とーきょー"));
+  EXPECT_EQ("きょと", Loose("きょうと"));
+  EXPECT_EQ("らめん", Loose("らーめん"));
+  EXPECT_EQ("おかさん", Loose("おかあさん"));
+  EXPECT_EQ("あう", Loose("あう"));      // a different vowel stays
+  EXPECT_EQ("ああ", Loose("ああああ"));  // each kana lengthens once
+}
+
+TEST(DisplayTextTest, DecodesReferencesOfCharactersOutsideCodePage932Only) {
+  const struct {
+    const char* stored;
+    const char* shown;
+  } kCases[] = {
+      {"&#128512;", "😀"},
+      {"a&#134071;b", "a𠮷b"},
+      {"&#65;&#26481;", "&#65;&#26481;"},  // A and 東 are in code page 932
+      {"&#55357;", "&#55357;"},            // a surrogate
+      {"&#1114112;", "&#1114112;"},        // past U+10FFFF
+      {"&#128512", "&#128512"},            // no semicolon
+      {"&#;&#x1F600;&", "&#;&#x1F600;&"},
+      {"&&#128512;", "&😀"},
+  };
+  for (const auto& test : kCases) {
+    EXPECT_EQ(test.shown, DecodeForeignReferences(test.stored)) << test.stored;
+  }
+}
+
+}  // namespace
+}  // namespace kelvanis
