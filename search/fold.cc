@@ -4,7 +4,9 @@
 #include <unicode/unistr.h>
 #include <unicode/utf8.h>
 
+#include <array>
 #include <stdexcept>
+#include <string_view>
 
 namespace kelvanis {
 namespace {
@@ -38,18 +40,24 @@ std::string FoldUnits(const icu::UnicodeString& source) {
   return out;
 }
 
-// The vowel a hiragana ends in ('a', 'i', 'u', 'e', 'o'), or 0.
-char VowelOf(char32_t c) {
-  static constexpr std::u32string_view kRows[] = {
+// The vowel each hiragana of U+3041-U+3096 ends in ('a', 'i', 'u', 'e',
+// 'o'), 0 for ん, っ and the rest.
+constexpr char32_t kFirstKana = U'ぁ';
+constexpr auto kVowels = [] {
+  constexpr std::u32string_view kRows[] = {
       U"ぁあかがさざただなはばぱまゃやらゎわ", U"ぃいきぎしじちぢにひびぴみり",
       U"ぅうくぐすずつづぬふぶぷむゅゆるゔ",   U"ぇえけげせぜてでねへべぺめれ",
       U"ぉおこごそぞとどのほぼぽもょよろを",
   };
-  static constexpr char kVowels[] = "aiueo";
+  std::array<char, 0x56> vowels{};
   for (int row = 0; row < 5; ++row) {
-    if (kRows[row].find(c) != std::u32string_view::npos) return kVowels[row];
+    for (char32_t c : kRows[row]) vowels[c - kFirstKana] = "aiueo"[row];
   }
-  return 0;
+  return vowels;
+}();
+
+char VowelOf(char32_t c) {
+  return c >= kFirstKana && c < kFirstKana + kVowels.size() ? kVowels[c - kFirstKana] : 0;
 }
 
 // True when `c` after a kana ending in `vowel` only lengthens it.
@@ -101,9 +109,21 @@ std::string Fold(std::string_view text) {
 }
 
 MappedText FoldMapped(std::string_view text) {
-  // Text split before every normalization boundary folds piece by piece to
-  // the same result as a whole, and each piece knows where it came from.
   const icu::Normalizer2& normalizer = NfkcCasefold();
+  // Text that normalization leaves alone only has its katakana turned into
+  // hiragana, three bytes for three: every byte stays in place.
+  icu::UnicodeString units = icu::UnicodeString::fromUTF8(
+      icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
+  UErrorCode status = U_ZERO_ERROR;
+  if (normalizer.isNormalized(units, status) && U_SUCCESS(status)) {
+    KatakanaToHiragana(units);
+    std::string folded;
+    units.toUTF8String(folded);
+    if (folded.size() == text.size()) return MappedText::InPlace(std::move(folded));
+  }
+  // Otherwise text split before every normalization boundary folds piece by
+  // piece to the same result as a whole, and each piece knows where it came
+  // from.
   MappedText mapped(text.size());
   icu::UnicodeString piece;
   size_t piece_begin = 0;

@@ -17,6 +17,9 @@ class MappedText {
  public:
   explicit MappedText(size_t source_size = 0) : source_size_(source_size) {}
 
+  // Derived text whose every byte sits where it sat in the source.
+  static MappedText InPlace(std::string text);
+
   // Appends `text`, derived from the source bytes starting at
   // `source_begin`. A piece without text still marks where a source range
   // starts.
@@ -36,6 +39,7 @@ class MappedText {
   std::string text_;
   std::vector<std::pair<size_t, size_t>> pieces_;  // (derived start, source start)
   size_t source_size_;
+  bool in_place_ = false;
 };
 
 }  // namespace kelvanis

@@ -15,24 +15,38 @@ using Range = std::pair<size_t, size_t>;
 // Characters of context an excerpt shows before its first match.
 constexpr size_t kContextBefore = 20;
 
-void AddMatches(const MappedText& mapped, const std::string& form, std::vector<Range>& ranges) {
+// Adds the source range of every match of `form` in `mapped`; true when
+// there was one.
+bool AddMatches(const MappedText& mapped, const std::string& form, std::vector<Range>& ranges) {
   const std::string& text = mapped.text();
+  bool found = false;
   for (size_t at = text.find(form); at != std::string::npos; at = text.find(form, at + 1)) {
     ranges.push_back(mapped.SourceRange(at, at + form.size()));
+    found = true;
   }
+  return found;
 }
 
-// The source ranges of every match, sorted and merged.
+// The source ranges of every match, sorted and merged. The reading and the
+// loose form (MeCab's work) are made only for words the folded text lacks.
 std::vector<Range> MatchRanges(std::string_view text, const std::vector<QueryWord>& words,
                                Reader& reader) {
-  std::vector<MappedText> forms;
-  forms.push_back(FoldMapped(text));
-  if (HasKanji(text)) forms.push_back(reader.ReadMapped(text));
-  forms.push_back(LooseMapped(forms.back()));
   std::vector<Range> ranges;
+  std::vector<const QueryWord*> missing;
+  const MappedText folded = FoldMapped(text);
   for (const QueryWord& word : words) {
-    for (const std::string& form : word.forms) {
-      for (const MappedText& mapped : forms) AddMatches(mapped, form, ranges);
+    bool found = false;
+    for (const std::string& form : word.forms) found = AddMatches(folded, form, ranges) || found;
+    if (!found) missing.push_back(&word);
+  }
+  if (!missing.empty()) {
+    std::vector<MappedText> forms;
+    if (HasKanji(text)) forms.push_back(reader.ReadMapped(text));
+    forms.push_back(LooseMapped(forms.empty() ? folded : forms.back()));
+    for (const QueryWord* word : missing) {
+      for (const std::string& form : word->forms) {
+        for (const MappedText& mapped : forms) AddMatches(mapped, form, ranges);
+      }
     }
   }
   std::sort(ranges.begin(), ranges.end());

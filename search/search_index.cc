@@ -3,6 +3,8 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
 
+#include <string.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <functional>
@@ -54,8 +56,6 @@ uint64_t RowHash(const char* const* columns) {
   return hash;
 }
 
-using Searcher = std::boyer_moore_horspool_searcher<std::string::const_iterator>;
-
 }  // namespace
 
 struct SearchIndex::Entry {
@@ -66,21 +66,19 @@ struct SearchIndex::Entry {
   std::string searchable;                           // every field's forms
   std::array<size_t, kSearchFieldCount> field_end{};
 
-  // The fields in which one of `forms` occurs, a bit per field.
-  unsigned FieldsWith(const std::vector<Searcher>& forms) const {
+  // The fields in which `form` occurs, a bit per field.
+  unsigned FieldsWith(const std::string& form) const {
     unsigned fields = 0;
-    for (const Searcher& form : forms) {
-      size_t from = 0;
-      while (from < searchable.size()) {
-        auto found =
-            std::search(searchable.begin() + static_cast<ptrdiff_t>(from), searchable.end(), form);
-        if (found == searchable.end()) break;
-        size_t at = static_cast<size_t>(found - searchable.begin());
-        int field = 0;
-        while (at >= field_end[field]) ++field;
-        fields |= 1u << field;
-        from = field_end[field] + 1;
-      }
+    size_t from = 0;
+    while (from < searchable.size()) {
+      const void* found =
+          ::memmem(searchable.data() + from, searchable.size() - from, form.data(), form.size());
+      if (found == nullptr) break;
+      size_t at = static_cast<size_t>(static_cast<const char*>(found) - searchable.data());
+      int field = 0;
+      while (at >= field_end[field]) ++field;
+      fields |= 1u << field;
+      from = field_end[field] + 1;
     }
     return fields;
   }
@@ -162,11 +160,14 @@ void SearchIndex::Store(const char* const* columns) {
     if (loose != spoken) (entry.searchable += kFormSeparator) += loose;
     entry.field_end[field] = entry.searchable.size();
   }
+  Signature signature(entry.searchable);
   auto [slot, added] = slot_of_id_.try_emplace(entry.id, entries_.size());
   if (added) {
     entries_.push_back(std::move(entry));
+    signatures_.push_back(signature);
   } else {
     entries_[slot->second] = std::move(entry);
+    signatures_[slot->second] = signature;
   }
 }
 
@@ -177,9 +178,11 @@ void SearchIndex::Remove(long long id) {
   slot_of_id_.erase(slot);
   if (freed + 1 != entries_.size()) {
     entries_[freed] = std::move(entries_.back());
+    signatures_[freed] = signatures_.back();
     slot_of_id_[entries_[freed].id] = freed;
   }
   entries_.pop_back();
+  signatures_.pop_back();
 }
 
 void SearchIndex::EntryChanged(long long id) {
@@ -223,10 +226,15 @@ SearchResult SearchIndex::Find(std::string_view query, size_t limit) {
   matches.reserve(entries_.size());
   for (size_t slot = 0; slot < entries_.size(); ++slot) matches.push_back(Match{slot});
   for (const QueryWord& word : words) {
-    std::vector<Searcher> forms;
-    for (const std::string& form : word.forms) forms.emplace_back(form.begin(), form.end());
+    std::vector<Signature> form_signatures(word.forms.begin(), word.forms.end());
     std::erase_if(matches, [&](Match& match) {
-      const unsigned fields = entries_[match.slot].FieldsWith(forms);
+      // Only forms whose signature the entry's covers can occur in it.
+      unsigned fields = 0;
+      for (size_t form = 0; form < word.forms.size(); ++form) {
+        if (signatures_[match.slot].Covers(form_signatures[form])) {
+          fields |= entries_[match.slot].FieldsWith(word.forms[form]);
+        }
+      }
       match.matched |= fields;
       match.all_in_title = match.all_in_title && (fields & kTitleBit);
       match.all_in_title_or_keywd =
@@ -265,10 +273,13 @@ SearchHit SearchIndex::HitOf(const Entry& entry, const std::vector<QueryWord>& w
   hit.edate = entry.edate;
   hit.matched = matched;
   hit.rank = rank;
+  static const std::vector<QueryWord> kNone;
   for (int field = 0; field < kSearchFieldCount; ++field) {
+    // A field without a match needs no search for one.
+    const std::vector<QueryWord>& marked = (matched & (1u << field)) ? words : kNone;
     hit.marked[field] = field == kDescField
-                            ? MarkExcerpt(entry.text[field], words, *reader_, kExcerptLength)
-                            : MarkAll(entry.text[field], words, *reader_);
+                            ? MarkExcerpt(entry.text[field], marked, *reader_, kExcerptLength)
+                            : MarkAll(entry.text[field], marked, *reader_);
   }
   return hit;
 }

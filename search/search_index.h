@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "search/marks.h"
+#include "search/signature.h"
 
 namespace kelvanis {
 
@@ -100,6 +101,7 @@ class SearchIndex {
   ino_t inode_ = 0;
   long long data_version_ = -1;
   std::vector<Entry> entries_;
+  std::vector<Signature> signatures_;  // of each entry's searchable text, by slot
   std::unordered_map<long long, size_t> slot_of_id_;
 };
 
