@@ -5,7 +5,7 @@
 // waits for the composition to end. The first result is selected; the arrow
 // keys move the selection, Enter or a click opens the entry's viewer
 // (view.py?id=N). Once the results are painted, the document title names
-// the query.
+// the query (the benchmark of the window waits for it).
 //
 // Entry data is only ever handled as text (text nodes), never parsed as
 // markup.
@@ -109,11 +109,12 @@
     });
     list.appendChild(fragment);
     select(0);
-    // The frame after next is painted with the results.
+    // Named in the title once the frame with the results is painted: the
+    // task after the next animation frame runs after its painting.
     requestAnimationFrame(function () {
-      requestAnimationFrame(function () {
+      setTimeout(function () {
         document.title = query ? query + " — 検索" : "検索";
-      });
+      }, 0);
     });
   }
 
