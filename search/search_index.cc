@@ -66,19 +66,18 @@ struct SearchIndex::Entry {
   std::string searchable;                           // every field's forms
   std::array<size_t, kSearchFieldCount> field_end{};
 
-  // The fields in which `form` occurs, a bit per field.
-  unsigned FieldsWith(const std::string& form) const {
+  // The fields in which `form` occurs, a bit per field. Title and keywords,
+  // which decide the rank, are always looked at; the description and the
+  // route only while no field holds the form, unless `every_field`.
+  unsigned FieldsWith(const std::string& form, bool every_field) const {
+    static constexpr int kOrder[] = {kTitleField, kKeywdField, kDescField, kRoutField};
     unsigned fields = 0;
-    size_t from = 0;
-    while (from < searchable.size()) {
-      const void* found =
-          ::memmem(searchable.data() + from, searchable.size() - from, form.data(), form.size());
-      if (found == nullptr) break;
-      size_t at = static_cast<size_t>(static_cast<const char*>(found) - searchable.data());
-      int field = 0;
-      while (at >= field_end[field]) ++field;
-      fields |= 1u << field;
-      from = field_end[field] + 1;
+    for (int field : kOrder) {
+      if (fields != 0 && field != kKeywdField && !every_field) break;
+      const size_t begin = field == 0 ? 0 : field_end[field - 1] + 1;
+      if (::memmem(searchable.data() + begin, field_end[field] - begin, form.data(), form.size())) {
+        fields |= 1u << field;
+      }
     }
     return fields;
   }
@@ -218,7 +217,6 @@ SearchResult SearchIndex::Find(std::string_view query, size_t limit) {
 
   struct Match {
     size_t slot;
-    unsigned matched = 0;
     bool all_in_title = true;
     bool all_in_title_or_keywd = true;
   };
@@ -232,10 +230,9 @@ SearchResult SearchIndex::Find(std::string_view query, size_t limit) {
       unsigned fields = 0;
       for (size_t form = 0; form < word.forms.size(); ++form) {
         if (signatures_[match.slot].Covers(form_signatures[form])) {
-          fields |= entries_[match.slot].FieldsWith(word.forms[form]);
+          fields |= entries_[match.slot].FieldsWith(word.forms[form], false);
         }
       }
-      match.matched |= fields;
       match.all_in_title = match.all_in_title && (fields & kTitleBit);
       match.all_in_title_or_keywd =
           match.all_in_title_or_keywd && (fields & (kTitleBit | kKeywdBit));
@@ -259,20 +256,21 @@ SearchResult SearchIndex::Find(std::string_view query, size_t limit) {
   std::partial_sort(matches.begin(), matches.begin() + static_cast<ptrdiff_t>(shown), matches.end(),
                     better);
   for (size_t i = 0; i < shown; ++i) {
-    result.hits.push_back(
-        HitOf(entries_[matches[i].slot], words, matches[i].matched, rank(matches[i])));
+    result.hits.push_back(HitOf(entries_[matches[i].slot], words, rank(matches[i])));
   }
   return result;
 }
 
-SearchHit SearchIndex::HitOf(const Entry& entry, const std::vector<QueryWord>& words,
-                             unsigned matched, int rank) {
+SearchHit SearchIndex::HitOf(const Entry& entry, const std::vector<QueryWord>& words, int rank) {
   SearchHit hit;
   hit.id = entry.id;
   hit.text = entry.text;
   hit.edate = entry.edate;
-  hit.matched = matched;
   hit.rank = rank;
+  for (const QueryWord& word : words) {
+    for (const std::string& form : word.forms) hit.matched |= entry.FieldsWith(form, true);
+  }
+  const unsigned matched = hit.matched;
   static const std::vector<QueryWord> kNone;
   for (int field = 0; field < kSearchFieldCount; ++field) {
     // A field without a match needs no search for one.

@@ -90,8 +90,7 @@ class SearchIndex {
   void Reconcile();
   void Store(const char* const* columns);
   void Remove(long long id);
-  SearchHit HitOf(const Entry& entry, const std::vector<QueryWord>& words, unsigned matched,
-                  int rank);
+  SearchHit HitOf(const Entry& entry, const std::vector<QueryWord>& words, int rank);
 
   std::string path_;
   std::unique_ptr<Reader> reader_;
