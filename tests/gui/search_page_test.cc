@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -78,10 +79,32 @@ class SearchPageTest : public testing::Test {
     return xdotool.Start(argv) && xdotool.Wait(&code, 20000) && code == 0;
   }
 
-  // Real key presses (XTEST, to the focused window): Ctrl+K, then `text`
-  // typed into the search box.
-  void OpenSearchAndType(const std::string& text) {
-    ASSERT_TRUE(Xdotool({"key", "ctrl+k"}));
+  // A real click (XTEST) in the middle of the element `selector` selects.
+  bool ClickElement(const std::string& selector) {
+    const std::string box =
+        Run("var r = document.querySelector('" + selector +
+            "').getBoundingClientRect(); "
+            "Math.round(r.left + r.width / 2) + ' ' + Math.round(r.top + r.height / 2)");
+    int x = 0, y = 0;
+    if (std::sscanf(box.c_str(), "%d %d", &x, &y) != 2) return false;
+    int window_x = 0, window_y = 0;
+    gtk_widget_translate_coordinates(GTK_WIDGET(view()), GTK_WIDGET(window_->window()), x, y,
+                                     &window_x, &window_y);
+    return Xdotool({"mousemove", "--window", xid_, "--sync", std::to_string(window_x),
+                    std::to_string(window_y)}) &&
+           Xdotool({"click", "1"});
+  }
+
+  enum class Way { kCtrlK, kStartPageLink };
+
+  // Opens the search page with real input events (XTEST, to the focused
+  // window), then types `text` into its box.
+  void OpenSearchAndType(Way way, const std::string& text) {
+    if (way == Way::kCtrlK) {
+      ASSERT_TRUE(Xdotool({"key", "ctrl+k"}));
+    } else {
+      ASSERT_TRUE(ClickElement("#findlink"));
+    }
     ASSERT_TRUE(RunUntil([&] {
       return Uri().find("py/p/search.py") != std::string::npos &&
              !webkit_web_view_is_loading(view()) &&
@@ -124,7 +147,7 @@ class SearchPageTest : public testing::Test {
 };
 
 TEST_F(SearchPageTest, TypedReadingFindsTheEntryAndEnterOpensIt) {
-  OpenSearchAndType("とうきょう");
+  OpenSearchAndType(Way::kCtrlK, "とうきょう");
   EXPECT_EQ((std::vector<std::string>{"東京タワー", "旅のメモ"}), ResultsFor("とうきょう"));
   EXPECT_EQ("東京", Run("document.querySelector('li.hit.selected mark').textContent"));
   EXPECT_EQ("2 件", Run("document.getElementById('count').textContent"));
@@ -143,8 +166,9 @@ TEST_F(SearchPageTest, TypedReadingFindsTheEntryAndEnterOpensIt) {
   EXPECT_EQ("東京タワー", Run("document.querySelector('h2.etitle').textContent"));
 }
 
+// The page is opened from the start page's link this time.
 TEST_F(SearchPageTest, ChangesByKelvanisDbAreFoundAtTheNextKeystroke) {
-  OpenSearchAndType("tokyo");
+  OpenSearchAndType(Way::kStartPageLink, "tokyo");
   EXPECT_EQ((std::vector<std::string>{"東京タワー", "旅のメモ"}), ResultsFor("tokyo"));
 
   // Another process adds 東京駅 and deletes 東京タワー while the page is open.
