@@ -1,6 +1,7 @@
 #include "search/hit_json.h"
 
 #include "codec/json_string.h"
+#include "codec/utf8_check.h"
 
 namespace kelvanis {
 
@@ -39,7 +40,8 @@ std::string ResultJson(const SearchResult& result) {
     json += HitJson(result.hits[i]);
   }
   json += ']';
-  if (!result.error.empty()) json += ",\"error\":" + JsonString(result.error);
+  // The error may name a path of any bytes.
+  if (!result.error.empty()) json += ",\"error\":" + JsonString(ValidUtf8(result.error));
   json += '}';
   return json;
 }
