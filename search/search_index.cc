@@ -267,17 +267,21 @@ SearchHit SearchIndex::HitOf(const Entry& entry, const std::vector<QueryWord>& w
   hit.text = entry.text;
   hit.edate = entry.edate;
   hit.rank = rank;
+  // Each field is marked with the words it holds, and only those are looked
+  // for in it.
+  std::array<std::vector<QueryWord>, kSearchFieldCount> held;
   for (const QueryWord& word : words) {
-    for (const std::string& form : word.forms) hit.matched |= entry.FieldsWith(form, true);
+    unsigned fields = 0;
+    for (const std::string& form : word.forms) fields |= entry.FieldsWith(form, true);
+    for (int field = 0; field < kSearchFieldCount; ++field) {
+      if (fields & (1u << field)) held[field].push_back(word);
+    }
+    hit.matched |= fields;
   }
-  const unsigned matched = hit.matched;
-  static const std::vector<QueryWord> kNone;
   for (int field = 0; field < kSearchFieldCount; ++field) {
-    // A field without a match needs no search for one.
-    const std::vector<QueryWord>& marked = (matched & (1u << field)) ? words : kNone;
     hit.marked[field] = field == kDescField
-                            ? MarkExcerpt(entry.text[field], marked, *reader_, kExcerptLength)
-                            : MarkAll(entry.text[field], marked, *reader_);
+                            ? MarkExcerpt(entry.text[field], held[field], *reader_, kExcerptLength)
+                            : MarkAll(entry.text[field], held[field], *reader_);
   }
   return hit;
 }
