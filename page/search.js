@@ -66,8 +66,7 @@
     var item = document.createElement("li");
     item.className = "hit";
     item.dataset.id = String(hit.id);
-    var title = line("htitle", hit.marked.title.length > 1 || hit.title ? hit.marked.title : ["(無題)"]);
-    item.appendChild(title);
+    item.appendChild(line("htitle", hit.title ? hit.marked.title : ["(無題)"]));
     if (hit.desc) item.appendChild(line("hdesc", hit.marked.desc));
     var foot = document.createElement("div");
     foot.className = "hfoot";
@@ -82,7 +81,8 @@
     date.textContent = hit.edate;
     foot.appendChild(date);
     item.appendChild(foot);
-    if (hit.matched.indexOf("rout") >= 0 && hit.rout) item.appendChild(line("hrout", hit.marked.rout));
+    // The route only where a word was found in it.
+    if (hit.matched.indexOf("rout") >= 0) item.appendChild(line("hrout", hit.marked.rout));
     item.addEventListener("click", function () {
       open(item);
     });
