@@ -20,6 +20,7 @@
 
   var composing = false;
   var asked = 0; // number of the latest request
+  var askedFor = ""; // and its query; an empty box needs no answer
   var selected = -1;
 
   function items() {
@@ -120,6 +121,10 @@
 
   function search() {
     var query = box.value;
+    // The same text again: an input method may end one composition twice,
+    // and an input event may follow its end.
+    if (query === askedFor) return;
+    askedFor = query;
     var number = ++asked;
     var request = new XMLHttpRequest();
     request.open("GET", "find.py?q=" + encodeURIComponent(query));

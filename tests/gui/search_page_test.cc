@@ -100,6 +100,11 @@ class SearchPageTest : public testing::Test {
   // Opens the search page with real input events (XTEST, to the focused
   // window), then types `text` into its box.
   void OpenSearchAndType(Way way, const std::string& text) {
+    OpenSearch(way);
+    ASSERT_TRUE(Xdotool({"type", "--delay", "80", text}));
+  }
+
+  void OpenSearch(Way way) {
     if (way == Way::kCtrlK) {
       ASSERT_TRUE(Xdotool({"key", "ctrl+k"}));
     } else {
@@ -110,7 +115,6 @@ class SearchPageTest : public testing::Test {
              !webkit_web_view_is_loading(view()) &&
              Run("document.activeElement && document.activeElement.id") == "q";
     }));
-    ASSERT_TRUE(Xdotool({"type", "--delay", "80", text}));
   }
 
   // The titles of the results once the page shows those for `query`.
@@ -164,6 +168,23 @@ TEST_F(SearchPageTest, TypedReadingFindsTheEntryAndEnterOpensIt) {
            !webkit_web_view_is_loading(view());
   }));
   EXPECT_EQ("東京タワー", Run("document.querySelector('h2.etitle').textContent"));
+}
+
+// An input method's composition (GTK's own: Ctrl+Shift+U and a code point)
+// is searched for only when it ends, once. (GTK's ends it twice: first with
+// the preedit gone, then with the text.)
+TEST_F(SearchPageTest, SearchesWhenTheCompositionEnds) {
+  OpenSearch(Way::kCtrlK);
+  Run("window.asked = 0; var send = XMLHttpRequest.prototype.send;"
+      "XMLHttpRequest.prototype.send = function () { window.asked++; send.apply(this, arguments); "
+      "};");
+  ASSERT_TRUE(Xdotool({"key", "ctrl+shift+u"}));
+  ASSERT_TRUE(Xdotool({"type", "--delay", "80", "6771"}));  // 東
+  gui_test::RunFor(500);
+  EXPECT_EQ("0", Run("String(window.asked)"));
+  ASSERT_TRUE(Xdotool({"key", "space"}));
+  EXPECT_EQ((std::vector<std::string>{"東京タワー", "旅のメモ"}), ResultsFor("東"));
+  EXPECT_EQ("1", Run("String(window.asked)"));
 }
 
 // The page is opened from the start page's link this time.
