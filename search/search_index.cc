@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <functional>
 #include <stdexcept>
 
 #include "search/display_text.h"
@@ -187,16 +186,21 @@ void SearchIndex::Remove(long long id) {
 void SearchIndex::EntryChanged(long long id) {
   if (!db_) return;  // nothing built yet; the first query reads everything
   bool found = false;
-  int rc = db_->ForEachRow(std::string(kSelectEntries) + " where id=" + std::to_string(id),
-                           [&](int count, char** columns) {
-                             if (count == kColumnCount && columns[kIdColumn] != nullptr) {
-                               Store(columns);
-                               found = true;
-                             }
-                             return false;
-                           });
+  int rc = SQLITE_ERROR;
+  try {
+    rc = db_->ForEachRow(std::string(kSelectEntries) + " where id=" + std::to_string(id),
+                         [&](int count, char** columns) {
+                           if (count == kColumnCount && columns[kIdColumn] != nullptr) {
+                             Store(columns);
+                             found = true;
+                           }
+                           return false;
+                         });
+  } catch (const std::exception&) {
+    // rc stays an error
+  }
   if (rc != SQLITE_OK && rc != SQLITE_ABORT) {
-    db_.reset();  // unsure what the database holds: the next query checks it all
+    db_.reset();  // unsure what the index holds: the next query checks every row
     return;
   }
   if (!found) Remove(id);

@@ -77,7 +77,8 @@ class SearchIndex {
   SearchResult Find(std::string_view query, size_t limit);
 
   // The program has added, edited or deleted entry `id`: it is read again
-  // now (or dropped when gone). Does nothing before the first query.
+  // now (or dropped when gone). Does nothing before the first query. Never
+  // throws: when the entry cannot be read, the next query checks every row.
   void EntryChanged(long long id);
 
   // The number of entries in the index.
