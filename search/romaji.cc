@@ -3,6 +3,8 @@
 #include <unicode/translit.h>
 #include <unicode/unistr.h>
 
+#include <algorithm>
+#include <iterator>
 #include <stdexcept>
 
 namespace kelvanis {
@@ -18,14 +20,27 @@ Romaji::Romaji() {
 
 Romaji::~Romaji() = default;
 
+namespace {
+
+// Long vowels with a macron, as Hepburn writes them.
+constexpr std::string_view kLongVowels[] = {"ā", "ī", "ū", "ē", "ō"};
+
+}  // namespace
+
 std::optional<std::string> Romaji::Hiragana(std::string_view word) {
   bool has_letter = false;
-  for (char c : word) {
-    if (c >= 'a' && c <= 'z') {
-      has_letter = true;
-    } else if (c != '-' && c != '\'') {
-      return std::nullopt;
+  for (size_t i = 0; i < word.size();) {
+    const char c = word[i];
+    if ((c >= 'a' && c <= 'z') || c == '-' || c == '\'') {
+      has_letter = has_letter || c >= 'a';
+      ++i;
+      continue;
     }
+    auto vowel = std::find_if(std::begin(kLongVowels), std::end(kLongVowels),
+                              [&](std::string_view v) { return word.substr(i).starts_with(v); });
+    if (vowel == std::end(kLongVowels)) return std::nullopt;
+    has_letter = true;
+    i += vowel->size();
   }
   if (!has_letter) return std::nullopt;
   icu::UnicodeString text = icu::UnicodeString::fromUTF8(

@@ -1,10 +1,10 @@
 // Romaji read as hiragana, through ICU's Latin-Hiragana transliterator.
 //
 // The transliterator follows Hepburn-style spelling: "toukyou" gives
-// とうきょう, "kyouto" きょうと, "shinjuku" しんじゅく, "cafe" かふぇ; an "n"
-// before a vowel needs an apostrophe ("hon'ya"). Kunrei spellings such as
-// "si" and "hu" do not come out as し and ふ. One transliterator is made per
-// Romaji and freed with it; a Romaji is for one thread at a time.
+// とうきょう, "tōkyō" とおきょお, "kyouto" きょうと, "shinjuku" しんじゅく,
+// "cafe" かふぇ; an "n" before a vowel needs an apostrophe ("hon'ya").
+// Kunrei spellings such as "si" and "hu" do not come out as し and ふ. One transliterator is made
+// per Romaji and freed with it; a Romaji is for one thread at a time.
 #pragma once
 
 #include <unicode/uversion.h>
@@ -28,8 +28,9 @@ class Romaji {
   Romaji(const Romaji&) = delete;
   Romaji& operator=(const Romaji&) = delete;
 
-  // The hiragana of a folded word of Latin letters (a-z, with "-" and "'");
-  // none when the word is anything else or some of it stays Latin.
+  // The hiragana of a folded word of Latin letters (a-z and long vowels
+  // with a macron, with "-" and "'"); none when the word is anything else
+  // or some of it stays Latin.
   std::optional<std::string> Hiragana(std::string_view word);
 
  private:

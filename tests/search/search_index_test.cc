@@ -91,6 +91,8 @@ TEST_F(SearchIndexTest, FindsByFoldedTextReadingAndRomaji) {
       {"toukyou", {1}},
       {"tokyo", {1}},
       {"ToKyO", {1}},
+      {"tōkyō", {1}},
+      {"sinjuku", {}},  // Kunrei spelling: not read
       {"やけい", {1}},
       {"ramen", {3}},
       // Every word, in any order, each in any field.
