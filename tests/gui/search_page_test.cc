@@ -187,7 +187,8 @@ TEST_F(SearchPageTest, SearchesWhenTheCompositionEnds) {
   EXPECT_EQ("1", Run("String(window.asked)"));
 }
 
-// The page is opened from the start page's link this time.
+// The page is opened from the start page's link this time, and the result
+// with a click.
 TEST_F(SearchPageTest, ChangesByKelvanisDbAreFoundAtTheNextKeystroke) {
   OpenSearchAndType(Way::kStartPageLink, "tokyo");
   EXPECT_EQ((std::vector<std::string>{"東京タワー", "旅のメモ"}), ResultsFor("tokyo"));
@@ -197,6 +198,14 @@ TEST_F(SearchPageTest, ChangesByKelvanisDbAreFoundAtTheNextKeystroke) {
   ASSERT_EQ("", Tool({"delete", "id=3"}));
   ASSERT_TRUE(Xdotool({"type", "--delay", "80", "u"}));
   EXPECT_EQ((std::vector<std::string>{"東京駅", "旅のメモ"}), ResultsFor("tokyou"));
+
+  // A click on the second result opens it.
+  ASSERT_TRUE(ClickElement("li.hit:nth-child(2)"));
+  ASSERT_TRUE(RunUntil([&] {
+    return Uri().find("py/p/view.py?id=2") != std::string::npos &&
+           !webkit_web_view_is_loading(view());
+  }));
+  EXPECT_EQ("旅のメモ", Run("document.querySelector('h2.etitle').textContent"));
 }
 
 }  // namespace
