@@ -100,9 +100,9 @@
     } else if (answer.count === 0) {
       count.textContent = "見つかりません";
     } else {
+      var shown = answer.results.length;
       count.textContent =
-        answer.count + " 件" +
-        (answer.count > answer.results.length ? "（先頭の " + answer.results.length + " 件を表示）" : "");
+        answer.count + " 件" + (answer.count > shown ? "（先頭の " + shown + " 件を表示）" : "");
     }
     var fragment = document.createDocumentFragment();
     answer.results.forEach(function (hit) {
