@@ -9,7 +9,8 @@
 // press is sent to the moment the page names the query in its title, which
 // it does once the frame with the results has been painted: the X event,
 // WebKit, the page's request, the search, the rendering and the painting
-// all count. It prints every time and the median.
+// all count. It prints every time and the median, and keeps a picture of
+// the page in the build folder (search-page-many.png).
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
@@ -122,6 +123,14 @@ int Run(int entries) {
       times.push_back(ms);
       std::printf("%-12s %7.1f ms\n", typed.c_str(), ms);
     }
+  }
+  // The page once settled, for a look: build/search-page-many.png.
+  gui_test::RunFor(300);
+  GdkWindow* shown = gtk_widget_get_window(GTK_WIDGET(window.window()));
+  if (GdkPixbuf* shot = gdk_pixbuf_get_from_window(shown, 0, 0, gdk_window_get_width(shown),
+                                                   gdk_window_get_height(shown))) {
+    gdk_pixbuf_save(shot, KELVANIS_BUILD_DIR "/search-page-many.png", "png", nullptr, nullptr);
+    g_object_unref(shot);
   }
   std::vector<double> sorted = times;
   std::sort(sorted.begin(), sorted.end());
