@@ -75,6 +75,7 @@ void TForm1::FormShow() {
     FAppDir = folder.dir;
     PrepareDataFolder(folder);  // DataFolderError: reported, no start page
     FSiteUrl = ReadSiteUrl(FAppDir);
+    search_ = std::make_unique<SearchIndex>(DatabasePath(FAppDir));
     H1Click();
   });
 }
@@ -109,6 +110,10 @@ void TForm1::N1Click() {
   });
 }
 
+void TForm1::ShowSearchPage() {
+  HandleEvent(host_, [&] { CppWebBrowser1.Navigate(SjisToUtf8(FSiteUrl) + "py/p/search.py"); });
+}
+
 void TForm1::CppWebBrowser1BeforeNavigate2(const std::string& URL,
                                            const std::optional<std::string>& PostData,
                                            const NavigationSource& Source, bool& Cancel) {
@@ -118,17 +123,29 @@ void TForm1::CppWebBrowser1BeforeNavigate2(const std::string& URL,
 int TForm1::AddEntry(const std::string& form_body) {
   int id = -1;
   ReportStoreResult(host_, TryAddEntry(FAppDir, form_body, &id), "エントリを保存できませんでした");
+  if (id >= 0) EntryChanged(id);
   return id;
 }
 
 int TForm1::EditEntry(const std::string& form_body) {
   ReportStoreResult(host_, TryEditEntry(FAppDir, form_body), "変更を保存できませんでした");
+  EntryChanged(form_body);
   return 1;
 }
 
 int TForm1::DeleteEntry(const std::string& form_body) {
   ReportStoreResult(host_, TryDeleteEntry(FAppDir, form_body), "エントリを削除できませんでした");
+  EntryChanged(form_body);
   return 1;
+}
+
+void TForm1::EntryChanged(long long id) {
+  if (search_) search_->EntryChanged(id);
+}
+
+void TForm1::EntryChanged(const std::string& form_body) {
+  const std::string id = ParsePostedEntry(form_body).id;
+  if (IsDecimalId(id)) EntryChanged(std::stoll(id));
 }
 
 int TForm1::PostToViewer(const std::string& body) {

@@ -9,12 +9,14 @@
 #pragma once
 
 #include <chrono>
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "app/form_host.h"
 #include "browser/browser.h"
 #include "router/router.h"
+#include "search/search_index.h"
 
 namespace kelvanis {
 
@@ -36,6 +38,13 @@ class TForm1 : private NavigationWindow {
   void Exit1Click();        // 終了(F)
   void H1Click() override;  // ホーム(H): shows the start page
   void N1Click();           // 公式ホームページ(P): opens the site outside the program
+
+  // Shows the service's search page, FSiteUrl + "py/p/search.py".
+  void ShowSearchPage();
+
+  // The search index of the program's database, kept in step with the work
+  // methods below; null before FormShow.
+  SearchIndex* Search() { return search_.get(); }
 
   // The browser's before-navigation event.
   void CppWebBrowser1BeforeNavigate2(const std::string& URL,
@@ -60,6 +69,11 @@ class TForm1 : private NavigationWindow {
  private:
   Browser& NavigationBrowser() override { return CppWebBrowser1; }
 
+  // Tells the search index of a change to entry `id`, or to the entry a
+  // posted form names.
+  void EntryChanged(long long id);
+  void EntryChanged(const std::string& form_body);
+
   Browser& CppWebBrowser1;
   FormHost& host_;
   std::string FAppDir;       // the data folder (datadir/data_folder.h), ending in "/"
@@ -67,6 +81,7 @@ class TForm1 : private NavigationWindow {
   std::string FHomePageUrl;  // file URL of FAppDir + "page/home.html"
   std::string status_text_;  // the status line last asked for, and when
   std::chrono::steady_clock::time_point status_at_;
+  std::unique_ptr<SearchIndex> search_;
 };
 
 inline constexpr std::chrono::seconds kStatusRepeatQuiet{5};

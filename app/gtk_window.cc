@@ -27,7 +27,7 @@ GtkMainWindow::GtkMainWindow(std::string exe_name) : exe_name_(std::move(exe_nam
   browser_.RegisterScheme(
       kLocalServiceScheme,
       [this](const std::string& method, const std::string& url, const std::string& body) {
-        SiteResponse site = HandleSiteRequest(form_->AppDir(), method, url, body);
+        SiteResponse site = HandleSiteRequest(form_->AppDir(), method, url, body, form_->Search());
         return SchemeResponse{site.status, site.content_type, site.body};
       });
   form_ = std::make_unique<TForm1>(browser_, *this);
@@ -66,6 +66,7 @@ GtkMainWindow::GtkMainWindow(std::string exe_name) : exe_name_(std::move(exe_nam
   g_signal_connect(window_, "map", G_CALLBACK(&GtkMainWindow::OnMap), this);
   g_signal_connect(window_, "delete-event", G_CALLBACK(&GtkMainWindow::OnDelete), this);
   g_signal_connect(window_, "destroy", G_CALLBACK(&GtkMainWindow::OnDestroy), this);
+  g_signal_connect(window_, "key-press-event", G_CALLBACK(&GtkMainWindow::OnKeyPress), this);
 
   form_->FormCreate();
 }
@@ -99,6 +100,17 @@ void GtkMainWindow::OnMenuActivate(GtkMenuItem* item, gpointer self) {
   } else if (item == window->site_item_) {
     window->form_->N1Click();
   }
+}
+
+gboolean GtkMainWindow::OnKeyPress(GtkWidget* /*widget*/, GdkEventKey* event, gpointer self) {
+  // Seen before the browser gets the key. Ctrl+K opens the search page.
+  const GdkModifierType modifiers =
+      GdkModifierType(event->state & gtk_accelerator_get_default_mod_mask());
+  if (modifiers == GDK_CONTROL_MASK && gdk_keyval_to_lower(event->keyval) == GDK_KEY_k) {
+    static_cast<GtkMainWindow*>(self)->form_->ShowSearchPage();
+    return TRUE;
+  }
+  return FALSE;
 }
 
 void GtkMainWindow::Show() {

@@ -3,7 +3,8 @@
 // space below it, and a 25-pixel status bar at the bottom. It owns
 // the browser and TForm1 (and points Form1 at it), forwards the window's and
 // the menu's events to TForm1, and serves the local service under the
-// "kelvanis" URI scheme. It is TForm1's FormHost.
+// "kelvanis" URI scheme with TForm1's search index. Ctrl+K shows the search
+// page. It is TForm1's FormHost.
 #pragma once
 
 #include <gtk/gtk.h>
@@ -56,6 +57,7 @@ class GtkMainWindow final : public FormHost {
   static void OnMap(GtkWidget* widget, gpointer self);
   static gboolean OnDelete(GtkWidget* widget, GdkEvent* event, gpointer self);
   static void OnDestroy(GtkWidget* widget, gpointer self);
+  static gboolean OnKeyPress(GtkWidget* widget, GdkEventKey* event, gpointer self);
 
   GtkMenuItem* AddMenuItem(GtkWidget* menu_bar, const char* label);
 

@@ -198,6 +198,19 @@ std::string EntryPage(const ShownEntry& entry, std::string_view back_key,
   return page + Tail(back_key);
 }
 
+std::string SearchPage() {
+  return Head() +
+         "<h2>検索</h2>\n"
+         "<div class=\"finder\"><input type=\"search\" id=\"q\" autocomplete=\"off\" "
+         "spellcheck=\"false\" "
+         "placeholder=\"タイトル・説明・キーワード・ルート（読み、ローマ字でも）\" "
+         "aria-label=\"検索\"></div>\n"
+         "<div id=\"count\" class=\"found\"></div>\n"
+         "<ol id=\"results\" class=\"found\"></ol>\n"
+         "<script src=\"/search.js\"></script>\n" +
+         Tail("");
+}
+
 std::string NotFoundPage(std::string_view message) {
   return Head() + "<h2>not found</h2>\n<p class=\"error\">" + Text(message) + "</p>\n" + Tail("");
 }

@@ -55,6 +55,10 @@ std::string NewEntryPage(std::string_view back_key);
 std::string EntryPage(const ShownEntry& entry, std::string_view back_key,
                       const std::vector<FieldNote>& notes = {});
 
+// The search page: one box whose results follow every keystroke. Its script
+// (page/search.js, served as "/search.js") asks "find.py?q=..." beside it.
+std::string SearchPage();
+
 // A "not found" page that says `message` and links to the list.
 std::string NotFoundPage(std::string_view message);
 
