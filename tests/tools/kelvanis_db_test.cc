@@ -225,6 +225,8 @@ TEST_F(ToolTest, WithoutDirUsesTheProgramsDataFolder) {
   tree.data_home().Set(io_.path() + "file/data");
   ExpectError(RunRaw({tree.bin() + "kelvanis-db", "list"}),
               io_.path() + "file: cannot make the data folder: Not a directory");
+}
+
 TEST_F(ToolTest, SearchPrintsTheBestFirstWithTheFieldsThatMatched) {
   Init();
   // 東京 in the description of 1 and the title of 2; ラーメン only in 1.
