@@ -1,15 +1,27 @@
 #include "app/form1.h"
 
+#include <unistd.h>
+
+#include <cctype>
+#include <ctime>
 #include <exception>
 #include <filesystem>
+#include <optional>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "app/file_url.h"
 #include "app/launcher.h"
+#include "codec/hex.h"
 #include "codec/sjis.h"
+#include "codec/utf8_check.h"
+#include "pages/error_page.h"
 #include "pages/jump_page.h"
 #include "pages/page_file.h"
+#include "router/status_text.h"
 #include "settings/settings.h"
+#include "store/connection.h"
 #include "store/store.h"
 
 namespace kelvanis {
@@ -41,6 +53,75 @@ std::string FolderOf(const std::string& path) {
   std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
   if (folder.empty() || folder.back() != '/') folder += '/';
   return folder;
+}
+
+// True for a URL that an outside browser can open: http:// or https://
+// (in any case) followed by a host.
+bool IsWebUrl(const std::string& url) {
+  auto has_scheme = [&url](std::string_view scheme) {
+    if (url.size() <= scheme.size()) return false;
+    for (size_t i = 0; i < scheme.size(); ++i) {
+      if (std::tolower(static_cast<unsigned char>(url[i])) != scheme[i]) return false;
+    }
+    return url[scheme.size()] != '/';
+  };
+  return has_scheme("http://") || has_scheme("https://");
+}
+
+// What to do when home_url names no web site.
+std::string NoWebSiteText(const std::string& app_dir, const std::string& site_url) {
+  const std::string value = site_url.empty() ? "（空）" : ValidUtf8(SjisToUtf8(site_url));
+  return "公式ホームページのアドレスが設定されていません（home_url=" + value +
+         "）。\n\n" + ValidUtf8(app_dir) +
+         "kelvanis.ini の [common] に、http:// または https:// で始まる公式サイトのアドレスを\n"
+         "home_url=https://example.jp/kelvanis/\n"
+         "のように書いてください。次にプログラムを起動したときから使われます。";
+}
+
+std::string OpenerFailedText(const std::string& program, const std::string& what) {
+  return "公式ホームページを開けませんでした：" + ValidUtf8(program) + " " + what +
+         "。\n既定のウェブブラウザーが設定されているか確かめてください。";
+}
+
+// The start page at `path` could not be written: why, as far as the folder
+// tells, and what to do.
+ErrorPageText PageWriteErrorText(const std::string& path, const std::string& message) {
+  namespace fs = std::filesystem;
+  const std::string folder = fs::path(path).parent_path().string();
+  const std::string shown_folder = ValidUtf8(folder);
+  ErrorPageText text;
+  text.heading = "スタートページを表示できません";
+  text.detail = message;
+  std::error_code error;
+  if (!fs::is_directory(folder, error)) {
+    text.reason = "スタートページを置くフォルダ " + shown_folder + " がありません。";
+    text.advice =
+        "このフォルダを作るか、プログラムのフォルダをもう一度用意してください。"
+        "直したら F5 キーでもう一度読み込めます。";
+  } else if (access(folder.c_str(), W_OK | X_OK) != 0) {
+    text.reason = "フォルダ " + shown_folder + " に書き込む権限がありません。";
+    text.advice =
+        "このフォルダに書き込めるようにしてください（例：chmod u+w '" + shown_folder +
+        "'）。または、書き込める場所にプログラムのフォルダを置いてください。"
+        "直したら F5 キーでもう一度読み込めます。";
+  } else {
+    text.reason = "ファイル " + ValidUtf8(path) + " を書き込めませんでした。";
+    text.advice =
+        "ディスクの空き容量と、同じ名前のフォルダなどがその場所をふさいでいないかを"
+        "確かめてください。直したら F5 キーでもう一度読み込めます。";
+  }
+  return text;
+}
+
+// Why the entry that `posted` names cannot be changed or deleted; none when
+// it is there.
+std::optional<StoreProblem> EntryProblem(const std::string& app_dir, const PostedEntry& posted,
+                                         std::optional<Entry>* stored) {
+  if (!IsDecimalId(posted.id)) return StoreProblem::kBadId;
+  if (!FileExists(DatabasePath(app_dir))) return StoreProblem::kNoDatabase;
+  *stored = ReadEntry(app_dir, std::stoll(posted.id));
+  if (!*stored) return StoreProblem::kNoEntry;
+  return std::nullopt;
 }
 
 }  // namespace
@@ -81,10 +162,20 @@ void TForm1::H1Click() {
 void TForm1::N1Click() {
   HandleEvent(host_, [&] {
     const std::string page_path = FAppDir + "page/jump.html";
+    if (!IsWebUrl(FSiteUrl)) {
+      host_.ShowException(NoWebSiteText(FAppDir, FSiteUrl));
+      return;
+    }
     WriteJumpPage(page_path, FSiteUrl);  // FileCreateError: reported, nothing started
     for (const char* name : kPageOpeners) {
       if (std::optional<std::string> program = FindProgramOnPath(name)) {
-        host_.StartProgram({*program, page_path});  // a failed start is not reported
+        const bool started = host_.StartProgram({*program, page_path}, [this, name](int status) {
+          if (status == 0) return;
+          host_.ShowException(OpenerFailedText(
+              name, status < 0 ? "が異常終了しました"
+                               : "がエラー（終了コード " + std::to_string(status) + "）で終わりました"));
+        });
+        if (!started) host_.ShowException(OpenerFailedText(*program, "を起動できません"));
         return;
       }
     }
@@ -97,19 +188,65 @@ void TForm1::N1Click() {
 void TForm1::CppWebBrowser1BeforeNavigate2(const std::string& URL,
                                            const std::optional<std::string>& PostData,
                                            bool& Cancel) {
-  HandleEvent(host_, [&] { RouteNavigation(*this, URL, PostData, Cancel); });
+  HandleEvent(host_, [&] {
+    try {
+      RouteNavigation(*this, URL, PostData, Cancel);
+    } catch (const FileCreateError& error) {
+      // Route 1 could not write the start page: rather than the old page or
+      // the browser's own error, a page that says why and what to do.
+      Cancel = true;
+      ShowStatus("スタートページを書き込めませんでした");
+      host_.ShowErrorPage(URL, ErrorPage(PageWriteErrorText(HomePagePath(FAppDir), error.what())));
+    }
+  });
 }
 
 int TForm1::AddEntry(const std::string& form_body) {
-  return kelvanis::AddEntry(FAppDir, form_body);
+  const int id = kelvanis::AddEntry(FAppDir, form_body);
+  if (id >= 0) {
+    ShowStatus(AddedStatus(id));
+  } else {
+    ShowStatus(SaveFailedStatus(FileExists(DatabasePath(FAppDir)) ? StoreProblem::kNotWritten
+                                                                   : StoreProblem::kNoDatabase));
+  }
+  return id;
 }
 
 int TForm1::EditEntry(const std::string& form_body) {
-  return kelvanis::EditEntry(FAppDir, form_body);
+  const std::time_t now = std::time(nullptr);
+  const int result = kelvanis::EditEntry(FAppDir, form_body, now);
+  const PostedEntry posted = ParsePostedEntry(form_body);
+  std::optional<Entry> stored;
+  std::optional<StoreProblem> problem = EntryProblem(FAppDir, posted, &stored);
+  // EditEntry reports nothing: the entry must now hold this save's date and
+  // title.
+  if (!problem &&
+      (stored->edate != DateText(now) || stored->title != HexDecode(StoredText(posted.title)))) {
+    problem = StoreProblem::kNotWritten;
+  }
+  ShowStatus(problem ? SaveFailedStatus(*problem) : EditedStatus());
+  return result;
 }
 
 int TForm1::DeleteEntry(const std::string& form_body) {
-  return kelvanis::DeleteEntry(FAppDir, form_body);
+  const PostedEntry posted = ParsePostedEntry(form_body);
+  std::optional<Entry> doomed;
+  std::optional<StoreProblem> problem = EntryProblem(FAppDir, posted, &doomed);
+  const int result = kelvanis::DeleteEntry(FAppDir, form_body);
+  if (!problem && ReadEntry(FAppDir, std::stoll(posted.id))) problem = StoreProblem::kNotWritten;
+  const std::string status =
+      problem ? DeleteFailedStatus(*problem) : DeletedStatus(SjisToUtf8(doomed->title));
+  ShowStatus(status);
+  FDeleteStatus = status;
+  return result;
+}
+
+void TForm1::ShowStatus(const std::string& text) {
+  if (FDeleteStatus.empty()) {
+    host_.ShowStatus(text);
+  } else {
+    host_.ShowStatus(std::exchange(FDeleteStatus, std::string()) + "　" + text);
+  }
 }
 
 int TForm1::PostToViewer(const std::string& body) {

@@ -117,9 +117,9 @@ std::vector<std::string> SelectEntryRows(const std::string& app_dir, const std::
   return rows;
 }
 
-void BuildHomePage(const std::string& app_dir, const std::string& site_url,
-                   const std::string& page_path, const std::string& com,
-                   const std::string& search_key) {
+long long BuildHomePage(const std::string& app_dir, const std::string& site_url,
+                        const std::string& page_path, const std::string& com,
+                        const std::string& search_key) {
   const std::string key = search_key.empty() ? kAll : search_key;
   const std::string site = PageText(site_url);
   const std::string key_text = PageText(key);
@@ -220,6 +220,7 @@ void BuildHomePage(const std::string& app_dir, const std::string& site_url,
   page.AppendLine("</form>");
   page.AppendLine("</body></html>");
   page.Commit();
+  return count;
 }
 
 }  // namespace kelvanis

@@ -32,7 +32,8 @@ void VisitEntryRows(const std::string& app_dir, const std::string& key,
 // Writes the start page to `page_path` for `com` and `key` (Shift_JIS).
 // `site_url` is the service's base URL (Shift_JIS). Throws FileCreateError
 // (page_file.h) when the page cannot be written; the old page then stays.
-void BuildHomePage(const std::string& app_dir, const std::string& site_url,
+// Returns how many entries the page lists.
+long long BuildHomePage(const std::string& app_dir, const std::string& site_url,
                    const std::string& page_path, const std::string& com, const std::string& key);
 
 }  // namespace kelvanis

@@ -5,6 +5,7 @@
 #include "codec/form.h"
 #include "codec/sjis.h"
 #include "pages/home_page.h"
+#include "router/status_text.h"
 
 namespace kelvanis {
 
@@ -31,7 +32,9 @@ std::string UrlParam(const std::string& raw_url, std::string_view name) {
 void ServeHomePage(NavigationWindow& window, const std::string& raw_url) {
   const std::string key = UrlParam(raw_url, "key");
   const std::string com = UrlParam(raw_url, "com");
-  BuildHomePage(window.AppDir(), window.SiteUrl(), HomePagePath(window.AppDir()), com, key);
+  const long long count =
+      BuildHomePage(window.AppDir(), window.SiteUrl(), HomePagePath(window.AppDir()), com, key);
+  window.ShowStatus(ListStatus(count, SjisToUtf8(key)));
 }
 
 // Route 2: a search on the start page. The key is passed on as the URL

@@ -8,6 +8,7 @@
 // decides:
 //
 //   1 "home.html"      writes the start page for "com" and "key";  proceeds
+//                      and shows how many entries it lists
 //   2 "homep.html"     navigates to a search of the start page;     cancelled
 //   3 "new_entry.py"   AddEntry, then PostToViewer;                 cancelled
 //   4 "edit_entryp.py" EditEntry, then PostToViewer;                cancelled
@@ -43,6 +44,7 @@ class NavigationWindow {
   virtual int DeleteEntry(const std::string& form_body) = 0;
   virtual int PostToViewer(const std::string& body) = 0;
   virtual void H1Click() = 0;  // navigates to the start page
+  virtual void ShowStatus(const std::string& text) = 0;
 };
 
 // The handler of one before-navigation event. `url` is the navigation's URL
