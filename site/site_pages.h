@@ -38,7 +38,8 @@ std::string NewEntryPage(std::string_view back_key);
 // says that the entry could not be saved and shows what was sent; when the id
 // is any other decimal number it adds a pre-filled edit form posting to
 // "edit_entryp.py" and a delete button posting to "edit_delep.py" after a
-// confirmation; with no usable id it shows the entry alone.
+// confirmation that names the entry by its title; with no usable id it shows
+// the entry alone.
 std::string EntryPage(const ShownEntry& entry, std::string_view back_key);
 
 // A "not found" page that says `message` and links to the list.
