@@ -71,8 +71,8 @@ bool IsWebUrl(const std::string& url) {
 // What to do when home_url names no web site.
 std::string NoWebSiteText(const std::string& app_dir, const std::string& site_url) {
   const std::string value = site_url.empty() ? "（空）" : ValidUtf8(SjisToUtf8(site_url));
-  return "公式ホームページのアドレスが設定されていません（home_url=" + value +
-         "）。\n\n" + ValidUtf8(app_dir) +
+  return "公式ホームページのアドレスが設定されていません（home_url=" + value + "）。\n\n" +
+         ValidUtf8(app_dir) +
          "kelvanis.ini の [common] に、http:// または https:// で始まる公式サイトのアドレスを\n"
          "home_url=https://example.jp/kelvanis/\n"
          "のように書いてください。次にプログラムを起動したときから使われます。";
@@ -100,10 +100,9 @@ ErrorPageText PageWriteErrorText(const std::string& path, const std::string& mes
         "直したら F5 キーでもう一度読み込めます。";
   } else if (access(folder.c_str(), W_OK | X_OK) != 0) {
     text.reason = "フォルダ " + shown_folder + " に書き込む権限がありません。";
-    text.advice =
-        "このフォルダに書き込めるようにしてください（例：chmod u+w '" + shown_folder +
-        "'）。または、書き込める場所にプログラムのフォルダを置いてください。"
-        "直したら F5 キーでもう一度読み込めます。";
+    text.advice = "このフォルダに書き込めるようにしてください（例：chmod u+w '" + shown_folder +
+                  "'）。または、書き込める場所にプログラムのフォルダを置いてください。"
+                  "直したら F5 キーでもう一度読み込めます。";
   } else {
     text.reason = "ファイル " + ValidUtf8(path) + " を書き込めませんでした。";
     text.advice =
@@ -172,8 +171,9 @@ void TForm1::N1Click() {
         const bool started = host_.StartProgram({*program, page_path}, [this, name](int status) {
           if (status == 0) return;
           host_.ShowException(OpenerFailedText(
-              name, status < 0 ? "が異常終了しました"
-                               : "がエラー（終了コード " + std::to_string(status) + "）で終わりました"));
+              name, status < 0
+                        ? "が異常終了しました"
+                        : "がエラー（終了コード " + std::to_string(status) + "）で終わりました"));
         });
         if (!started) host_.ShowException(OpenerFailedText(*program, "を起動できません"));
         return;
@@ -207,7 +207,7 @@ int TForm1::AddEntry(const std::string& form_body) {
     ShowStatus(AddedStatus(id));
   } else {
     ShowStatus(SaveFailedStatus(FileExists(DatabasePath(FAppDir)) ? StoreProblem::kNotWritten
-                                                                   : StoreProblem::kNoDatabase));
+                                                                  : StoreProblem::kNoDatabase));
   }
   return id;
 }

@@ -65,9 +65,9 @@ class TForm1 : private NavigationWindow {
 
   Browser& CppWebBrowser1;
   FormHost& host_;
-  std::string FAppDir;       // the program's folder, ending in "/"
-  std::string FSiteUrl;      // [common] home_url, Shift_JIS
-  std::string FHomePageUrl;  // file URL of FAppDir + "page/home.html"
+  std::string FAppDir;        // the program's folder, ending in "/"
+  std::string FSiteUrl;       // [common] home_url, Shift_JIS
+  std::string FHomePageUrl;   // file URL of FAppDir + "page/home.html"
   std::string FDeleteStatus;  // the last delete's line, until the next line
 };
 

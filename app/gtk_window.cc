@@ -190,8 +190,8 @@ gboolean GtkMainWindow::OnKeyPress(GtkWidget* /*widget*/, GdkEventKey* event, gp
   return TRUE;
 }
 
-gboolean GtkMainWindow::OnLoadFailed(WebKitWebView* /*view*/, WebKitLoadEvent /*event*/,
-                                     gchar* uri, GError* error, gpointer self) {
+gboolean GtkMainWindow::OnLoadFailed(WebKitWebView* /*view*/, WebKitLoadEvent /*event*/, gchar* uri,
+                                     GError* error, gpointer self) {
   // A load that the program or the user stopped is no failure.
   if (g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) ||
       g_error_matches(error, WEBKIT_POLICY_ERROR,
@@ -291,14 +291,15 @@ bool GtkMainWindow::StartProgram(const std::vector<std::string>& argv,
   GPid pid = 0;
   GError* error = nullptr;
   // The program runs in a session of its own, so it outlives this one.
-  if (!g_spawn_async(nullptr, args.data(), nullptr, G_SPAWN_DO_NOT_REAP_CHILD,
-                     +[](gpointer) { setsid(); }, nullptr, &pid, &error)) {
+  if (!g_spawn_async(
+          nullptr, args.data(), nullptr, G_SPAWN_DO_NOT_REAP_CHILD, +[](gpointer) { setsid(); },
+          nullptr, &pid, &error)) {
     g_clear_error(&error);
     return false;
   }
-  g_child_watch_add_full(G_PRIORITY_DEFAULT, pid, OnProgramExit,
-                         new ProgramWatch{alive_, std::move(on_exit)},
-                         +[](gpointer watch) { delete static_cast<ProgramWatch*>(watch); });
+  g_child_watch_add_full(
+      G_PRIORITY_DEFAULT, pid, OnProgramExit, new ProgramWatch{alive_, std::move(on_exit)},
+      +[](gpointer watch) { delete static_cast<ProgramWatch*>(watch); });
   return true;
 }
 

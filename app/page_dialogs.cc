@@ -21,7 +21,8 @@ GtkWidget* NewDialog(GtkWindow* parent, GtkMessageType type, const std::string& 
   gtk_window_set_title(GTK_WINDOW(dialog), kTitle);
   if (no_label) gtk_dialog_add_button(GTK_DIALOG(dialog), no_label, GTK_RESPONSE_NO);
   gtk_dialog_add_button(GTK_DIALOG(dialog), yes_label, GTK_RESPONSE_YES);
-  gtk_dialog_set_default_response(GTK_DIALOG(dialog), no_label ? GTK_RESPONSE_NO : GTK_RESPONSE_YES);
+  gtk_dialog_set_default_response(GTK_DIALOG(dialog),
+                                  no_label ? GTK_RESPONSE_NO : GTK_RESPONSE_YES);
   return dialog;
 }
 
@@ -49,7 +50,8 @@ void OnPageDialogResponse(GtkDialog* widget, gint response, gpointer data) {
       break;
     case WEBKIT_SCRIPT_DIALOG_PROMPT:
       // Without a text the prompt answers null, as for Cancel.
-      if (yes) webkit_script_dialog_prompt_set_text(dialog->script, gtk_entry_get_text(dialog->entry));
+      if (yes)
+        webkit_script_dialog_prompt_set_text(dialog->script, gtk_entry_get_text(dialog->entry));
       break;
     case WEBKIT_SCRIPT_DIALOG_ALERT:
       break;

@@ -34,6 +34,7 @@ void VisitEntryRows(const std::string& app_dir, const std::string& key,
 // (page_file.h) when the page cannot be written; the old page then stays.
 // Returns how many entries the page lists.
 long long BuildHomePage(const std::string& app_dir, const std::string& site_url,
-                   const std::string& page_path, const std::string& com, const std::string& key);
+                        const std::string& page_path, const std::string& com,
+                        const std::string& key);
 
 }  // namespace kelvanis

@@ -41,9 +41,7 @@ std::string QuotedText(std::string_view text) {
   return quoted;
 }
 
-std::string AddedStatus(long long id) {
-  return "登録しました（番号 " + std::to_string(id) + "）";
-}
+std::string AddedStatus(long long id) { return "登録しました（番号 " + std::to_string(id) + "）"; }
 
 std::string EditedStatus() { return "更新しました"; }
 

@@ -139,7 +139,8 @@ std::string EntryPage(const ShownEntry& entry, std::string_view back_key) {
             "</table></form>\n" +
             FormStart("dform", "edit_delep.py") +
             " onsubmit=\"return confirm(this.dataset.question);\" data-question=\"" +
-            Text(DeleteQuestion(entry)) + "\">\n"
+            Text(DeleteQuestion(entry)) +
+            "\">\n"
             "<input type=\"hidden\" name=\"id\" value=\"" +
             Text(entry.id) +
             "\">\n"

@@ -283,7 +283,8 @@ TEST_F(N1ClickTest, FailedOpenerIsReportedOnce) {
   const struct {
     int status;
     const char* says;
-  } ends[] = {{0, nullptr}, {4, "xdg-open がエラー（終了コード 4）で終わりました"},
+  } ends[] = {{0, nullptr},
+              {4, "xdg-open がエラー（終了コード 4）で終わりました"},
               {-1, "xdg-open が異常終了しました"}};
   for (const auto& end : ends) {
     SCOPED_TRACE(end.status);
@@ -292,7 +293,8 @@ TEST_F(N1ClickTest, FailedOpenerIsReportedOnce) {
     host_.exit_callbacks.back()(end.status);
     if (end.says) {
       ASSERT_EQ(host_.exceptions.size(), 1u);
-      EXPECT_THAT(host_.exceptions[0], HasSubstr(std::string("公式ホームページを開けませんでした：") + end.says));
+      EXPECT_THAT(host_.exceptions[0],
+                  HasSubstr(std::string("公式ホームページを開けませんでした：") + end.says));
     } else {
       EXPECT_TRUE(host_.exceptions.empty());
     }
@@ -308,10 +310,9 @@ TEST_F(N1ClickTest, SiteThatIsNoWebSiteIsNeverHandedOut) {
     const char* url;
     bool web;
   } cases[] = {
-      {"kelvanis://site/", false}, {"", false},         {"file:///etc/passwd", false},
-      {"javascript:alert(1)", false}, {"http:/x", false}, {"http://", false},
-      {"ftp://example.jp/", false}, {"http://a/", true},
-      {"HTTPS://Example.jp/k/", true},
+      {"kelvanis://site/", false},    {"", false},         {"file:///etc/passwd", false},
+      {"javascript:alert(1)", false}, {"http:/x", false},  {"http://", false},
+      {"ftp://example.jp/", false},   {"http://a/", true}, {"HTTPS://Example.jp/k/", true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.url);

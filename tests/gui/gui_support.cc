@@ -171,8 +171,8 @@ bool ClickAt(GtkWidget* widget, int x, int y) {
   int screen_x = 0;
   int screen_y = 0;
   ScreenPoint(widget, x, y, &screen_x, &screen_y);
-  const bool clicked = Xdotool({"mousemove", "--sync", std::to_string(screen_x),
-                                std::to_string(screen_y), "click", "1"});
+  const bool clicked = Xdotool(
+      {"mousemove", "--sync", std::to_string(screen_x), std::to_string(screen_y), "click", "1"});
   RunFor(200);
   return clicked;
 }

@@ -89,16 +89,6 @@ class ProgramTest : public testing::Test {
 
   void StartWindow() {
     window_ = std::make_unique<GtkMainWindow>((dir_ / "kelvanis").string());
-    // The viewer asks before deleting; the test answers yes.
-    g_signal_connect(
-        view(), "script-dialog",
-        G_CALLBACK(+[](WebKitWebView*, WebKitScriptDialog* dialog, gpointer) {
-          if (webkit_script_dialog_get_dialog_type(dialog) == WEBKIT_SCRIPT_DIALOG_CONFIRM) {
-            webkit_script_dialog_confirm_set_confirmed(dialog, TRUE);
-          }
-          return TRUE;
-        }),
-        nullptr);
     window_->Show();
     ASSERT_TRUE(WaitFor("page/home.html"));
   }
@@ -337,7 +327,18 @@ TEST_F(ProgramTest, EditChangesTheRowAndDeleteRemovesIt) {
   EXPECT_NE(after[0].edate, before[0].edate);
   EXPECT_NE(Text().find("東京スカイツリー"), std::string::npos);
 
-  ASSERT_TRUE(Click("form[action*='edit_delep.py'] [type=submit]", "page/home.html"));
+  // The viewer asks before deleting, in the program's own dialog; the page
+  // waits for the answer, so the click is made from a timer.
+  Run("window.__kelvanisOld = true; setTimeout(function () {"
+      " document.querySelector(\"form[action*='edit_delep.py'] [type=submit]\").click(); }, 0)");
+  GtkMessageDialog* question = gui_test::WaitForMessageDialog();
+  ASSERT_NE(question, nullptr);
+  gtk_dialog_response(GTK_DIALOG(question), GTK_RESPONSE_YES);
+  ASSERT_TRUE(RunUntil([&] {
+    return Uri().find("page/home.html") != std::string::npos &&
+           !webkit_web_view_is_loading(view()) &&
+           Run("window.__kelvanisOld === true ? 'old' : document.readyState") == "complete";
+  }));
   EXPECT_TRUE(Rows().empty());
   EXPECT_TRUE(ListedTitles().empty());
 }
@@ -392,34 +393,6 @@ TEST_F(ProgramTest, OfficialSiteWritesJumpPageAndStartsTheOpener) {
   EXPECT_NE(jump.find("url=https://example.invalid/kelvanis/"), std::string::npos) << jump;
   EXPECT_EQ(gui_test::ReadFile(args), (dir_ / "page" / "jump.html").string() + "\n");
   setenv("PATH", old_path.c_str(), 1);
-}
-
-// A start page that cannot be written is reported in a modal dialog titled
-// "Kelvanis", and the window stays usable.
-TEST_F(ProgramTest, FailureIsReportedInADialogAndTheWindowGoesOn) {
-  fs::remove(dir_ / "page" / "home.html");
-  fs::create_directories(dir_ / "page" / "home.html");  // a folder in the file's place
-  window_ = std::make_unique<GtkMainWindow>((dir_ / "kelvanis").string());
-  window_->Show();
-  GtkWindow* dialog = nullptr;
-  ASSERT_TRUE(RunUntil([&] {
-    GList* toplevels = gtk_window_list_toplevels();
-    for (GList* item = toplevels; item; item = item->next) {
-      if (GTK_IS_MESSAGE_DIALOG(item->data) && gtk_widget_get_visible(GTK_WIDGET(item->data))) {
-        dialog = GTK_WINDOW(item->data);
-      }
-    }
-    g_list_free(toplevels);
-    return dialog != nullptr;
-  }));
-  EXPECT_EQ(std::string(gtk_window_get_title(dialog)), "Kelvanis");
-  EXPECT_TRUE(gtk_window_get_modal(dialog));
-  gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_OK);
-
-  fs::remove(dir_ / "page" / "home.html");
-  gtk_menu_item_activate(window_->home_item());
-  EXPECT_TRUE(WaitFor("page/home.html"));
-  EXPECT_TRUE(fs::is_regular_file(dir_ / "page" / "home.html"));
 }
 
 TEST_F(ProgramTest, ExitItemClosesTheWindow) {

@@ -3,9 +3,12 @@
 // xdotool: the status line after each operation, the program's own dialogs
 // (page questions, unsaved edits, the official site), error pages and the
 // shortcuts. Each new screen is saved in the build folder.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
+#include <netinet/in.h>
 #include <sqlite3.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -31,6 +34,19 @@ using gui_test::RunUntil;
 using gui_test::SaveScreen;
 using gui_test::TypeText;
 using gui_test::WaitForMessageDialog;
+
+// A loopback TCP port that was free a moment ago.
+int FreePort() {
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t size = sizeof address;
+  bind(fd, reinterpret_cast<sockaddr*>(&address), size);
+  getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
+  close(fd);
+  return ntohs(address.sin_port);
+}
 
 class WindowTest : public testing::Test {
  protected:
@@ -64,7 +80,8 @@ class WindowTest : public testing::Test {
     GtkWidget* area = gtk_statusbar_get_message_area(window_->status_bar());
     GList* children = gtk_container_get_children(GTK_CONTAINER(area));
     std::string text;
-    if (children && GTK_IS_LABEL(children->data)) text = gtk_label_get_text(GTK_LABEL(children->data));
+    if (children && GTK_IS_LABEL(children->data))
+      text = gtk_label_get_text(GTK_LABEL(children->data));
     g_list_free(children);
     return text;
   }
@@ -278,7 +295,8 @@ TEST_F(WindowTest, UnsavedEditsAreAskedAboutBeforeHomeAndQuit) {
 }
 
 TEST_F(WindowTest, KeysGoBackForwardFindReloadAndClose) {
-  ASSERT_TRUE(AddWithTool("title=%E9%87%91%E9%96%A3%E5%AF%BA&desc=&keywd=%E4%BA%AC%E9%83%BD&rout="));
+  ASSERT_TRUE(
+      AddWithTool("title=%E9%87%91%E9%96%A3%E5%AF%BA&desc=&keywd=%E4%BA%AC%E9%83%BD&rout="));
   StartWindow();
   EXPECT_TRUE(WaitForStatus("全 1 件")) << Status();
 
@@ -369,12 +387,15 @@ TEST_F(WindowTest, PagesThatCannotBeWrittenOrLoadedSayWhyInJapanese) {
   EXPECT_TRUE(fs::exists(dir_ / "page" / "home.html"));
   EXPECT_NE(Text().find("新規作成"), std::string::npos);
 
-  // A site that does not answer.
-  window_->browser().Navigate("http://127.0.0.1:9/py/p/new.py");
-  ASSERT_TRUE(RunUntil([&] { return Text().find("ページを表示できません") != std::string::npos; }));
+  // A site that does not answer: a loopback port that nothing listens on.
+  const std::string url = "http://127.0.0.1:" + std::to_string(FreePort()) + "/py/p/new.py";
+  window_->browser().Navigate(url);
+  ASSERT_TRUE(RunUntil([&] { return Text().find("ページを表示できません") != std::string::npos; }))
+      << Uri() << "\n"
+      << Text();
   text = Text();
   EXPECT_NE(text.find("home_url"), std::string::npos) << text;
-  EXPECT_EQ(Uri(), "http://127.0.0.1:9/py/p/new.py");
+  EXPECT_EQ(Uri(), url);
   SaveScreen("error-page-load-failed.png");
 }
 
@@ -397,19 +418,18 @@ TEST_F(WindowTest, ReadOnlyPageFolderShowsTheErrorPageInTheRealProgram) {
   ASSERT_EQ(chmod((dir_ / "page").c_str(), 0555), 0);
 
   gui_test::Child program;
-  ASSERT_TRUE(program.Start({"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
-                             (dir_ / "kelvanis").string()},
-                            false,
-                            {"HOME=" + home.string(), "XDG_RUNTIME_DIR=" + home.string(),
-                             "XDG_CACHE_HOME=" + (home / "cache").string(),
-                             "XDG_DATA_HOME=" + (home / "data").string()}));
+  ASSERT_TRUE(program.Start(
+      {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", (dir_ / "kelvanis").string()},
+      false,
+      {"HOME=" + home.string(), "XDG_RUNTIME_DIR=" + home.string(),
+       "XDG_CACHE_HOME=" + (home / "cache").string(),
+       "XDG_DATA_HOME=" + (home / "data").string()}));
   std::string xid;
   RunUntil(
       [&] {
         gui_test::Child search;
         int code = -1;
-        return search.Start({"xdotool", "search", "--onlyvisible", "--name",
-                             "^Kelvanis Personal$"},
+        return search.Start({"xdotool", "search", "--onlyvisible", "--name", "^Kelvanis Personal$"},
                             true) &&
                search.ReadLine(&xid, 5000) && search.Wait(&code, 5000) && !xid.empty();
       },

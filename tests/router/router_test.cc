@@ -414,8 +414,9 @@ TEST_F(RouterTest, StatusLineSaysWhatEachOperationDid) {
   // The delete's line stays in front of the start page's that follows it.
   EXPECT_EQ(post(kDeleteEntry, "id=1"),
             (Lines{"削除しました：「東」", "削除しました：「東」　全 1 件"}));
-  EXPECT_EQ(post(kDeleteEntry, "id=1"), (Lines{"削除できませんでした：この番号の項目はありません",
-                                               "削除できませんでした：この番号の項目はありません　全 1 件"}));
+  EXPECT_EQ(post(kDeleteEntry, "id=1"),
+            (Lines{"削除できませんでした：この番号の項目はありません",
+                   "削除できませんでした：この番号の項目はありません　全 1 件"}));
 
   // A database that refuses every change.
   for (const char* change : {"insert", "update", "delete"}) {

@@ -132,11 +132,12 @@ TEST(SiteTest, ViewerShowsAPostedEntryEscaped) {
   EXPECT_THAT(page, HasSubstr("<textarea name=\"rout\" rows=\"5\" cols=\"60\">\n駅→寺</textarea>"));
   // Deleting asks first, naming the entry; the title is markup-escaped and
   // reaches the question as text, never as script.
-  EXPECT_THAT(page,
-              HasSubstr("action=\"edit_delep.py\" enctype=\"application/x-www-form-urlencoded\" "
-                        "accept-charset=\"UTF-8\" onsubmit=\"return confirm(this.dataset.question);\" "
-                        "data-question=\"「&lt;script&gt;alert(&quot;x&quot;)&lt;/script&gt; "
-                        "&#39;q&#39;」を削除しますか？\">"));
+  EXPECT_THAT(
+      page,
+      HasSubstr("action=\"edit_delep.py\" enctype=\"application/x-www-form-urlencoded\" "
+                "accept-charset=\"UTF-8\" onsubmit=\"return confirm(this.dataset.question);\" "
+                "data-question=\"「&lt;script&gt;alert(&quot;x&quot;)&lt;/script&gt; "
+                "&#39;q&#39;」を削除しますか？\">"));
   // An entry without a title is named by its number.
   EXPECT_THAT(Post("py/p/view.py", "id=8&title=").body,
               HasSubstr("data-question=\"番号 8 の項目（無題）を削除しますか？\""));
