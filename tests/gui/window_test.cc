@@ -294,6 +294,59 @@ TEST_F(WindowTest, UnsavedEditsAreAskedAboutBeforeHomeAndQuit) {
   EXPECT_TRUE(RunUntil([&] { return window_->closed(); }, 5000));
 }
 
+// A page's alert, prompt and question before leaving are the program's own
+// dialogs with Japanese buttons; the page gets the user's answer.
+constexpr char kDialogPage[] =
+    "<!DOCTYPE html><html><head><meta charset=\"UTF-8\"></head><body>"
+    "<button id=\"alert\" onclick=\"alert('お知らせ')\">alert</button>"
+    "<button id=\"prompt\" onclick=\"document.title = 'answer:' + prompt('名前は？', '既定')\">"
+    "prompt</button>"
+    "<a id=\"away\" href=\"other.html\">away</a>"
+    "<script>window.onbeforeunload = function (e) { e.preventDefault(); e.returnValue = ''; };"
+    "</script></body></html>";
+
+TEST_F(WindowTest, PageDialogsAreTheProgramsOwn) {
+  gui_test::WriteFile(dir_ / "dialogs.html", kDialogPage);
+  gui_test::WriteFile(dir_ / "other.html", "<html><body>other</body></html>");
+  StartWindow();
+  window_->browser().Navigate("file://" + (dir_ / "dialogs.html").string());
+  ASSERT_TRUE(gui_test::WaitForPage(view(), "dialogs.html"));
+
+  ASSERT_TRUE(ClickElement(view(), "#alert"));
+  GtkMessageDialog* dialog = WaitForMessageDialog();
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_EQ(std::string(gtk_window_get_title(GTK_WINDOW(dialog))), "Kelvanis");
+  EXPECT_EQ(DialogText(dialog), "お知らせ");
+  ASSERT_TRUE(ClickWidget(DialogButton(dialog, "閉じる(_C)")));
+  EXPECT_TRUE(RunUntil([] { return gui_test::ShownMessageDialog() == nullptr; }));
+
+  ASSERT_TRUE(ClickElement(view(), "#prompt"));
+  dialog = WaitForMessageDialog();
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_EQ(DialogText(dialog), "名前は？");
+  ASSERT_NE(DialogButton(dialog, "キャンセル(_C)"), nullptr);
+  ASSERT_TRUE(PressKeys(GTK_WIDGET(dialog), "ctrl+a"));
+  ASSERT_TRUE(TypeText(GTK_WIDGET(dialog), "花子"));
+  SaveScreen("page-prompt.png");
+  ASSERT_TRUE(PressKeys(GTK_WIDGET(dialog), "Return"));
+  EXPECT_TRUE(RunUntil([&] { return Run("document.title") == "answer:花子"; }, 5000))
+      << Run("document.title");
+
+  // Leaving a page that asks first: stay, then leave.
+  ASSERT_TRUE(ClickElement(view(), "#away"));
+  dialog = WaitForMessageDialog();
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_EQ(DialogText(dialog), "このページを離れますか？\n入力した内容は保存されません。");
+  ASSERT_TRUE(ClickWidget(DialogButton(dialog, "このページに留まる(_S)")));
+  RunFor(500);
+  EXPECT_NE(Uri().find("dialogs.html"), std::string::npos);
+  ASSERT_TRUE(ClickElement(view(), "#away"));
+  dialog = WaitForMessageDialog();
+  ASSERT_NE(dialog, nullptr);
+  ASSERT_TRUE(ClickWidget(DialogButton(dialog, "ページを離れる(_L)")));
+  EXPECT_TRUE(gui_test::WaitForPage(view(), "other.html"));
+}
+
 TEST_F(WindowTest, KeysGoBackForwardFindReloadAndClose) {
   ASSERT_TRUE(
       AddWithTool("title=%E9%87%91%E9%96%A3%E5%AF%BA&desc=&keywd=%E4%BA%AC%E9%83%BD&rout="));
