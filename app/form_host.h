@@ -22,6 +22,9 @@ class FormHost {
   // titled "Kelvanis". The event loop goes on afterwards.
   virtual void ShowException(const std::string& message) = 0;
 
+  // Shows one UTF-8 line in the window's status bar, in place of the last.
+  virtual void ShowStatus(const std::string& text) = 0;
+
   // Starts argv[0] (a path) with the arguments argv[1..] without a shell
   // and without waiting. False when the program could not be started;
   // otherwise `on_exit` is called from the event loop once the program has
@@ -29,10 +32,6 @@ class FormHost {
   // window is gone by then.
   virtual bool StartProgram(const std::vector<std::string>& argv,
                             std::function<void(int exit_status)> on_exit) = 0;
-
-  // Puts `text` (one UTF-8 line) in the window's status bar in place of
-  // what it showed. Never blocks.
-  virtual void ShowStatus(const std::string& text) = 0;
 
   // Shows `html` (a whole UTF-8 document) in the browser in place of the
   // page at `url`, which could not be made or loaded. Showing it raises no

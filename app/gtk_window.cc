@@ -282,6 +282,15 @@ void GtkMainWindow::ShowException(const std::string& message) {
   gtk_widget_show_all(dialog);
 }
 
+void GtkMainWindow::ShowStatus(const std::string& text) {
+  if (!window_) return;  // the bar went with the window
+  char* line = g_utf8_make_valid(text.c_str(), static_cast<gssize>(text.size()));
+  const guint context = gtk_statusbar_get_context_id(status_bar_, "status");
+  gtk_statusbar_remove_all(status_bar_, context);
+  gtk_statusbar_push(status_bar_, context, line);
+  g_free(line);
+}
+
 bool GtkMainWindow::StartProgram(const std::vector<std::string>& argv,
                                  std::function<void(int exit_status)> on_exit) {
   if (argv.empty()) return false;
@@ -301,15 +310,6 @@ bool GtkMainWindow::StartProgram(const std::vector<std::string>& argv,
       G_PRIORITY_DEFAULT, pid, OnProgramExit, new ProgramWatch{alive_, std::move(on_exit)},
       +[](gpointer watch) { delete static_cast<ProgramWatch*>(watch); });
   return true;
-}
-
-void GtkMainWindow::ShowStatus(const std::string& text) {
-  if (!window_) return;
-  const guint context = gtk_statusbar_get_context_id(status_bar_, "kelvanis");
-  gtk_statusbar_remove_all(status_bar_, context);
-  char* line = g_utf8_make_valid(text.c_str(), static_cast<gssize>(text.size()));
-  gtk_statusbar_push(status_bar_, context, line);
-  g_free(line);
 }
 
 void GtkMainWindow::ShowErrorPage(const std::string& url, const std::string& html) {

@@ -60,9 +60,9 @@ class GtkMainWindow final : public FormHost {
   std::string ExeName() override;
   void Close() override;
   void ShowException(const std::string& message) override;
+  void ShowStatus(const std::string& text) override;
   bool StartProgram(const std::vector<std::string>& argv,
                     std::function<void(int exit_status)> on_exit) override;
-  void ShowStatus(const std::string& text) override;
   void ShowErrorPage(const std::string& url, const std::string& html) override;
 
  private:

@@ -44,6 +44,7 @@ class NavigationWindow {
   virtual int DeleteEntry(const std::string& form_body) = 0;
   virtual int PostToViewer(const std::string& body) = 0;
   virtual void H1Click() = 0;  // navigates to the start page
+  // One UTF-8 line for the window's status bar.
   virtual void ShowStatus(const std::string& text) = 0;
 };
 

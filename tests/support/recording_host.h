@@ -17,11 +17,11 @@ class RecordingHost : public FormHost {
   std::string ExeName() override { return exe_name_; }
   void Close() override { ++close_count; }
   void ShowException(const std::string& message) override { exceptions.push_back(message); }
+  void ShowStatus(const std::string& text) override { statuses.push_back(text); }
   // Records the request and its exit callback (for the test to call) and,
   // when `spawn` is set, really starts the program with SpawnDetached.
   bool StartProgram(const std::vector<std::string>& argv,
                     std::function<void(int exit_status)> on_exit) override;
-  void ShowStatus(const std::string& text) override { statuses.push_back(text); }
   void ShowErrorPage(const std::string& url, const std::string& html) override {
     error_pages.push_back({url, html});
   }
@@ -35,9 +35,9 @@ class RecordingHost : public FormHost {
 
   int close_count = 0;
   std::vector<std::string> exceptions;
+  std::vector<std::string> statuses;
   std::vector<std::vector<std::string>> started;
   std::vector<std::function<void(int)>> exit_callbacks;  // one per started program
-  std::vector<std::string> statuses;
   std::vector<ErrorPage> error_pages;
   bool spawn = false;
   bool start_result = true;  // what StartProgram answers when `spawn` is off
