@@ -220,11 +220,16 @@ TEST_F(WindowTest, StatusLineSaysWhatNewEditSearchAndDeleteDid) {
   SaveScreen("status-delete.png");
 }
 
-// A form page that marks itself changed, as the service's forms do.
+// A form page that marks itself changed and asks before it is left while
+// marked, as the service's forms do. Once the window has asked, the page
+// must not ask a second time.
 constexpr char kFormPage[] =
     "<!DOCTYPE html><html><head><meta charset=\"UTF-8\"></head><body>"
     "<h2>フォーム</h2><input name=\"title\" size=\"40\""
-    " oninput=\"document.body.dataset.dirty = '1'\"></body></html>";
+    " oninput=\"document.body.dataset.dirty = '1'\">"
+    "<script>window.onbeforeunload = function (e) {"
+    " if (document.body.dataset.dirty === '1') { e.preventDefault(); e.returnValue = ''; } };"
+    "</script></body></html>";
 
 TEST_F(WindowTest, UnsavedEditsAreAskedAboutBeforeHomeAndQuit) {
   const fs::path form = dir_ / "form.html";
@@ -269,6 +274,7 @@ TEST_F(WindowTest, UnsavedEditsAreAskedAboutBeforeHomeAndQuit) {
   ASSERT_NE(dialog, nullptr);
   ASSERT_TRUE(ClickWidget(DialogButton(dialog, "保存せずに移動(_L)")));
   ASSERT_TRUE(FreshPage("page/home.html"));
+  EXPECT_EQ(gui_test::ShownMessageDialog(), nullptr);
 
   // Ctrl+Q asks the same before quitting; kept, the window stays.
   open_form(true);
