@@ -113,7 +113,7 @@ std::vector<std::string> SelectEntryRows(const std::string& app_dir, const std::
 
 StoreResult BuildHomePage(const std::string& app_dir, const std::string& site_url,
                           const std::string& page_path, const std::string& com,
-                          const std::string& search_key) {
+                          const std::string& search_key, long long* listed) {
   const std::string key = search_key.empty() ? kAll : search_key;
   const std::string site = PageText(site_url);
   const std::string key_text = PageText(key);
@@ -217,6 +217,7 @@ StoreResult BuildHomePage(const std::string& app_dir, const std::string& site_ur
   page.AppendLine("</form>");
   page.AppendLine("</body></html>");
   page.Commit();
+  if (listed != nullptr) *listed = count;
   return result;
 }
 

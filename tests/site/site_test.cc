@@ -134,10 +134,17 @@ TEST(SiteTest, ViewerShowsAPostedEntryEscaped) {
                               "</textarea>"));
   EXPECT_THAT(page, HasSubstr("name=\"keywd\" size=\"60\" value=\"旅行　C++ a&amp;b\">"));
   EXPECT_THAT(page, HasSubstr("<textarea name=\"rout\" rows=\"5\" cols=\"60\">\n駅→寺</textarea>"));
-  // Deleting asks first.
-  EXPECT_THAT(page,
-              HasSubstr("action=\"edit_delep.py\" enctype=\"application/x-www-form-urlencoded\" "
-                        "accept-charset=\"UTF-8\" onsubmit=\"return confirm("));
+  // Deleting asks first, naming the entry; the title is markup-escaped and
+  // reaches the question as text, never as script.
+  EXPECT_THAT(
+      page,
+      HasSubstr("action=\"edit_delep.py\" enctype=\"application/x-www-form-urlencoded\" "
+                "accept-charset=\"UTF-8\" onsubmit=\"return confirm(this.dataset.question);\" "
+                "data-question=\"「&lt;script&gt;alert(&quot;x&quot;)&lt;/script&gt; "
+                "&#39;q&#39;」を削除しますか？\">"));
+  // An entry without a title is named by its number.
+  EXPECT_THAT(Post("py/p/view.py", "id=8&title=").body,
+              HasSubstr("data-question=\"番号 8 の項目（無題）を削除しますか？\""));
 }
 
 TEST(SiteTest, ViewerTakesTheStartPageFormAndItsKey) {
