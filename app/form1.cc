@@ -1,16 +1,28 @@
 #include "app/form1.h"
 
+#include <unistd.h>
+
+#include <cctype>
+#include <ctime>
 #include <exception>
 #include <filesystem>
+#include <optional>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "app/file_url.h"
 #include "app/launcher.h"
+#include "codec/hex.h"
 #include "codec/sjis.h"
+#include "codec/utf8_check.h"
 #include "datadir/data_folder.h"
+#include "pages/error_page.h"
 #include "pages/jump_page.h"
 #include "pages/page_file.h"
+#include "router/status_text.h"
 #include "settings/settings.h"
+#include "store/connection.h"
 #include "store/store.h"
 
 namespace kelvanis {
@@ -35,24 +47,77 @@ void HandleEvent(FormHost& host, Work work) {
   }
 }
 
-// Names a store operation that failed, `what` saying which, in the status
-// bar; nothing when it succeeded.
-void ReportStoreResult(FormHost& host, const StoreResult& result, const std::string& what) {
+// Why a store operation on the entry `posted_id` names did not do what was
+// asked.
+StoreProblem ProblemOf(const StoreResult& result, const std::string& app_dir,
+                       const std::string& posted_id) {
   switch (result.status) {
-    case StoreStatus::kOk:
-      return;
     case StoreStatus::kBusy:
-      host.ShowStatus(what +
-                      "。データベースがほかのプログラムに使われています。しばらくしてから、"
-                      "もう一度お試しください。");
-      return;
+      return StoreProblem::kBusy;
     case StoreStatus::kNotFound:
-      host.ShowStatus(what + "。このエントリはありません。");
-      return;
+      return IsDecimalId(posted_id) ? StoreProblem::kNoEntry : StoreProblem::kBadId;
+    case StoreStatus::kOk:
     case StoreStatus::kFailed:
-      host.ShowStatus(what + " (" + result.message + ")");
-      return;
+      break;
   }
+  return FileExists(DatabasePath(app_dir)) ? StoreProblem::kNotWritten : StoreProblem::kNoDatabase;
+}
+
+// True for a URL that an outside browser can open: http:// or https://
+// (in any case) followed by a host.
+bool IsWebUrl(const std::string& url) {
+  auto has_scheme = [&url](std::string_view scheme) {
+    if (url.size() <= scheme.size()) return false;
+    for (size_t i = 0; i < scheme.size(); ++i) {
+      if (std::tolower(static_cast<unsigned char>(url[i])) != scheme[i]) return false;
+    }
+    return url[scheme.size()] != '/';
+  };
+  return has_scheme("http://") || has_scheme("https://");
+}
+
+// What to do when home_url names no web site.
+std::string NoWebSiteText(const std::string& app_dir, const std::string& site_url) {
+  const std::string value = site_url.empty() ? "（空）" : ValidUtf8(SjisToUtf8(site_url));
+  return "公式ホームページのアドレスが設定されていません（home_url=" + value + "）。\n\n" +
+         ValidUtf8(app_dir) +
+         "kelvanis.ini の [common] に、http:// または https:// で始まる公式サイトのアドレスを\n"
+         "home_url=https://example.jp/kelvanis/\n"
+         "のように書いてください。次にプログラムを起動したときから使われます。";
+}
+
+std::string OpenerFailedText(const std::string& program, const std::string& what) {
+  return "公式ホームページを開けませんでした：" + ValidUtf8(program) + " " + what +
+         "。\n既定のウェブブラウザーが設定されているか確かめてください。";
+}
+
+// The start page at `path` could not be written: why, as far as the folder
+// tells, and what to do.
+ErrorPageText PageWriteErrorText(const std::string& path, const std::string& message) {
+  namespace fs = std::filesystem;
+  const std::string folder = fs::path(path).parent_path().string();
+  const std::string shown_folder = ValidUtf8(folder);
+  ErrorPageText text;
+  text.heading = "スタートページを表示できません";
+  text.detail = message;
+  std::error_code error;
+  if (!fs::is_directory(folder, error)) {
+    text.reason = "スタートページを置くフォルダ " + shown_folder + " がありません。";
+    text.advice =
+        "このフォルダを作るか、プログラムのフォルダをもう一度用意してください。"
+        "直したら F5 キーでもう一度読み込めます。";
+  } else if (access(folder.c_str(), W_OK | X_OK) != 0) {
+    text.reason = "フォルダ " + shown_folder + " に書き込む権限がありません。";
+    text.advice = "このフォルダに書き込めるようにしてください（例：chmod u+w '" + shown_folder +
+                  "'）。または、書き込める場所にプログラムのフォルダを置いてください。"
+                  "直したら F5 キーでもう一度読み込めます。";
+  } else {
+    text.reason = "ファイル " + ValidUtf8(path) + " を書き込めませんでした。";
+    text.advice =
+        "ディスクの空き容量と、同じ名前のフォルダなどがその場所をふさいでいないかを"
+        "確かめてください。直したら F5 キーでもう一度読み込めます。";
+  }
+  return text;
 }
 
 }  // namespace
@@ -75,6 +140,7 @@ void TForm1::FormShow() {
     FAppDir = folder.dir;
     PrepareDataFolder(folder);  // DataFolderError: reported, no start page
     FSiteUrl = ReadSiteUrl(FAppDir);
+    search_ = std::make_unique<SearchIndex>(DatabasePath(FAppDir));
     H1Click();
   });
 }
@@ -96,10 +162,21 @@ void TForm1::H1Click() {
 void TForm1::N1Click() {
   HandleEvent(host_, [&] {
     const std::string page_path = FAppDir + "page/jump.html";
+    if (!IsWebUrl(FSiteUrl)) {
+      host_.ShowException(NoWebSiteText(FAppDir, FSiteUrl));
+      return;
+    }
     WriteJumpPage(page_path, FSiteUrl);  // FileCreateError: reported, nothing started
     for (const char* name : kPageOpeners) {
       if (std::optional<std::string> program = FindProgramOnPath(name)) {
-        host_.StartProgram({*program, page_path});  // a failed start is not reported
+        const bool started = host_.StartProgram({*program, page_path}, [this, name](int status) {
+          if (status == 0) return;
+          host_.ShowException(OpenerFailedText(
+              name, status < 0
+                        ? "が異常終了しました"
+                        : "がエラー（終了コード " + std::to_string(status) + "）で終わりました"));
+        });
+        if (!started) host_.ShowException(OpenerFailedText(*program, "を起動できません"));
         return;
       }
     }
@@ -109,26 +186,69 @@ void TForm1::N1Click() {
   });
 }
 
+void TForm1::ShowSearchPage() {
+  HandleEvent(host_, [&] { CppWebBrowser1.Navigate(SjisToUtf8(FSiteUrl) + "py/p/search.py"); });
+}
+
 void TForm1::CppWebBrowser1BeforeNavigate2(const std::string& URL,
                                            const std::optional<std::string>& PostData,
                                            const NavigationSource& Source, bool& Cancel) {
-  HandleEvent(host_, [&] { RouteNavigation(*this, URL, PostData, Source, Cancel); });
+  HandleEvent(host_, [&] {
+    try {
+      RouteNavigation(*this, URL, PostData, Source, Cancel);
+    } catch (const FileCreateError& error) {
+      // Route 1 could not write the start page: rather than the old page or
+      // the browser's own error, a page that says why and what to do.
+      Cancel = true;
+      ShowStatus("スタートページを書き込めませんでした");
+      host_.ShowErrorPage(URL, ErrorPage(PageWriteErrorText(HomePagePath(FAppDir), error.what())));
+    }
+  });
 }
 
 int TForm1::AddEntry(const std::string& form_body) {
   int id = -1;
-  ReportStoreResult(host_, TryAddEntry(FAppDir, form_body, &id), "エントリを保存できませんでした");
+  const StoreResult result = TryAddEntry(FAppDir, form_body, &id);
+  if (result.ok()) {
+    ShowStatus(AddedStatus(id));
+    EntryChanged(id);
+  } else {
+    ShowStatus(SaveFailedStatus(ProblemOf(result, FAppDir, "0")));
+  }
   return id;
 }
 
 int TForm1::EditEntry(const std::string& form_body) {
-  ReportStoreResult(host_, TryEditEntry(FAppDir, form_body), "変更を保存できませんでした");
+  const StoreResult result = TryEditEntry(FAppDir, form_body);
+  ShowStatus(result.ok()
+                 ? EditedStatus()
+                 : SaveFailedStatus(ProblemOf(result, FAppDir, ParsePostedEntry(form_body).id)));
+  EntryChanged(form_body);
   return 1;
 }
 
 int TForm1::DeleteEntry(const std::string& form_body) {
-  ReportStoreResult(host_, TryDeleteEntry(FAppDir, form_body), "エントリを削除できませんでした");
+  const std::string id = ParsePostedEntry(form_body).id;
+  // The title, for the line that says what was deleted.
+  const std::optional<Entry> doomed =
+      IsDecimalId(id) ? ReadEntry(FAppDir, std::stoll(id)) : std::nullopt;
+  const StoreResult result = TryDeleteEntry(FAppDir, form_body);
+  const std::string status =
+      result.ok() ? DeletedStatus(doomed ? SjisToDisplayUtf8(doomed->title) : std::string())
+                  : DeleteFailedStatus(ProblemOf(result, FAppDir, id));
+  ShowStatus(status);
+  FDeleteStatus = status;
+  EntryChanged(form_body);
   return 1;
+}
+
+void TForm1::EntryChanged(long long id) {
+  if (search_) search_->EntryChanged(id);
+}
+
+void TForm1::EntryChanged(const std::string& form_body) {
+  const std::string id = ParsePostedEntry(form_body).id;
+  if (IsDecimalId(id)) EntryChanged(std::stoll(id));
 }
 
 int TForm1::PostToViewer(const std::string& body) {
@@ -136,11 +256,13 @@ int TForm1::PostToViewer(const std::string& body) {
 }
 
 void TForm1::ShowStatus(const std::string& text) {
+  const std::string line =
+      FDeleteStatus.empty() ? text : std::exchange(FDeleteStatus, std::string()) + "　" + text;
   const auto now = std::chrono::steady_clock::now();
-  const bool repeated = text == status_text_ && now - status_at_ < kStatusRepeatQuiet;
-  status_text_ = text;
+  const bool repeated = line == status_text_ && now - status_at_ < kStatusRepeatQuiet;
+  status_text_ = line;
   status_at_ = now;
-  if (!repeated) host_.ShowStatus(text);
+  if (!repeated) host_.ShowStatus(line);
 }
 
 }  // namespace kelvanis

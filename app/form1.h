@@ -6,15 +6,23 @@
 // entry that could not be stored, changed or deleted is named in the status
 // bar with the reason (the database in use by another program, the entry
 // gone, or the database's own message).
+//
+// Each store operation and each start page put one line in the status bar
+// (router/status_text.h): what was stored, what failed and why, how many
+// entries are listed. The line of a delete stays in front of the line of the
+// start page that follows it. A start page that cannot be written is shown
+// as a page that says why and what to do (FormHost::ShowErrorPage).
 #pragma once
 
 #include <chrono>
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "app/form_host.h"
 #include "browser/browser.h"
 #include "router/router.h"
+#include "search/search_index.h"
 
 namespace kelvanis {
 
@@ -35,22 +43,34 @@ class TForm1 : private NavigationWindow {
   // Menu items.
   void Exit1Click();        // 終了(F)
   void H1Click() override;  // ホーム(H): shows the start page
-  void N1Click();           // 公式ホームページ(P): opens the site outside the program
+  // 公式ホームページ(P): opens the site outside the program. Only an http(s)
+  // site URL is handed to the opener; for any other the user is told what to
+  // set in kelvanis.ini. A failed start or an opener that ends with an error
+  // is reported in one dialog.
+  void N1Click();
+
+  // Shows the service's search page, FSiteUrl + "py/p/search.py".
+  void ShowSearchPage();
+
+  // The search index of the program's database, kept in step with the work
+  // methods below; null before FormShow.
+  SearchIndex* Search() { return search_.get(); }
 
   // The browser's before-navigation event.
   void CppWebBrowser1BeforeNavigate2(const std::string& URL,
                                      const std::optional<std::string>& PostData,
                                      const NavigationSource& Source, bool& Cancel);
 
-  // Work methods of the router.
+  // Work methods of the router. Each shows its outcome in the status bar.
   int AddEntry(const std::string& form_body) override;
   int EditEntry(const std::string& form_body) override;
   int DeleteEntry(const std::string& form_body) override;
   int PostToViewer(const std::string& body) override;
 
-  // Shows `text` in the status bar. The same line again within
-  // kStatusRepeatQuiet of the last time it was asked for is not shown
-  // again, so a burst of attempts is reported once.
+  // Shows `text` in the status bar, after the last delete's line if that is
+  // still waiting. The same line again within kStatusRepeatQuiet of the last
+  // time it was asked for is not shown again, so a burst of attempts is
+  // reported once.
   void ShowStatus(const std::string& text) override;
 
   const std::string& AppDir() const override { return FAppDir; }
@@ -60,13 +80,20 @@ class TForm1 : private NavigationWindow {
  private:
   Browser& NavigationBrowser() override { return CppWebBrowser1; }
 
+  // Tells the search index of a change to entry `id`, or to the entry a
+  // posted form names.
+  void EntryChanged(long long id);
+  void EntryChanged(const std::string& form_body);
+
   Browser& CppWebBrowser1;
   FormHost& host_;
-  std::string FAppDir;       // the data folder (datadir/data_folder.h), ending in "/"
-  std::string FSiteUrl;      // [common] home_url, Shift_JIS
-  std::string FHomePageUrl;  // file URL of FAppDir + "page/home.html"
-  std::string status_text_;  // the status line last asked for, and when
+  std::string FAppDir;        // the data folder (datadir/data_folder.h), ending in "/"
+  std::string FSiteUrl;       // [common] home_url, Shift_JIS
+  std::string FHomePageUrl;   // file URL of FAppDir + "page/home.html"
+  std::string FDeleteStatus;  // the last delete's line, until the next line
+  std::string status_text_;   // the status line last asked for, and when
   std::chrono::steady_clock::time_point status_at_;
+  std::unique_ptr<SearchIndex> search_;
 };
 
 inline constexpr std::chrono::seconds kStatusRepeatQuiet{5};

@@ -2,6 +2,7 @@
 // implements it for the program; tests implement it with a recorder.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -25,9 +26,17 @@ class FormHost {
   virtual void ShowStatus(const std::string& text) = 0;
 
   // Starts argv[0] (a path) with the arguments argv[1..] without a shell
-  // and without waiting; the child is reaped when it ends. False when the
-  // program could not be started.
-  virtual bool StartProgram(const std::vector<std::string>& argv) = 0;
+  // and without waiting. False when the program could not be started;
+  // otherwise `on_exit` is called from the event loop once the program has
+  // ended, with its exit status (-1 when a signal ended it), unless the
+  // window is gone by then.
+  virtual bool StartProgram(const std::vector<std::string>& argv,
+                            std::function<void(int exit_status)> on_exit) = 0;
+
+  // Shows `html` (a whole UTF-8 document) in the browser in place of the
+  // page at `url`, which could not be made or loaded. Showing it raises no
+  // before-navigation event; reloading it loads `url` again.
+  virtual void ShowErrorPage(const std::string& url, const std::string& html) = 0;
 };
 
 }  // namespace kelvanis

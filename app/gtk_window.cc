@@ -1,10 +1,15 @@
 #include "app/gtk_window.h"
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <utility>
 
 #include "app/application_id.h"
 #include "app/launcher.h"
+#include "app/page_dialogs.h"
 #include "datadir/data_folder.h"
+#include "pages/error_page.h"
 #include "router/guard.h"
 #include "site/site.h"
 
@@ -21,13 +26,50 @@ constexpr char kCss[] =
     "* { font-family: \"Noto Sans CJK JP\", \"Noto Sans JP\", \"IPAPGothic\", "
     "\"VL PGothic\", sans-serif; }";
 
+// The window's questions to the page run in a script world of their own,
+// out of reach of the page's scripts.
+constexpr char kWindowWorld[] = "kelvanis-window";
+constexpr char kHasUnsavedEdits[] =
+    "document.body !== null && document.body.dataset.dirty === \"1\"";
+constexpr char kForgetUnsavedEdits[] = "if (document.body) delete document.body.dataset.dirty;";
+constexpr char kFocusSearchBox[] =
+    "(function () { var form = document.forms['sform'];"
+    " var box = form && form.elements['key'];"
+    " if (box) { box.focus(); box.select(); } })();";
+constexpr guint kPageAnswerMs = 2000;
+constexpr char kUnsavedQuestion[] =
+    "入力した内容はまだ保存されていません。\n保存せずにこのページを離れますか？";
+
+// A started program until it ends.
+struct ProgramWatch {
+  std::weak_ptr<bool> alive;
+  std::function<void(int)> on_exit;
+};
+
+void OnProgramExit(GPid pid, gint wait_status, gpointer data) {
+  g_spawn_close_pid(pid);
+  auto* watch = static_cast<ProgramWatch*>(data);
+  if (watch->alive.expired()) return;
+  watch->on_exit(WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1);
+}
+
 }  // namespace
+
+// One LeavePageThen while the page is asked.
+struct GtkMainWindow::LeaveRequest {
+  std::weak_ptr<bool> alive;
+  GtkMainWindow* window;
+  const char* leave_label;
+  std::function<void()> leave;
+  GObjectPtr<GCancellable> cancellable{g_cancellable_new()};
+  guint timeout = 0;
+};
 
 GtkMainWindow::GtkMainWindow(std::string exe_name) : exe_name_(std::move(exe_name)) {
   browser_.RegisterScheme(
       kLocalServiceScheme,
       [this](const std::string& method, const std::string& url, const std::string& body) {
-        SiteResponse site = HandleSiteRequest(form_->AppDir(), method, url, body);
+        SiteResponse site = HandleSiteRequest(form_->AppDir(), method, url, body, form_->Search());
         return SchemeResponse{site.status, site.content_type, site.body};
       });
   form_ = std::make_unique<TForm1>(browser_, *this);
@@ -66,11 +108,16 @@ GtkMainWindow::GtkMainWindow(std::string exe_name) : exe_name_(std::move(exe_nam
   g_signal_connect(window_, "map", G_CALLBACK(&GtkMainWindow::OnMap), this);
   g_signal_connect(window_, "delete-event", G_CALLBACK(&GtkMainWindow::OnDelete), this);
   g_signal_connect(window_, "destroy", G_CALLBACK(&GtkMainWindow::OnDestroy), this);
+  g_signal_connect(window_, "key-press-event", G_CALLBACK(&GtkMainWindow::OnKeyPress), this);
+  g_signal_connect(browser_.view(), "load-failed", G_CALLBACK(&GtkMainWindow::OnLoadFailed), this);
+  ShowPageDialogsAsOwn(browser_.view(), window_);
 
   form_->FormCreate();
 }
 
 GtkMainWindow::~GtkMainWindow() {
+  alive_.reset();
+  g_signal_handlers_disconnect_by_data(browser_.view(), this);
   if (window_) {
     g_signal_handlers_disconnect_by_data(window_, this);
     gtk_widget_destroy(GTK_WIDGET(window_));
@@ -95,7 +142,7 @@ void GtkMainWindow::OnMenuActivate(GtkMenuItem* item, gpointer self) {
   if (item == window->exit_item_) {
     window->form_->Exit1Click();
   } else if (item == window->home_item_) {
-    window->form_->H1Click();
+    window->LeavePageThen("保存せずに移動(_L)", [window] { window->form_->H1Click(); });
   } else if (item == window->site_item_) {
     window->form_->N1Click();
   }
@@ -115,8 +162,103 @@ void GtkMainWindow::OnMap(GtkWidget* /*widget*/, gpointer self) {
 }
 
 gboolean GtkMainWindow::OnDelete(GtkWidget* /*widget*/, GdkEvent* /*event*/, gpointer self) {
-  static_cast<GtkMainWindow*>(self)->form_->FormClose();
+  auto* window = static_cast<GtkMainWindow*>(self);
+  if (!window->close_confirmed_) {
+    window->LeavePageThen("保存せずに終了(_Q)", [window] {
+      window->close_confirmed_ = true;
+      window->Close();
+    });
+    return TRUE;  // not yet
+  }
+  window->form_->FormClose();
   return FALSE;  // closing the main window ends the program
+}
+
+gboolean GtkMainWindow::OnKeyPress(GtkWidget* /*widget*/, GdkEventKey* event, gpointer self) {
+  auto* window = static_cast<GtkMainWindow*>(self);
+  WebKitWebView* view = window->browser_.view();
+  const guint modifiers = event->state & gtk_accelerator_get_default_mod_mask();
+  const guint key = gdk_keyval_to_lower(event->keyval);
+  if (modifiers == GDK_CONTROL_MASK && (key == GDK_KEY_q || key == GDK_KEY_w)) {
+    window->form_->Exit1Click();
+  } else if (modifiers == GDK_MOD1_MASK && key == GDK_KEY_Left) {
+    webkit_web_view_go_back(view);
+  } else if (modifiers == GDK_MOD1_MASK && key == GDK_KEY_Right) {
+    webkit_web_view_go_forward(view);
+  } else if (modifiers == GDK_CONTROL_MASK && key == GDK_KEY_f) {
+    gtk_widget_grab_focus(window->browser_.widget());
+    window->RunScript(kFocusSearchBox);
+  } else if (modifiers == GDK_CONTROL_MASK && key == GDK_KEY_k) {
+    window->form_->ShowSearchPage();
+  } else if (modifiers == 0 && key == GDK_KEY_F5) {
+    webkit_web_view_reload(view);
+  } else {
+    return FALSE;  // the menu's access keys and the page's own keys
+  }
+  return TRUE;
+}
+
+gboolean GtkMainWindow::OnLoadFailed(WebKitWebView* /*view*/, WebKitLoadEvent /*event*/, gchar* uri,
+                                     GError* error, gpointer self) {
+  // A load that the program or the user stopped is no failure.
+  if (g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) ||
+      g_error_matches(error, WEBKIT_POLICY_ERROR,
+                      WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE) ||
+      g_error_matches(error, WEBKIT_PLUGIN_ERROR, WEBKIT_PLUGIN_ERROR_WILL_HANDLE_LOAD)) {
+    return FALSE;
+  }
+  auto* window = static_cast<GtkMainWindow*>(self);
+  const std::string url = uri ? uri : "";
+  window->ShowStatus("ページを表示できませんでした");
+  window->ShowErrorPage(url, ErrorPage(LoadErrorText(url, error ? error->message : "")));
+  return TRUE;
+}
+
+void GtkMainWindow::LeavePageThen(const char* leave_label, std::function<void()> leave) {
+  if (leaving_) return;
+  leaving_ = true;
+  auto* request = new LeaveRequest{alive_, this, leave_label, std::move(leave)};
+  // A page that does not answer in time is not kept from being left.
+  request->timeout = g_timeout_add_full(
+      G_PRIORITY_DEFAULT, kPageAnswerMs,
+      +[](gpointer cancellable) {
+        g_cancellable_cancel(G_CANCELLABLE(cancellable));
+        return G_SOURCE_REMOVE;
+      },
+      g_object_ref(request->cancellable.get()), g_object_unref);
+  webkit_web_view_evaluate_javascript(browser_.view(), kHasUnsavedEdits, -1, kWindowWorld, nullptr,
+                                      request->cancellable.get(),
+                                      &GtkMainWindow::OnUnsavedEditsAnswer, request);
+}
+
+void GtkMainWindow::OnUnsavedEditsAnswer(GObject* view, GAsyncResult* result, gpointer data) {
+  std::unique_ptr<LeaveRequest> request(static_cast<LeaveRequest*>(data));
+  if (!g_cancellable_is_cancelled(request->cancellable.get())) g_source_remove(request->timeout);
+  GError* error = nullptr;
+  GObjectPtr<JSCValue> value(
+      webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, &error));
+  g_clear_error(&error);  // no answer: nothing to keep
+  if (request->alive.expired()) return;
+  GtkMainWindow* window = request->window;
+  const bool unsaved =
+      value && jsc_value_is_boolean(value.get()) && jsc_value_to_boolean(value.get());
+  if (!unsaved) {
+    window->leaving_ = false;
+    request->leave();
+    return;
+  }
+  AskQuestion(window->window_, kUnsavedQuestion, "編集を続ける(_K)", request->leave_label,
+              [window, leave = std::move(request->leave)](bool yes) {
+                window->leaving_ = false;
+                if (!yes) return;
+                window->RunScript(kForgetUnsavedEdits);
+                leave();
+              });
+}
+
+void GtkMainWindow::RunScript(const char* script) {
+  webkit_web_view_evaluate_javascript(browser_.view(), script, -1, kWindowWorld, nullptr, nullptr,
+                                      nullptr, nullptr);
 }
 
 void GtkMainWindow::OnDestroy(GtkWidget* /*widget*/, gpointer self) {
@@ -143,6 +285,7 @@ void GtkMainWindow::ShowException(const std::string& message) {
 }
 
 void GtkMainWindow::ShowStatus(const std::string& text) {
+  if (!window_) return;  // the bar went with the window
   char* line = g_utf8_make_valid(text.c_str(), static_cast<gssize>(text.size()));
   const guint context = gtk_statusbar_get_context_id(status_bar_, "status");
   gtk_statusbar_remove_all(status_bar_, context);
@@ -150,8 +293,29 @@ void GtkMainWindow::ShowStatus(const std::string& text) {
   g_free(line);
 }
 
-bool GtkMainWindow::StartProgram(const std::vector<std::string>& argv) {
-  return SpawnDetached(argv);
+bool GtkMainWindow::StartProgram(const std::vector<std::string>& argv,
+                                 std::function<void(int exit_status)> on_exit) {
+  if (argv.empty()) return false;
+  std::vector<char*> args;
+  for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
+  args.push_back(nullptr);
+  GPid pid = 0;
+  GError* error = nullptr;
+  // The program runs in a session of its own, so it outlives this one.
+  if (!g_spawn_async(
+          nullptr, args.data(), nullptr, G_SPAWN_DO_NOT_REAP_CHILD, +[](gpointer) { setsid(); },
+          nullptr, &pid, &error)) {
+    g_clear_error(&error);
+    return false;
+  }
+  g_child_watch_add_full(
+      G_PRIORITY_DEFAULT, pid, OnProgramExit, new ProgramWatch{alive_, std::move(on_exit)},
+      +[](gpointer watch) { delete static_cast<ProgramWatch*>(watch); });
+  return true;
+}
+
+void GtkMainWindow::ShowErrorPage(const std::string& url, const std::string& html) {
+  browser_.ShowErrorPage(url, html);
 }
 
 }  // namespace kelvanis

@@ -1,9 +1,23 @@
 // The main window on GTK 3: caption "Kelvanis Personal", a menu bar of three
 // items (終了, ホーム, 公式ホームページ), the WebKitGTK browser filling the
-// space below it, and a 25-pixel status bar at the bottom. It owns
-// the browser and TForm1 (and points Form1 at it), forwards the window's and
-// the menu's events to TForm1, and serves the local service under the
-// "kelvanis" URI scheme. It is TForm1's FormHost.
+// space below it, and a 25-pixel status bar of one line at the bottom. It
+// owns the browser and TForm1 (and points Form1 at it), forwards the
+// window's and the menu's events to TForm1, and serves the local service
+// under the "kelvanis" URI scheme with TForm1's search index. It is TForm1's
+// FormHost.
+//
+// Pages' dialogs are the program's own (page_dialogs.h); a page that fails
+// to load is replaced by a page that says why. Keys: Ctrl+Q and Ctrl+W as
+// 終了, Alt+Left and Alt+Right back and forward, Ctrl+F the start page's
+// search box, Ctrl+K the search page, F5 reload, besides the menu's Alt+F,
+// Alt+H and Alt+P.
+//
+// Unsaved edits: before ホーム and before the window closes (終了, Ctrl+Q,
+// Ctrl+W, the close button) the window asks the page on show whether it
+// holds unsaved edits, which the service's form pages mark with
+// document.body.dataset.dirty = "1". If so, the user is asked whether to
+// leave; if the user agrees, the mark is removed before leaving. A page that
+// does not answer within two seconds counts as unchanged.
 #pragma once
 
 #include <gtk/gtk.h>
@@ -49,13 +63,27 @@ class GtkMainWindow final : public FormHost {
   void Close() override;
   void ShowException(const std::string& message) override;
   void ShowStatus(const std::string& text) override;
-  bool StartProgram(const std::vector<std::string>& argv) override;
+  bool StartProgram(const std::vector<std::string>& argv,
+                    std::function<void(int exit_status)> on_exit) override;
+  void ShowErrorPage(const std::string& url, const std::string& html) override;
 
  private:
+  struct LeaveRequest;
+
   static void OnMenuActivate(GtkMenuItem* item, gpointer self);
   static void OnMap(GtkWidget* widget, gpointer self);
   static gboolean OnDelete(GtkWidget* widget, GdkEvent* event, gpointer self);
   static void OnDestroy(GtkWidget* widget, gpointer self);
+  static gboolean OnKeyPress(GtkWidget* widget, GdkEventKey* event, gpointer self);
+  static gboolean OnLoadFailed(WebKitWebView* view, WebKitLoadEvent event, gchar* uri,
+                               GError* error, gpointer self);
+  static void OnUnsavedEditsAnswer(GObject* view, GAsyncResult* result, gpointer request);
+
+  // Runs `leave` once the page on show may be left: at once when it holds
+  // no unsaved edits, else after the user agreed (button `leave_label`).
+  // Ignored while an earlier request is still being decided.
+  void LeavePageThen(const char* leave_label, std::function<void()> leave);
+  void RunScript(const char* script);  // in the window's own script world
 
   GtkMenuItem* AddMenuItem(GtkWidget* menu_bar, const char* label);
 
@@ -69,7 +97,11 @@ class GtkMainWindow final : public FormHost {
   GtkMenuItem* site_item_ = nullptr;
   GtkStatusbar* status_bar_ = nullptr;
   bool shown_ = false;
+  bool leaving_ = false;          // a LeavePageThen is being decided
+  bool close_confirmed_ = false;  // the page may be left: the window closes
   std::function<void()> on_closed_;
+  // Callbacks that may come after the window is gone hold a weak_ptr to it.
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 }  // namespace kelvanis

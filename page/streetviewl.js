@@ -1,7 +1,8 @@
 // Script of the start page (page/home.html) and of the local service's
 // pages.
 //
-// Start page: load_list() runs when the page has loaded. It shows the
+// Start page: load_list() runs when the page has loaded. It adds the way
+// to the service's search page beside the search box, shows the
 // search box empty (with a hint) where the page holds the word "ALL", which
 // lists every entry; says so when the list is empty or the search found
 // nothing; gives entries without a title a visible placeholder; marks the
@@ -116,8 +117,25 @@ function keep_scroll(key) {
   }
 }
 
+// A link to the service's search page (py/p/search.py beside the viewer
+// that the form "mform" posts to), after the search box's row.
+function add_search_link(box) {
+  var form = document.forms["mform"];
+  var viewer = form ? form.getAttribute("action") || "" : "";
+  var at = viewer.lastIndexOf("py/p/view.py");
+  if (at < 0 || document.getElementById("findlink")) return;
+  var link = document.createElement("a");
+  link.id = "findlink";
+  link.href = viewer.substring(0, at) + "py/p/search.py";
+  link.title = "読みやローマ字でも、タイトル・説明・キーワード・ルートから探す (Ctrl+K)";
+  link.textContent = "すべての項目から探す";
+  box.parentNode.appendChild(document.createTextNode("\u00a0\u00a0"));
+  box.parentNode.appendChild(link);
+}
+
 function load_list() {
   var box = search_box();
+  if (box) add_search_link(box);
   var key = box ? box.value : "";
   var all = key === "" || key === kAllKey;
   if (box) {

@@ -61,7 +61,7 @@ std::string QueryText(std::string_view sjis) {
 
 StoreResult BuildHomePage(const std::string& app_dir, const std::string& site_url,
                           const std::string& page_path, const std::string& com,
-                          const std::string& search_key) {
+                          const std::string& search_key, long long* listed) {
   const std::string key = search_key.empty() ? kAllEntriesKey : search_key;
   const std::string site = PageText(site_url);
   const std::string key_text = PageText(key);
@@ -165,6 +165,7 @@ StoreResult BuildHomePage(const std::string& app_dir, const std::string& site_ur
   page.AppendLine("</form>");
   page.AppendLine("</body></html>");
   page.Commit();
+  if (listed != nullptr) *listed = count;
   return result;
 }
 

@@ -18,7 +18,7 @@ namespace kelvanis {
 // (page_file.h) when the page cannot be written; the old page then stays.
 StoreResult BuildHomePage(const std::string& app_dir, const std::string& site_url,
                           const std::string& page_path, const std::string& com,
-                          const std::string& key);
+                          const std::string& key, long long* listed = nullptr);
 
 // What the window says when the start page cannot be built because the
 // database is in use by another program (UTF-8).

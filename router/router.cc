@@ -6,6 +6,7 @@
 #include "codec/sjis.h"
 #include "pages/home_page.h"
 #include "router/guard.h"
+#include "router/status_text.h"
 
 namespace kelvanis {
 
@@ -34,9 +35,12 @@ void ServeHomePage(NavigationWindow& window, const std::string& raw_url) {
   const std::string key = UrlParam(raw_url, "key");
   const std::string com = UrlParam(raw_url, "com");
   const std::string page_path = HomePagePath(window.AppDir());
-  if (BuildHomePage(window.AppDir(), window.SiteUrl(), page_path, com, key).busy()) {
+  long long count = 0;
+  if (BuildHomePage(window.AppDir(), window.SiteUrl(), page_path, com, key, &count).busy()) {
     window.ShowStatus(kBusyText);
     WriteBusyPage(page_path, com, key);
+  } else {
+    window.ShowStatus(ListStatus(count, SjisToDisplayUtf8(key)));
   }
 }
 

@@ -8,6 +8,7 @@
 // decides:
 //
 //   1 "home.html"      writes the start page for "com" and "key";  proceeds
+//                      and shows how many entries it lists
 //   2 "homep.html"     navigates to a search of the start page;     cancelled
 //   3 "new_entry.py"   AddEntry, then PostToViewer;                 cancelled
 //   4 "edit_entryp.py" EditEntry, then PostToViewer;                cancelled

@@ -10,6 +10,8 @@
 #include "codec/sjis.h"
 #include "site/field_count.h"
 #include "site/save_report.h"
+#include "search/hit_json.h"
+#include "search/search_index.h"
 #include "site/site_pages.h"
 #include "store/store.h"
 
@@ -128,10 +130,21 @@ SiteResponse ViewStored(const std::string& app_dir, const std::string& query) {
   return HtmlResponse(200, EntryPage(Shown(*stored), FieldValue(fields, "bkey")));
 }
 
+// The entries that the query's "q" finds, as JSON; a search that could not
+// be made answers 500 with the reason in "error".
+SiteResponse Find(const std::string& app_dir, const std::string& query, SearchIndex* search) {
+  std::optional<SearchIndex> own;
+  if (search == nullptr) search = &own.emplace(DatabasePath(app_dir));
+  SearchResult result = search->Find(FieldValue(ParseFormFields(query), "q"), kShownResults);
+  return SiteResponse{result.error.empty() ? 200 : 500, "application/json; charset=UTF-8",
+                      ResultJson(result)};
+}
+
 }  // namespace
 
 SiteResponse HandleSiteRequest(const std::string& app_dir, const std::string& method,
-                               const std::string& url, const std::string& body) {
+                               const std::string& url, const std::string& body,
+                               SearchIndex* search) {
   RequestTarget target = SplitUrl(url);
   if (target.path == "/py/p/new.py") {
     return HtmlResponse(200, NewEntryPage(FieldValue(ParseFormFields(target.query), "bkey")));
@@ -142,6 +155,11 @@ SiteResponse HandleSiteRequest(const std::string& app_dir, const std::string& me
   }
   if (target.path == "/fieldcount.js") {
     return SiteResponse{200, "text/javascript; charset=UTF-8", FieldCountScript()};
+  }
+  if (target.path == "/py/p/search.py") return HtmlResponse(200, SearchPage());
+  if (target.path == "/py/p/find.py") return Find(app_dir, target.query, search);
+  if (target.path == "/search.js") {
+    return Asset(app_dir, "search.js", "text/javascript; charset=UTF-8");
   }
   if (target.path == "/sviewl.css") return Asset(app_dir, "sviewl.css", "text/css; charset=UTF-8");
   if (target.path == "/streetviewl.js") {

@@ -7,6 +7,8 @@
 
 namespace kelvanis {
 
+class SearchIndex;
+
 // The base URL the shipped kelvanis.ini sets as home_url.
 inline constexpr char kSiteBaseUrl[] = "kelvanis://site/";
 
@@ -16,10 +18,16 @@ struct SiteResponse {
   std::string body;
 };
 
+// The most results that the search page shows.
+inline constexpr size_t kShownResults = 100;
+
 // Answers `method` ("GET" or "POST") on `url` (the full URL, query
 // included) with the request `body`, reading entries from app_dir's
-// database.
+// database. Searches ("py/p/find.py?q=...", answered as JSON, see
+// search/hit_json.h) go to `search`, the program's index of that database;
+// without one, a search builds an index for itself.
 SiteResponse HandleSiteRequest(const std::string& app_dir, const std::string& method,
-                               const std::string& url, const std::string& body);
+                               const std::string& url, const std::string& body,
+                               SearchIndex* search = nullptr);
 
 }  // namespace kelvanis

@@ -116,6 +116,12 @@ std::string KeywordLinks(std::string_view keywd) {
   return links;
 }
 
+// The delete button's question, naming the entry.
+std::string DeleteQuestion(const ShownEntry& entry) {
+  if (entry.title.empty()) return "番号 " + entry.id + " の項目（無題）を削除しますか？";
+  return "「" + entry.title + "」を削除しますか？";
+}
+
 }  // namespace
 
 std::vector<std::string> SplitKeywords(std::string_view keywd) {
@@ -179,7 +185,9 @@ std::string EntryPage(const ShownEntry& entry, std::string_view back_key,
             "<tr><td></td><td><input type=\"submit\" value=\"更新\"></td></tr>\n"
             "</table></form>\n" +
             FormStart("dform", "edit_delep.py") +
-            " onsubmit=\"return confirm('この項目を削除しますか？');\">\n"
+            " onsubmit=\"return confirm(this.dataset.question);\" data-question=\"" +
+            Text(DeleteQuestion(entry)) +
+            "\">\n"
             "<input type=\"hidden\" name=\"id\" value=\"" +
             Text(entry.id) +
             "\">\n"
@@ -196,6 +204,19 @@ std::string EntryPage(const ShownEntry& entry, std::string_view back_key,
     page += "<p class=\"error\">この項目には番号がないため、編集も削除もできません。</p>\n";
   }
   return page + Tail(back_key);
+}
+
+std::string SearchPage() {
+  return Head() +
+         "<h2>検索</h2>\n"
+         "<div class=\"finder\"><input type=\"search\" id=\"q\" autocomplete=\"off\" "
+         "spellcheck=\"false\" "
+         "placeholder=\"タイトル・説明・キーワード・ルート（読み、ローマ字でも）\" "
+         "aria-label=\"検索\"></div>\n"
+         "<div id=\"count\" class=\"found\"></div>\n"
+         "<ol id=\"results\" class=\"found\"></ol>\n"
+         "<script src=\"/search.js\"></script>\n" +
+         Tail("");
 }
 
 std::string NotFoundPage(std::string_view message) {

@@ -49,11 +49,16 @@ std::string NewEntryPage(std::string_view back_key);
 // new-entry form, to send once more as it is or changed; when the id is any
 // other decimal number it adds a pre-filled edit form posting to
 // "edit_entryp.py" and a delete button posting to "edit_delep.py" after a
-// confirmation; with no usable id it shows the entry alone. The new-entry
+// confirmation that names the entry by its title; with no usable id it
+// shows the entry alone. The new-entry
 // and edit forms show how many of the 1024 bytes each field uses as stored
 // (/fieldcount.js) and ask before sending a field over the limit.
 std::string EntryPage(const ShownEntry& entry, std::string_view back_key,
                       const std::vector<FieldNote>& notes = {});
+
+// The search page: one box whose results follow every keystroke. Its script
+// (page/search.js, served as "/search.js") asks "find.py?q=..." beside it.
+std::string SearchPage();
 
 // A "not found" page that says `message` and links to the list.
 std::string NotFoundPage(std::string_view message);

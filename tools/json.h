@@ -6,10 +6,9 @@
 #include <string>
 #include <string_view>
 
-namespace kelvanis {
+#include "codec/json_string.h"
 
-// `text` (UTF-8) as a JSON string literal, quotes included.
-std::string JsonString(std::string_view text);
+namespace kelvanis {
 
 // One member value of a flat object: a string's decoded UTF-8 text, or the
 // literal text of a number.

@@ -10,6 +10,7 @@
 //   kelvanis-db [--dir DIR] render [--key KEY] [--com COM]
 //   kelvanis-db [--dir DIR] export [--format jsonl|csv]
 //   kelvanis-db [--dir DIR] import [--format jsonl|csv] FILE
+//   kelvanis-db [--dir DIR] search QUERY [--limit N]
 //
 // Without --dir the folder is the program's data folder (datadir/).
 //
@@ -23,6 +24,8 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <charconv>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -35,6 +38,8 @@
 #include "datadir/data_folder.h"
 #include "pages/home_page.h"
 #include "pages/page_file.h"
+#include "search/hit_json.h"
+#include "search/search_index.h"
 #include "settings/settings.h"
 #include "store/connection.h"
 #include "store/entries.h"
@@ -54,6 +59,7 @@ const char kUsage[] =
     "       kelvanis-db [--dir DIR] render [--key KEY] [--com COM]\n"
     "       kelvanis-db [--dir DIR] export [--format jsonl|csv]\n"
     "       kelvanis-db [--dir DIR] import [--format jsonl|csv] FILE\n"
+    "       kelvanis-db [--dir DIR] search QUERY [--limit N]\n"
     "\n"
     "DIR holds kelvanis.ini, kelvanis.db and page/. Without --dir it is the\n"
     "program's data folder, readied as the program's first start does:\n";
@@ -105,7 +111,8 @@ Arguments ParseArguments(int argc, char** argv) {
   bool dir_given = false;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
-    if (arg == "--dir" || arg == "--key" || arg == "--com" || arg == "--format") {
+    if (arg == "--dir" || arg == "--key" || arg == "--com" || arg == "--format" ||
+        arg == "--limit") {
       if (i + 1 >= argc) Fail("", "option " + arg + " needs a value" + kSeeHelp);
       std::string value = argv[++i];
       if (arg == "--dir") {
@@ -269,14 +276,36 @@ void Import(const Arguments& args) {
   if (!StoreEntries(path, file, entries, isatty(STDERR_FILENO) != 0, &error)) Fail("", error);
 }
 
+void Search(const Arguments& args) {
+  Expect(args, 1, {"--limit"});
+  size_t limit = SIZE_MAX;
+  const std::string given = Option(args, "--limit");
+  if (!given.empty()) {
+    auto [end, error] = std::from_chars(given.data(), given.data() + given.size(), limit);
+    if (error != std::errc() || end != given.data() + given.size()) {
+      Fail("", "--limit needs a whole number of 0 or more, not \"" + given + "\"");
+    }
+  }
+  const std::string path = DatabasePath(args.dir);
+  CheckDatabase(path);
+  SearchIndex index(path);
+  SearchResult result = index.Find(args.positional[0], limit);
+  if (!result.error.empty()) Fail("", result.error);
+  for (const SearchHit& hit : result.hits) {
+    const std::string line = HitJson(hit) + "\n";
+    std::fwrite(line.data(), 1, line.size(), stdout);
+  }
+  CheckOutput(path);
+}
+
 struct Command {
   const char* name;
   void (*run)(const Arguments& args);
 };
 
 constexpr Command kCommands[] = {
-    {"init", Init}, {"add", Add},       {"edit", Edit},     {"delete", Delete},
-    {"list", List}, {"render", Render}, {"export", Export}, {"import", Import},
+    {"init", Init},     {"add", Add},       {"edit", Edit},     {"delete", Delete}, {"list", List},
+    {"render", Render}, {"export", Export}, {"import", Import}, {"search", Search},
 };
 
 const Command* FindCommand(const std::string& name) {

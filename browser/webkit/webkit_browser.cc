@@ -168,6 +168,12 @@ void WebKitBrowser::Navigate(const std::string& url, int /*flags*/, int /*target
       cancellable_.get(), &WebKitBrowser::OnPostScriptDone, call.release());
 }
 
+void WebKitBrowser::ShowErrorPage(const std::string& url, const std::string& html) {
+  pending_post_.reset();
+  error_page_url_ = url;
+  webkit_web_view_load_alternate_html(view_.get(), html.c_str(), url.c_str(), nullptr);
+}
+
 void WebKitBrowser::LoadPostPage() {
   pending_post_->page_loading = true;
   std::string page = BuildPostPage(pending_post_->url, pending_post_->body);
@@ -223,6 +229,10 @@ bool WebKitBrowser::DecideNavigation(WebKitNavigationPolicyDecision* decision, b
   WebKitNavigationType navigation_type = webkit_navigation_action_get_navigation_type(action);
   bool form = navigation_type == WEBKIT_NAVIGATION_TYPE_FORM_SUBMITTED ||
               navigation_type == WEBKIT_NAVIGATION_TYPE_FORM_RESUBMITTED;
+  if (error_page_url_ && *error_page_url_ == url && !new_window) {
+    error_page_url_.reset();
+    if (navigation_type == WEBKIT_NAVIGATION_TYPE_OTHER) return true;  // the error page itself
+  }
 
   NavigationSource source;
   source.user_gesture = webkit_navigation_action_is_user_gesture(action);

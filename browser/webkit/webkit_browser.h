@@ -24,6 +24,9 @@
 // the page on show, or from a page of its own when there is none; the POST
 // raises the event with the body that was passed to Navigate and no user
 // gesture, the helper page's own load raises none.
+//
+// ShowErrorPage puts a page of the program's own in place of one that could
+// not be made or loaded; its load raises no event either.
 #pragma once
 
 #include <webkit2/webkit2.h>
@@ -69,6 +72,11 @@ class WebKitBrowser final : public Browser {
   // beyond that content type are not sent.
   void Navigate(const std::string& url, int flags, int target_frame_name,
                 const std::string& post_data, const std::string& headers) override;
+
+  // Shows `html` (UTF-8) as the content of `url`, which stays the address:
+  // going back and forth keeps one history entry for it, and a reload
+  // loads `url` itself again.
+  void ShowErrorPage(const std::string& url, const std::string& html);
 
  private:
   // What the page's script told of a form post or a link it activated.
@@ -117,6 +125,7 @@ class WebKitBrowser final : public Browser {
   std::optional<CarriedNavigation> carried_;
   std::string committed_url_;  // of the page on show in the top-level frame
   unsigned post_serial_ = 0;
+  std::optional<std::string> error_page_url_;  // until its load is decided
   std::map<std::string, SchemeHandler> schemes_;
 };
 

@@ -312,12 +312,71 @@ TEST_F(N1ClickTest, UnwritablePageIsReportedAndStartsNothing) {
                                      " を作成できません: " + std::strerror(ENOTDIR)});
 }
 
-TEST_F(N1ClickTest, FailedStartReportsNothing) {
+// A start that fails, or an opener that ends with an error, is told in one
+// dialog; an opener that ends well is not.
+TEST_F(N1ClickTest, FailedOpenerIsReportedOnce) {
   FakeProgram("xdg-open", "#!/nonexistent/shell");
   ScopedPath path(bin_);
   form_.N1Click();
   EXPECT_EQ(host_.started.size(), 1u);
-  EXPECT_TRUE(host_.exceptions.empty());
+  ASSERT_EQ(host_.exceptions.size(), 1u);
+  EXPECT_THAT(host_.exceptions[0], HasSubstr(bin_ + "xdg-open を起動できません"));
+
+  host_.spawn = false;
+  const struct {
+    int status;
+    const char* says;
+  } ends[] = {{0, nullptr},
+              {4, "xdg-open がエラー（終了コード 4）で終わりました"},
+              {-1, "xdg-open が異常終了しました"}};
+  for (const auto& end : ends) {
+    SCOPED_TRACE(end.status);
+    host_.exceptions.clear();
+    form_.N1Click();
+    host_.exit_callbacks.back()(end.status);
+    if (end.says) {
+      ASSERT_EQ(host_.exceptions.size(), 1u);
+      EXPECT_THAT(host_.exceptions[0],
+                  HasSubstr(std::string("公式ホームページを開けませんでした：") + end.says));
+    } else {
+      EXPECT_TRUE(host_.exceptions.empty());
+    }
+  }
+}
+
+// Only an http(s) site goes to an outside program; for any other home_url
+// the user is told what to set, and nothing is written or started.
+TEST_F(N1ClickTest, SiteThatIsNoWebSiteIsNeverHandedOut) {
+  FakeProgram("xdg-open");
+  ScopedPath path(bin_);
+  const struct {
+    const char* url;
+    bool web;
+  } cases[] = {
+      {"kelvanis://site/", false},    {"", false},         {"file:///etc/passwd", false},
+      {"javascript:alert(1)", false}, {"http:/x", false},  {"http://", false},
+      {"ftp://example.jp/", false},   {"http://a/", true}, {"HTTPS://Example.jp/k/", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.url);
+    WriteFile(folder_.dir() + "kelvanis.ini", std::string("[common]\nhome_url=") + c.url + "\n");
+    std::filesystem::remove(JumpPage());
+    host_.started.clear();
+    host_.exceptions.clear();
+    host_.spawn = false;
+    form_.FormShow();
+    form_.N1Click();
+    EXPECT_EQ(host_.started.size(), c.web ? 1u : 0u);
+    EXPECT_EQ(FileExists(JumpPage()), c.web);
+    if (c.web) {
+      EXPECT_TRUE(host_.exceptions.empty());
+      continue;
+    }
+    ASSERT_EQ(host_.exceptions.size(), 1u);
+    EXPECT_THAT(host_.exceptions[0], HasSubstr("公式ホームページのアドレスが設定されていません"));
+    EXPECT_THAT(host_.exceptions[0], HasSubstr(folder_.dir() + "kelvanis.ini の [common] に"));
+    EXPECT_THAT(host_.exceptions[0], HasSubstr("home_url=https://"));
+  }
 }
 
 }  // namespace

@@ -8,6 +8,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <gdk/gdkx.h>
+
 #include <chrono>
 #include <cstring>
 #include <fstream>
@@ -136,6 +138,135 @@ bool WaitForPage(WebKitWebView* view, const std::string& part, int timeout_ms) {
                EvalJs(view, "document.readyState", nullptr, 2000) == "complete";
       },
       timeout_ms);
+}
+
+namespace {
+
+bool Xdotool(const std::vector<std::string>& args) {
+  std::vector<std::string> argv = {"xdotool"};
+  argv.insert(argv.end(), args.begin(), args.end());
+  Child tool;
+  int code = -1;
+  return tool.Start(argv) && tool.Wait(&code, 30000) && code == 0;
+}
+
+std::string XidOf(GtkWidget* window) {
+  return std::to_string(gdk_x11_window_get_xid(gtk_widget_get_window(window)));
+}
+
+// The screen position of the point (x, y) of `widget`.
+void ScreenPoint(GtkWidget* widget, int x, int y, int* screen_x, int* screen_y) {
+  GtkWidget* top = gtk_widget_get_toplevel(widget);
+  int in_top_x = x;
+  int in_top_y = y;
+  if (top != widget) gtk_widget_translate_coordinates(widget, top, x, y, &in_top_x, &in_top_y);
+  int origin_x = 0;
+  int origin_y = 0;
+  gdk_window_get_origin(gtk_widget_get_window(top), &origin_x, &origin_y);
+  *screen_x = origin_x + in_top_x;
+  *screen_y = origin_y + in_top_y;
+}
+
+bool ClickAt(GtkWidget* widget, int x, int y) {
+  int screen_x = 0;
+  int screen_y = 0;
+  ScreenPoint(widget, x, y, &screen_x, &screen_y);
+  const bool clicked = Xdotool(
+      {"mousemove", "--sync", std::to_string(screen_x), std::to_string(screen_y), "click", "1"});
+  RunFor(200);
+  return clicked;
+}
+
+bool Focus(GtkWidget* window) { return Xdotool({"windowfocus", "--sync", XidOf(window)}); }
+
+}  // namespace
+
+bool PressKeys(GtkWidget* window, const std::string& keys) {
+  std::vector<std::string> args = {"key", "--delay", "80"};
+  std::stringstream words(keys);
+  std::string key;
+  while (words >> key) args.push_back(key);
+  const bool pressed = Focus(window) && Xdotool(args);
+  RunFor(200);
+  return pressed;
+}
+
+bool TypeText(GtkWidget* window, const std::string& text) {
+  const bool typed = Focus(window) && Xdotool({"type", "--delay", "80", text});
+  RunFor(200);
+  return typed;
+}
+
+bool ClickWidget(GtkWidget* widget) {
+  return ClickAt(widget, gtk_widget_get_allocated_width(widget) / 2,
+                 gtk_widget_get_allocated_height(widget) / 2);
+}
+
+bool ClickElement(WebKitWebView* view, const std::string& selector) {
+  std::string quoted = "'";
+  for (char c : selector) quoted += c == '\'' ? std::string("\\'") : std::string(1, c);
+  quoted += "'";
+  const std::string where = EvalJs(
+      view, "(function () { var e = document.querySelector(" + quoted +
+                "); if (!e) return ''; e.scrollIntoView({block: 'center'});"
+                " var r = e.getBoundingClientRect();"
+                " return Math.round(r.left + r.width / 2) + ' ' + Math.round(r.top + r.height / 2);"
+                " })()");
+  int x = 0;
+  int y = 0;
+  std::stringstream point(where);
+  if (!(point >> x >> y)) return false;
+  return ClickAt(GTK_WIDGET(view), x, y);
+}
+
+GtkMessageDialog* ShownMessageDialog() {
+  GtkMessageDialog* shown = nullptr;
+  GList* toplevels = gtk_window_list_toplevels();
+  for (GList* item = toplevels; item; item = item->next) {
+    if (GTK_IS_MESSAGE_DIALOG(item->data) && gtk_widget_get_mapped(GTK_WIDGET(item->data))) {
+      shown = GTK_MESSAGE_DIALOG(item->data);
+    }
+  }
+  g_list_free(toplevels);
+  return shown;
+}
+
+GtkMessageDialog* WaitForMessageDialog(int timeout_ms) {
+  GtkMessageDialog* dialog = nullptr;
+  RunUntil([&] { return (dialog = ShownMessageDialog()) != nullptr; }, timeout_ms);
+  if (dialog) RunFor(300);  // drawn
+  return dialog;
+}
+
+std::string DialogText(GtkMessageDialog* dialog) {
+  char* text = nullptr;
+  g_object_get(dialog, "text", &text, nullptr);
+  std::string result = text ? text : "";
+  g_free(text);
+  return result;
+}
+
+GtkWidget* DialogButton(GtkMessageDialog* dialog, const std::string& label) {
+  GtkWidget* found = nullptr;
+  for (int response : {GTK_RESPONSE_YES, GTK_RESPONSE_NO, GTK_RESPONSE_OK, GTK_RESPONSE_CANCEL}) {
+    GtkWidget* button = gtk_dialog_get_widget_for_response(GTK_DIALOG(dialog), response);
+    if (button && GTK_IS_BUTTON(button) && gtk_button_get_label(GTK_BUTTON(button)) == label) {
+      found = button;
+    }
+  }
+  return found;
+}
+
+bool SaveScreen(const std::string& name) {
+  RunFor(500);
+  GdkWindow* root = gdk_get_default_root_window();
+  GdkPixbuf* shot = gdk_pixbuf_get_from_window(root, 0, 0, gdk_window_get_width(root),
+                                               gdk_window_get_height(root));
+  if (!shot) return false;
+  const std::string path = std::string(KELVANIS_BUILD_DIR) + "/" + name;
+  const bool saved = gdk_pixbuf_save(shot, path.c_str(), "png", nullptr, nullptr);
+  g_object_unref(shot);
+  return saved;
 }
 
 Child::~Child() { Stop(); }

@@ -1,9 +1,11 @@
 // Helpers for the desktop tests: a private Xvfb for the test process, a
 // main loop that runs until a condition holds or a time limit passes,
-// JavaScript in a WebKitWebView, child processes started and ended by pid,
-// and fresh copies of the program folder.
+// JavaScript in a WebKitWebView, real key and mouse input through xdotool,
+// screenshots, child processes started and ended by pid, and fresh copies of
+// the program folder.
 #pragma once
 
+#include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
 #include <sys/types.h>
@@ -33,6 +35,29 @@ std::string EvalJs(WebKitWebView* view, const std::string& script, std::string* 
 
 // Waits until the view has finished loading a URL that contains `part`.
 bool WaitForPage(WebKitWebView* view, const std::string& part, int timeout_ms = 20000);
+
+// Real input, as a user gives it, through xdotool on the test's display.
+// PressKeys and TypeText first give `window` (a toplevel) the X input focus.
+bool PressKeys(GtkWidget* window, const std::string& keys);  // e.g. "alt+h ctrl+f"
+bool TypeText(GtkWidget* window, const std::string& text);   // UTF-8, key by key
+// Moves the mouse to the middle of `widget` and clicks the left button.
+bool ClickWidget(GtkWidget* widget);
+// Clicks the middle of the first element of the page that matches the CSS
+// `selector`; false when there is none.
+bool ClickElement(WebKitWebView* view, const std::string& selector);
+
+// The message dialog on show (the last one opened); null when none is.
+GtkMessageDialog* ShownMessageDialog();
+// Waits for a message dialog to show; null on timeout.
+GtkMessageDialog* WaitForMessageDialog(int timeout_ms = 10000);
+// The main text of a message dialog.
+std::string DialogText(GtkMessageDialog* dialog);
+// The button of `dialog` that reads `label` (mnemonic underscores included).
+GtkWidget* DialogButton(GtkMessageDialog* dialog, const std::string& label);
+
+// Saves the whole screen as `name` (PNG) in the build folder, after letting
+// the window draw for a moment.
+bool SaveScreen(const std::string& name);
 
 // A child process, ended by pid (SIGTERM, then SIGKILL) when destroyed.
 class Child {

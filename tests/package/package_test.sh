@@ -124,13 +124,12 @@ retry 300 painted 1000x120+50+30 || fail "the start page is not shown"
 import -window root "$build/package-start.png"
 
 # A new entry, typed as a person would: the start page's search box has the
-# focus; Tab, Tab reaches the new-entry link; on its page Tab, Tab reaches
-# the title; Enter in the keyword box submits.
+# focus; Tab, Tab reaches the new-entry link; its page puts the focus in the
+# title; Enter in the keyword box submits.
 user xdotool windowfocus --sync "$xid"
 user xdotool key Tab Tab Return
 # The new-entry form fills the area that the empty list leaves blank.
 retry 300 painted 1000x300+50+260 || fail "the new-entry page is not shown"
-user xdotool key Tab Tab
 user xdotool type --delay 30 "Packaged entry"
 user xdotool key Tab
 user xdotool type --delay 30 "typed under Xvfb"

@@ -178,6 +178,7 @@ TEST_F(RouterTest, ScriptRoutesRefuseWhatTheUserDidNotStart) {
   folder_.Exec("insert into mcnt values (1, '" + Hex("old") +
                "', '', '', '2000/01/01 00:00:00', '')");
   const std::vector<std::string> rows = Rows();
+  host_.statuses.clear();
   const NavigationSource refused[] = {
       {false, true, "kelvanis://site/py/p/new.py", false},  // a script's own post
       {true, false, "kelvanis://site/py/p/new.py", false},  // from a frame
@@ -413,6 +414,7 @@ TEST_F(RouterTest, JapaneseSearchKeyFindsItsEntries) {
 TEST_F(RouterTest, LockedDatabaseIsReportedNotShownAsEmpty) {
   folder_.Exec("insert into mcnt values (1, '" + Hex("kept") +
                "', '', '', '2000/01/01 00:00:00', '')");
+  host_.statuses.clear();
   {
     testing::ExclusiveLock lock(folder_.dir() + "kelvanis.db");
     EXPECT_TRUE(browser_.UserNavigate(kDeleteEntry, std::string("id=1")));
@@ -422,49 +424,99 @@ TEST_F(RouterTest, LockedDatabaseIsReportedNotShownAsEmpty) {
   EXPECT_THAT(HomePage(), HasSubstr("もう一度お試しください"));
   EXPECT_THAT(HomePage(), Not(HasSubstr("lcnt")));
   ASSERT_EQ(host_.statuses.size(), 2u);
-  EXPECT_THAT(host_.statuses[0], HasSubstr("エントリを削除できませんでした。データベースがほかの"));
+  EXPECT_THAT(host_.statuses[0], HasSubstr("削除できませんでした：データベースがほかの"));
   EXPECT_THAT(host_.statuses[1], HasSubstr("一覧を表示できません"));
   EXPECT_TRUE(host_.exceptions.empty());
 
   // Once the lock is gone the start page lists the entry again.
   EXPECT_FALSE(browser_.UserNavigate(form_.HomePageUrl()));
   EXPECT_THAT(HomePage(), HasSubstr("value=\"kept\""));
-  EXPECT_EQ(host_.statuses.size(), 2u);
+  ASSERT_EQ(host_.statuses.size(), 3u);
+  EXPECT_EQ(host_.statuses[2], "全 1 件");
 }
 
-TEST_F(RouterTest, StoreFailuresAreNamedInTheStatusBar) {
-  PostAndTakeViewerBody(kEditEntry, "id=9&title=t");
-  EXPECT_TRUE(browser_.UserNavigate(kDeleteEntry, std::string("id=9")));
-  std::filesystem::remove(folder_.dir() + "kelvanis.db");
-  PostAndTakeViewerBody(kNewEntry, "title=t");
-  EXPECT_EQ(host_.statuses, (std::vector<std::string>{
-                                "変更を保存できませんでした。このエントリはありません。",
-                                "エントリを削除できませんでした。このエントリはありません。",
-                                "エントリを保存できませんでした (no such database)",
-                            }));
-}
-
-TEST_F(RouterTest, UnwritablePageFolderReachesTheExceptionReport) {
-  const std::string message =
-      "ファイル " + folder_.home_page() + " を作成できません: " + std::strerror(ENOTDIR);
+// A start page that cannot be written is replaced by a page that says why
+// and what to do, in place of the page's address; the navigation stops.
+TEST_F(RouterTest, UnwritablePageFolderShowsAnErrorPage) {
   folder_.BlockPageFolder();
 
-  EXPECT_FALSE(browser_.UserNavigate(form_.HomePageUrl()));
-  EXPECT_EQ(host_.exceptions, std::vector<std::string>{message});
+  EXPECT_TRUE(browser_.UserNavigate(form_.HomePageUrl() + "?com=search&key=a"));
+  ASSERT_EQ(host_.error_pages.size(), 1u);
+  EXPECT_EQ(host_.error_pages[0].url, form_.HomePageUrl() + "?com=search&key=a");
+  EXPECT_THAT(host_.error_pages[0].html, HasSubstr("スタートページを表示できません"));
+  EXPECT_THAT(host_.error_pages[0].html, HasSubstr(folder_.dir() + "page がありません"));
+  EXPECT_THAT(host_.error_pages[0].html,
+              HasSubstr("詳細：ファイル " + folder_.home_page() + " を作成できません"));
+  EXPECT_EQ(host_.statuses.back(), "スタートページを書き込めませんでした");
+  EXPECT_TRUE(host_.exceptions.empty());
 
   // A deletion still happens and its outer navigation is still cancelled;
-  // the start page's failure is reported once.
+  // the start page that follows it is the error page.
   folder_.Exec("insert into mcnt values (1, '" + Hex("x") +
                "', '', '', '2000/01/01 00:00:00', '')");
   EXPECT_TRUE(browser_.UserNavigate(kDeleteEntry, std::string("id=1")));
   EXPECT_TRUE(Rows().empty());
-  EXPECT_EQ(host_.exceptions, (std::vector<std::string>{message, message}));
+  EXPECT_EQ(host_.error_pages.size(), 2u);
+  EXPECT_EQ(host_.statuses.back(), "削除しました：「x」　スタートページを書き込めませんでした");
 
   // The next event is handled as usual.
   folder_.RestorePageFolder();
   EXPECT_FALSE(browser_.UserNavigate(form_.HomePageUrl()));
   EXPECT_TRUE(HomePageWritten());
-  EXPECT_EQ(host_.exceptions.size(), 2u);
+  EXPECT_EQ(host_.error_pages.size(), 2u);
+  EXPECT_TRUE(host_.exceptions.empty());
+}
+
+// Each operation and each start page leave one line in the status bar; a
+// failure says why and is never reported as done.
+TEST_F(RouterTest, StatusLineSaysWhatEachOperationDid) {
+  const auto post = [&](const char* url, const std::string& body) {
+    host_.statuses.clear();
+    EXPECT_TRUE(browser_.UserNavigate(url, body));
+    return host_.statuses;
+  };
+  using Lines = std::vector<std::string>;
+  EXPECT_EQ(post(kNewEntry, "title=%E6%9D%B1%E4%BA%AC&desc=&keywd=a&rout="),
+            Lines{"登録しました（番号 1）"});
+  EXPECT_EQ(post(kNewEntry, "title=two&desc=&keywd=b&rout="), Lines{"登録しました（番号 2）"});
+  EXPECT_EQ(post(kEditEntry, "id=1&title=%E6%9D%B1&desc=&keywd=a+b&rout="), Lines{"更新しました"});
+  EXPECT_EQ(post(kEditEntry, "id=9&title=x"),
+            Lines{"保存できませんでした：この番号の項目はありません"});
+  EXPECT_EQ(post(kEditEntry, "id=1;drop&title=x"),
+            Lines{"保存できませんでした：項目の番号が正しくありません"});
+
+  host_.statuses.clear();
+  browser_.UserNavigate(form_.HomePageUrl() + "?com=search&key=b");
+  browser_.UserNavigate(form_.HomePageUrl());
+  EXPECT_EQ(host_.statuses, (Lines{"「b」：2 件", "全 2 件"}));
+
+  // The delete's line stays in front of the start page's that follows it.
+  EXPECT_EQ(post(kDeleteEntry, "id=1"),
+            (Lines{"削除しました：「東」", "削除しました：「東」　全 1 件"}));
+  EXPECT_EQ(post(kDeleteEntry, "id=1"),
+            (Lines{"削除できませんでした：この番号の項目はありません",
+                   "削除できませんでした：この番号の項目はありません　全 1 件"}));
+
+  // A database that refuses every change.
+  for (const char* change : {"insert", "update", "delete"}) {
+    folder_.Exec(std::string("create trigger refuse_") + change + " before " + change +
+                 " on mcnt begin select raise(abort, 'refused'); end");
+  }
+  const std::string not_written =
+      "データベースに書き込めません（読み取り専用、または空き容量不足）";
+  EXPECT_EQ(post(kNewEntry, "title=x"), Lines{"保存できませんでした：" + not_written});
+  // The same line again right away is not pushed again (the bar shows it
+  // already); after another line it is.
+  EXPECT_EQ(post(kEditEntry, "id=2&title=y"), Lines{});
+  browser_.UserNavigate(form_.HomePageUrl());
+  EXPECT_EQ(post(kEditEntry, "id=2&title=y"), Lines{"保存できませんでした：" + not_written});
+  EXPECT_EQ(post(kDeleteEntry, "id=2").front(), "削除できませんでした：" + not_written);
+  EXPECT_EQ(Rows().size(), 1u);
+
+  std::filesystem::remove(folder_.dir() + "kelvanis.db");
+  EXPECT_EQ(post(kNewEntry, "title=x"),
+            Lines{"保存できませんでした：データベース kelvanis.db がありません"});
+  EXPECT_TRUE(host_.exceptions.empty());
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "codec/hex.h"
 #include "codec/sjis.h"
 #include "codec/utf8_check.h"
+#include "search/search_index.h"
 #include "site/save_report.h"
 #include "store/schema.h"
 #include "store/store.h"
@@ -127,10 +128,17 @@ TEST(SiteTest, ViewerShowsAPostedEntryEscaped) {
                               "</textarea>"));
   EXPECT_THAT(page, HasSubstr("name=\"keywd\" size=\"60\" value=\"旅行　C++ a&amp;b\">"));
   EXPECT_THAT(page, HasSubstr("<textarea name=\"rout\" rows=\"5\" cols=\"60\">\n駅→寺</textarea>"));
-  // Deleting asks first.
-  EXPECT_THAT(page,
-              HasSubstr("action=\"edit_delep.py\" enctype=\"application/x-www-form-urlencoded\" "
-                        "accept-charset=\"UTF-8\" onsubmit=\"return confirm("));
+  // Deleting asks first, naming the entry; the title is markup-escaped and
+  // reaches the question as text, never as script.
+  EXPECT_THAT(
+      page,
+      HasSubstr("action=\"edit_delep.py\" enctype=\"application/x-www-form-urlencoded\" "
+                "accept-charset=\"UTF-8\" onsubmit=\"return confirm(this.dataset.question);\" "
+                "data-question=\"「&lt;script&gt;alert(&quot;x&quot;)&lt;/script&gt; "
+                "&#39;q&#39;」を削除しますか？\">"));
+  // An entry without a title is named by its number.
+  EXPECT_THAT(Post("py/p/view.py", "id=8&title=").body,
+              HasSubstr("data-question=\"番号 8 の項目（無題）を削除しますか？\""));
 }
 
 TEST(SiteTest, ViewerTakesTheStartPageFormAndItsKey) {
@@ -336,6 +344,41 @@ TEST(SiteTest, ServesThePageAssetsOfTheProgramFolder) {
 
   ProgramDir bare;
   EXPECT_EQ(Get(bare.path(), "sviewl.css").status, 404);
+}
+
+TEST(SiteTest, SearchPageAndItsAnswersFromTheIndex) {
+  ProgramDir dir;
+  dir.CreateDatabase({{1, "東京タワー", "夜景", "観光", "2024/01/01 10:00:00", ""},
+                      {2, "大阪城", "", "", "2024/02/01 10:00:00", ""}});
+  SiteResponse page = Get(dir.path(), "py/p/search.py");
+  EXPECT_EQ(page.status, 200);
+  EXPECT_EQ(page.content_type, kHtml);
+  EXPECT_THAT(page.body, HasSubstr("<input type=\"search\" id=\"q\""));
+  EXPECT_THAT(page.body, HasSubstr("<script src=\"/search.js\"></script>"));
+
+  SearchIndex index(dir.path() + "kelvanis.db");
+  for (SearchIndex* search : {&index, static_cast<SearchIndex*>(nullptr)}) {
+    SiteResponse found = HandleSiteRequest(
+        dir.path(), "GET", std::string(kSiteBaseUrl) + "py/p/find.py?q=%E3%81%A8%E3%81%86+tower",
+        "", search);
+    EXPECT_EQ(found.status, 200);
+    EXPECT_EQ(found.content_type, "application/json; charset=UTF-8");
+    EXPECT_THAT(found.body, HasSubstr("{\"count\":0,"));  // とう and "tower": no entry has both
+    found = HandleSiteRequest(dir.path(), "GET",
+                              std::string(kSiteBaseUrl) + "py/p/find.py?q=%E3%81%A8%E3%81%86", "",
+                              search);
+    EXPECT_THAT(found.body,
+                HasSubstr("{\"count\":1,\"results\":[{\"id\":1,\"title\":\"東京タワー\""));
+    EXPECT_THAT(found.body, HasSubstr("\"marked\":{\"title\":[\"\",\"東京\",\"タワー\"]"));
+  }
+  EXPECT_EQ(index.size(), 2u);
+
+  std::filesystem::remove(dir.path() + "kelvanis.db");
+  SiteResponse failed = HandleSiteRequest(
+      dir.path(), "GET", std::string(kSiteBaseUrl) + "py/p/find.py?q=a", "", &index);
+  EXPECT_EQ(failed.status, 500);
+  EXPECT_THAT(failed.body, HasSubstr("\"error\":\""));
+  EXPECT_THAT(failed.body, HasSubstr("no such database"));
 }
 
 }  // namespace

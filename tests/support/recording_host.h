@@ -1,6 +1,7 @@
 // A FormHost for tests: records what the window asks of its desktop.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -17,16 +18,27 @@ class RecordingHost : public FormHost {
   void Close() override { ++close_count; }
   void ShowException(const std::string& message) override { exceptions.push_back(message); }
   void ShowStatus(const std::string& text) override { statuses.push_back(text); }
-  // Records the request and, when `spawn` is set, really starts the program
-  // with SpawnDetached.
-  bool StartProgram(const std::vector<std::string>& argv) override;
+  // Records the request and its exit callback (for the test to call) and,
+  // when `spawn` is set, really starts the program with SpawnDetached.
+  bool StartProgram(const std::vector<std::string>& argv,
+                    std::function<void(int exit_status)> on_exit) override;
+  void ShowErrorPage(const std::string& url, const std::string& html) override {
+    error_pages.push_back({url, html});
+  }
 
   void set_exe_name(std::string exe_name) { exe_name_ = std::move(exe_name); }
+
+  struct ErrorPage {
+    std::string url;
+    std::string html;
+  };
 
   int close_count = 0;
   std::vector<std::string> exceptions;
   std::vector<std::string> statuses;
   std::vector<std::vector<std::string>> started;
+  std::vector<std::function<void(int)>> exit_callbacks;  // one per started program
+  std::vector<ErrorPage> error_pages;
   bool spawn = false;
   bool start_result = true;  // what StartProgram answers when `spawn` is off
 

@@ -227,6 +227,36 @@ TEST_F(ToolTest, WithoutDirUsesTheProgramsDataFolder) {
               io_.path() + "file: cannot make the data folder: Not a directory");
 }
 
+TEST_F(ToolTest, SearchPrintsTheBestFirstWithTheFieldsThatMatched) {
+  Init();
+  // 東京 in the description of 1 and the title of 2; ラーメン only in 1.
+  Run({"add",
+       "title=%E5%A4%9C%E6%99%AF&desc=%E6%9D%B1%E4%BA%AC%E3%81%AE%E5%A4%9C&keywd=%E3%83%A9%E3%83%"
+       "BC%E3%83%A1%E3%83%B3&rout="});
+  Run({"add", "title=%E6%9D%B1%E4%BA%AC%E9%A7%85&desc=&keywd=&rout="});
+  Result found = Run({"search", "toukyou"});
+  EXPECT_EQ(0, found.status) << found.err;
+  const std::string date = folder_.Exec("select edate from mcnt where id=2")[0];
+  EXPECT_EQ(0u, found.out.find(
+                    "{\"id\":2,\"title\":\"東京駅\",\"desc\":\"\",\"keywd\":\"\",\"edate\":\"" +
+                    date + "\",\"rout\":\"\",\"matched\":[\"title\"],\"rank\":0,"))
+      << found.out;
+  EXPECT_NE(std::string::npos, found.out.find("\n{\"id\":1,")) << found.out;
+  EXPECT_NE(std::string::npos, found.out.find("\"matched\":[\"desc\"],\"rank\":2")) << found.out;
+  EXPECT_EQ(2, std::count(found.out.begin(), found.out.end(), '\n'));
+
+  Result first = Run({"search", "トウキョウ", "--limit", "1"});
+  EXPECT_EQ(1, std::count(first.out.begin(), first.out.end(), '\n'));
+  EXPECT_EQ(0u, first.out.find("{\"id\":2,"));
+  EXPECT_EQ("", Run({"search", "らーめん 駅"}).out);
+  EXPECT_EQ(0, Run({"search", " "}).status);
+
+  ExpectError(Run({"search", "x", "--limit", "-1"}), "--limit needs a whole number");
+  ExpectError(Run({"search"}), "wrong number of arguments");
+  std::filesystem::remove(folder_.db());
+  ExpectError(Run({"search", "x"}), "no such database");
+}
+
 TEST_F(ToolTest, RenderWritesTheStartPageWithTheSiteUrl) {
   Init();
   WriteFile(folder_.path() + "kelvanis.ini", "[common]\r\nhome_url=http://site.test/\r\n");

@@ -1,0 +1,122 @@
+#include "app/page_dialogs.h"
+
+#include <memory>
+#include <utility>
+
+namespace kelvanis {
+
+namespace {
+
+constexpr char kTitle[] = "Kelvanis";
+
+// A modal message dialog of the program with its two or one buttons; `no`
+// may be null for a dialog with one button, which then answers "yes".
+GtkWidget* NewDialog(GtkWindow* parent, GtkMessageType type, const std::string& text,
+                     const char* no_label, const char* yes_label) {
+  char* valid = g_utf8_make_valid(text.c_str(), static_cast<gssize>(text.size()));
+  GtkWidget* dialog = gtk_message_dialog_new(
+      parent, GtkDialogFlags(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT), type,
+      GTK_BUTTONS_NONE, "%s", valid);
+  g_free(valid);
+  gtk_window_set_title(GTK_WINDOW(dialog), kTitle);
+  if (no_label) gtk_dialog_add_button(GTK_DIALOG(dialog), no_label, GTK_RESPONSE_NO);
+  gtk_dialog_add_button(GTK_DIALOG(dialog), yes_label, GTK_RESPONSE_YES);
+  gtk_dialog_set_default_response(GTK_DIALOG(dialog),
+                                  no_label ? GTK_RESPONSE_NO : GTK_RESPONSE_YES);
+  return dialog;
+}
+
+// A page's dialog while the user answers it. The script dialog is closed,
+// and so answered, when the GTK dialog goes, whatever way it goes.
+struct PageDialog {
+  WebKitScriptDialog* script;
+  GtkEntry* entry;  // the prompt's text field; null for the others
+
+  static void Close(gpointer data, GClosure* /*closure*/) {
+    auto* dialog = static_cast<PageDialog*>(data);
+    webkit_script_dialog_close(dialog->script);
+    webkit_script_dialog_unref(dialog->script);
+    delete dialog;
+  }
+};
+
+void OnPageDialogResponse(GtkDialog* widget, gint response, gpointer data) {
+  auto* dialog = static_cast<PageDialog*>(data);
+  const bool yes = response == GTK_RESPONSE_YES;
+  switch (webkit_script_dialog_get_dialog_type(dialog->script)) {
+    case WEBKIT_SCRIPT_DIALOG_CONFIRM:
+    case WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM:
+      webkit_script_dialog_confirm_set_confirmed(dialog->script, yes);
+      break;
+    case WEBKIT_SCRIPT_DIALOG_PROMPT:
+      // Without a text the prompt answers null, as for Cancel.
+      if (yes)
+        webkit_script_dialog_prompt_set_text(dialog->script, gtk_entry_get_text(dialog->entry));
+      break;
+    case WEBKIT_SCRIPT_DIALOG_ALERT:
+      break;
+  }
+  gtk_widget_destroy(GTK_WIDGET(widget));  // closes the script dialog
+}
+
+gboolean OnScriptDialog(WebKitWebView* /*view*/, WebKitScriptDialog* script, gpointer parent) {
+  const char* message = webkit_script_dialog_get_message(script);
+  const std::string text = message ? message : "";
+  GtkWidget* widget = nullptr;
+  GtkEntry* entry = nullptr;
+  switch (webkit_script_dialog_get_dialog_type(script)) {
+    case WEBKIT_SCRIPT_DIALOG_ALERT:
+      widget = NewDialog(GTK_WINDOW(parent), GTK_MESSAGE_INFO, text, nullptr, "閉じる(_C)");
+      break;
+    case WEBKIT_SCRIPT_DIALOG_CONFIRM:
+      widget = NewDialog(GTK_WINDOW(parent), GTK_MESSAGE_QUESTION, text, "いいえ(_N)", "はい(_Y)");
+      break;
+    case WEBKIT_SCRIPT_DIALOG_PROMPT: {
+      widget = NewDialog(GTK_WINDOW(parent), GTK_MESSAGE_QUESTION, text, "キャンセル(_C)", "OK");
+      entry = GTK_ENTRY(gtk_entry_new());
+      const char* value = webkit_script_dialog_prompt_get_default_text(script);
+      gtk_entry_set_text(entry, value ? value : "");
+      gtk_entry_set_activates_default(entry, TRUE);
+      gtk_dialog_set_default_response(GTK_DIALOG(widget), GTK_RESPONSE_YES);
+      GtkWidget* area = gtk_message_dialog_get_message_area(GTK_MESSAGE_DIALOG(widget));
+      gtk_box_pack_end(GTK_BOX(area), GTK_WIDGET(entry), FALSE, FALSE, 0);
+      break;
+    }
+    case WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM:
+      widget = NewDialog(GTK_WINDOW(parent), GTK_MESSAGE_WARNING,
+                         "このページを離れますか？\n入力した内容は保存されません。",
+                         "このページに留まる(_S)", "ページを離れる(_L)");
+      break;
+  }
+  if (!widget) return FALSE;  // a kind this program does not know: WebKit's own
+  auto* dialog = new PageDialog{webkit_script_dialog_ref(script), entry};
+  g_signal_connect_data(widget, "response", G_CALLBACK(OnPageDialogResponse), dialog,
+                        &PageDialog::Close, GConnectFlags(0));
+  gtk_widget_show_all(widget);
+  return TRUE;
+}
+
+}  // namespace
+
+void ShowPageDialogsAsOwn(WebKitWebView* view, GtkWindow* parent) {
+  g_signal_connect_object(view, "script-dialog", G_CALLBACK(OnScriptDialog), parent,
+                          GConnectFlags(0));
+}
+
+void AskQuestion(GtkWindow* parent, const std::string& question, const char* no_label,
+                 const char* yes_label, std::function<void(bool yes)> on_answer) {
+  GtkWidget* dialog = NewDialog(parent, GTK_MESSAGE_QUESTION, question, no_label, yes_label);
+  using Answer = std::function<void(bool)>;
+  g_signal_connect_data(
+      dialog, "response", G_CALLBACK(+[](GtkDialog* widget, gint response, gpointer data) {
+        // The answer is taken out first: destroying the dialog frees it.
+        Answer answer = std::move(*static_cast<Answer*>(data));
+        gtk_widget_destroy(GTK_WIDGET(widget));
+        answer(response == GTK_RESPONSE_YES);
+      }),
+      new Answer(std::move(on_answer)),
+      +[](gpointer data, GClosure*) { delete static_cast<Answer*>(data); }, GConnectFlags(0));
+  gtk_widget_show_all(dialog);
+}
+
+}  // namespace kelvanis

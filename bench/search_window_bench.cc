@@ -1,0 +1,158 @@
+// From a keystroke to the results painted, in the real window on a private
+// Xvfb, with 10,000 synthetic entries.
+//
+//   search_window_bench [entries]
+//
+// The window opens the search page with Ctrl+K (xdotool); then every
+// character of a few queries is typed as a real key press and release
+// through the XTEST extension. Each time is taken from just before the key
+// press is sent to the moment the page names the query in its title, which
+// it does once the frame with the results has been painted: the X event,
+// WebKit, the page's request, the search, the rendering and the painting
+// all count. It prints every time and the median, and keeps a picture of
+// the page in the build folder (search-page-many.png).
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/gtk_window.h"
+#include "bench/synthetic_entries.h"
+#include "tests/gui/gui_support.h"
+
+// Last: X11's macros would break the headers above.
+#include <X11/extensions/XTest.h>
+#include <gdk/gdkx.h>
+
+namespace kelvanis {
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+// Typed character by character; the box is emptied before each.
+const char* const kQueries[] = {"toukyou", "kouen", "ramen", "shinkansen"};
+
+// The last document title and when it was set.
+struct TitleWatch {
+  std::string title;
+  Clock::time_point at;
+};
+
+void OnTitle(WebKitWebView* view, GParamSpec*, gpointer data) {
+  auto* watch = static_cast<TitleWatch*>(data);
+  const char* title = webkit_web_view_get_title(view);
+  watch->title = title ? title : "";
+  watch->at = Clock::now();
+}
+
+bool Xdotool(const std::vector<std::string>& args) {
+  std::vector<std::string> argv = {"xdotool"};
+  argv.insert(argv.end(), args.begin(), args.end());
+  gui_test::Child xdotool;
+  int code = -1;
+  return xdotool.Start(argv) && xdotool.Wait(&code, 20000) && code == 0;
+}
+
+// A key press and release of the lower-case letter `c`, sent at once.
+void PressKey(Display* display, char c) {
+  const KeyCode code = XKeysymToKeycode(display, XStringToKeysym(std::string(1, c).c_str()));
+  XTestFakeKeyEvent(display, code, True, CurrentTime);
+  XTestFakeKeyEvent(display, code, False, CurrentTime);
+  XFlush(display);
+}
+
+int Run(int entries) {
+  gui_test::TempDir tmp;
+  const fs::path dir = tmp.path() / "program";
+  if (!gui_test::CopyProgramFolder(dir)) {
+    std::fprintf(stderr, "search_window_bench: no program folder to copy\n");
+    return 1;
+  }
+  fs::remove(dir / "kelvanis.db");
+  MakeSyntheticDatabase((dir / "kelvanis.db").string(), entries);
+
+  GtkMainWindow window((dir / "kelvanis").string());
+  TitleWatch watch;
+  WebKitWebView* view = window.browser().view();
+  g_signal_connect(view, "notify::title", G_CALLBACK(OnTitle), &watch);
+  window.Show();
+  if (!gui_test::WaitForPage(view, "page/home.html", 120000)) return 1;
+  const std::string xid =
+      std::to_string(gdk_x11_window_get_xid(gtk_widget_get_window(GTK_WIDGET(window.window()))));
+  if (!Xdotool({"windowfocus", "--sync", xid}) || !Xdotool({"key", "ctrl+k"}) ||
+      !gui_test::WaitForPage(view, "py/p/search.py")) {
+    std::fprintf(stderr, "search_window_bench: the search page did not open\n");
+    return 1;
+  }
+  // The first search builds the index; it is timed apart.
+  auto build_start = Clock::now();
+  if (!Xdotool({"type", "x"}) ||
+      !gui_test::RunUntil([&] { return watch.title == "x — 検索"; }, 120000)) {
+    return 1;
+  }
+  std::printf("first keystroke (index built, %d entries): %.1f ms\n", entries,
+              std::chrono::duration<double, std::milli>(watch.at - build_start).count());
+
+  // A connection of its own for the key events.
+  std::unique_ptr<Display, decltype(&XCloseDisplay)> display(XOpenDisplay(nullptr), XCloseDisplay);
+  if (!display) return 1;
+  std::vector<double> times;
+  for (const char* query : kQueries) {
+    if (!Xdotool({"key", "ctrl+a", "BackSpace"}) ||
+        !gui_test::RunUntil([&] { return watch.title == "検索"; })) {
+      return 1;
+    }
+    std::string typed;
+    for (const char* c = query; *c != '\0'; ++c) {
+      typed += *c;
+      const std::string expected = typed + " — 検索";
+      const auto start = Clock::now();
+      PressKey(display.get(), *c);
+      if (!gui_test::RunUntil([&] { return watch.title == expected; })) {
+        std::fprintf(stderr, "search_window_bench: no results for \"%s\"\n", typed.c_str());
+        return 1;
+      }
+      const double ms = std::chrono::duration<double, std::milli>(watch.at - start).count();
+      times.push_back(ms);
+      std::printf("%-12s %7.1f ms\n", typed.c_str(), ms);
+    }
+  }
+  // The page once settled, for a look: build/search-page-many.png.
+  gui_test::RunFor(300);
+  GdkWindow* shown = gtk_widget_get_window(GTK_WIDGET(window.window()));
+  if (GdkPixbuf* shot = gdk_pixbuf_get_from_window(shown, 0, 0, gdk_window_get_width(shown),
+                                                   gdk_window_get_height(shown))) {
+    gdk_pixbuf_save(shot, KELVANIS_BUILD_DIR "/search-page-many.png", "png", nullptr, nullptr);
+    g_object_unref(shot);
+  }
+  std::vector<double> sorted = times;
+  std::sort(sorted.begin(), sorted.end());
+  std::printf(
+      "\nkeystroke to painted results, %zu keystrokes, %d entries: median %.1f ms, "
+      "fastest %.1f ms, slowest %.1f ms\n",
+      sorted.size(), entries, sorted[sorted.size() / 2], sorted.front(), sorted.back());
+  return 0;
+}
+
+}  // namespace
+}  // namespace kelvanis
+
+int main(int argc, char** argv) {
+  const int entries = argc > 1 ? std::atoi(argv[1]) : 10000;
+  if (!kelvanis::gui_test::StartXvfb()) {
+    std::fprintf(stderr, "search_window_bench: Xvfb could not be started\n");
+    return 1;
+  }
+  g_set_prgname("Kelvanis");
+  int result = 1;
+  if (gtk_init_check(&argc, &argv)) result = kelvanis::Run(entries);
+  kelvanis::gui_test::StopXvfb();
+  return result;
+}

@@ -1,0 +1,173 @@
+// Script of the local service's search page (py/p/search.py).
+//
+// Every change of the box asks find.py beside the page for the entries that
+// match and shows them under it; while an input method composes, the search
+// waits for the composition to end. The first result is selected; the arrow
+// keys move the selection, Enter or a click opens the entry's viewer
+// (view.py?id=N). Once the results are painted, the document title names
+// the query (the benchmark of the window waits for it).
+//
+// Entry data is only ever handled as text (text nodes), never parsed as
+// markup.
+
+"use strict";
+
+(function () {
+  var box = document.getElementById("q");
+  var list = document.getElementById("results");
+  var count = document.getElementById("count");
+  if (!box || !list || !count) return;
+
+  var composing = false;
+  var asked = 0; // number of the latest request
+  var askedFor = ""; // and its query; an empty box needs no answer
+  var selected = -1;
+
+  function items() {
+    return list.querySelectorAll("li.hit");
+  }
+
+  function select(index) {
+    var hits = items();
+    if (selected >= 0 && selected < hits.length) hits[selected].classList.remove("selected");
+    selected = hits.length ? Math.max(0, Math.min(index, hits.length - 1)) : -1;
+    if (selected >= 0) {
+      hits[selected].classList.add("selected");
+      hits[selected].scrollIntoView({ block: "nearest" });
+    }
+  }
+
+  function open(hit) {
+    if (hit) window.location.href = "view.py?id=" + encodeURIComponent(hit.dataset.id);
+  }
+
+  // A MarkedText (pieces alternating unmarked and marked) as nodes of `parent`.
+  function appendMarked(parent, pieces) {
+    for (var i = 0; i < pieces.length; i++) {
+      if (pieces[i] === "") continue;
+      if (i % 2 === 1) {
+        var mark = document.createElement("mark");
+        mark.className = "kwmark";
+        mark.textContent = pieces[i];
+        parent.appendChild(mark);
+      } else {
+        parent.appendChild(document.createTextNode(pieces[i]));
+      }
+    }
+  }
+
+  function line(className, pieces) {
+    var element = document.createElement("div");
+    element.className = className;
+    appendMarked(element, pieces);
+    return element;
+  }
+
+  function hitItem(hit) {
+    var item = document.createElement("li");
+    item.className = "hit";
+    item.dataset.id = String(hit.id);
+    item.appendChild(line("htitle", hit.title ? hit.marked.title : ["(無題)"]));
+    if (hit.desc) item.appendChild(line("hdesc", hit.marked.desc));
+    var foot = document.createElement("div");
+    foot.className = "hfoot";
+    if (hit.keywd) {
+      var words = document.createElement("span");
+      words.className = "hkwd";
+      appendMarked(words, hit.marked.keywd);
+      foot.appendChild(words);
+    }
+    var date = document.createElement("span");
+    date.className = "hdate";
+    date.textContent = hit.edate;
+    foot.appendChild(date);
+    item.appendChild(foot);
+    // The route only where a word was found in it.
+    if (hit.matched.indexOf("rout") >= 0) item.appendChild(line("hrout", hit.marked.rout));
+    item.addEventListener("click", function () {
+      open(item);
+    });
+    return item;
+  }
+
+  function show(query, answer) {
+    list.textContent = "";
+    selected = -1;
+    if (answer.error) {
+      count.textContent = "検索できません: " + answer.error;
+    } else if (query.trim() === "") {
+      count.textContent = "";
+    } else if (answer.count === 0) {
+      count.textContent = "見つかりません";
+    } else {
+      var shown = answer.results.length;
+      count.textContent =
+        answer.count + " 件" + (answer.count > shown ? "（先頭の " + shown + " 件を表示）" : "");
+    }
+    var fragment = document.createDocumentFragment();
+    answer.results.forEach(function (hit) {
+      fragment.appendChild(hitItem(hit));
+    });
+    list.appendChild(fragment);
+    select(0);
+    // Named in the title once the frame with the results is painted: the
+    // task after the next animation frame runs after its painting.
+    requestAnimationFrame(function () {
+      setTimeout(function () {
+        document.title = query ? query + " — 検索" : "検索";
+      }, 0);
+    });
+  }
+
+  function search() {
+    var query = box.value;
+    // The same text again: an input method may end one composition twice,
+    // and an input event may follow its end.
+    if (query === askedFor) return;
+    askedFor = query;
+    var number = ++asked;
+    var request = new XMLHttpRequest();
+    request.open("GET", "find.py?q=" + encodeURIComponent(query));
+    request.onload = function () {
+      if (number !== asked) return; // a later keystroke has asked again
+      var answer;
+      try {
+        answer = JSON.parse(request.responseText);
+      } catch (error) {
+        answer = { count: 0, results: [], error: "応答を読めません" };
+      }
+      show(query, answer);
+    };
+    request.onerror = function () {
+      if (number === asked) show(query, { count: 0, results: [], error: "応答がありません" });
+    };
+    request.send();
+  }
+
+  box.addEventListener("compositionstart", function () {
+    composing = true;
+  });
+  box.addEventListener("compositionend", function () {
+    composing = false;
+    search();
+  });
+  box.addEventListener("input", function (event) {
+    if (!composing && !event.isComposing) search();
+  });
+  box.addEventListener("keydown", function (event) {
+    if (event.isComposing || event.keyCode === 229) return; // the input method's keys
+    if (event.key === "ArrowDown") {
+      select(selected + 1);
+    } else if (event.key === "ArrowUp") {
+      select(selected - 1);
+    } else if (event.key === "Enter") {
+      open(items()[selected]);
+    } else {
+      return;
+    }
+    event.preventDefault();
+  });
+
+  box.focus();
+  if (box.value) search();
+})();

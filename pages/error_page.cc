@@ -1,0 +1,79 @@
+#include "pages/error_page.h"
+
+#include "codec/utf8_check.h"
+#include "pages/html.h"
+
+namespace kelvanis {
+
+namespace {
+
+std::string Text(std::string_view text) { return HtmlEscape(ValidUtf8(text)); }
+
+// One <p> for each line of `text`.
+std::string Paragraphs(std::string_view text) {
+  std::string html;
+  size_t start = 0;
+  while (start <= text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string_view::npos) end = text.size();
+    if (end > start) html += "<p>" + Text(text.substr(start, end - start)) + "</p>\n";
+    start = end + 1;
+  }
+  return html;
+}
+
+bool StartsWith(std::string_view text, std::string_view prefix) {
+  return text.substr(0, prefix.size()) == prefix;
+}
+
+}  // namespace
+
+std::string ErrorPage(const ErrorPageText& text) {
+  std::string page =
+      "<!DOCTYPE html>\n"
+      "<html lang=\"ja\">\n"
+      "<head>\n"
+      "<meta charset=\"UTF-8\">\n"
+      "<title>Kelvanis</title>\n"
+      "<style>\n"
+      "body { font-family: \"Noto Sans CJK JP\", \"Noto Sans JP\", \"IPAPGothic\", sans-serif;\n"
+      "       margin: 2em 3em; color: #222; }\n"
+      "h1 { font-size: 1.4em; color: #a00; }\n"
+      ".advice { background: #f4f4f4; border-left: 4px solid #888; padding: 0.2em 1em; }\n"
+      ".detail { font-size: 0.8em; color: #666; }\n"
+      "</style>\n"
+      "</head>\n"
+      "<body class=\"error-page\">\n"
+      "<h1>" +
+      Text(text.heading) + "</h1>\n";
+  page += "<div class=\"reason\">\n" + Paragraphs(text.reason) + "</div>\n";
+  page += "<div class=\"advice\">\n" + Paragraphs(text.advice) + "</div>\n";
+  if (!text.detail.empty()) {
+    page += "<p class=\"detail\">詳細：" + Text(text.detail) + "</p>\n";
+  }
+  page +=
+      "<p class=\"keys\">F5 キーで読み込み直し、Alt+H でホームへ戻ります。</p>\n"
+      "</body></html>\n";
+  return page;
+}
+
+ErrorPageText LoadErrorText(std::string_view url, std::string_view message) {
+  ErrorPageText text;
+  text.heading = "ページを表示できません";
+  text.reason = "次のページを読み込めませんでした：" + std::string(url);
+  if (StartsWith(url, "file:")) {
+    text.advice =
+        "ファイルがあり、読み取りできるか確かめてください。"
+        "プログラムのフォルダの page フォルダにあるはずのファイルです。";
+  } else if (StartsWith(url, "http:") || StartsWith(url, "https:")) {
+    text.advice =
+        "ネットワークにつながっているか、"
+        "kelvanis.ini の [common] にある home_url のアドレスが正しいか確かめてください。";
+  } else {
+    text.advice = "アドレスが正しいか確かめてください。";
+  }
+  text.detail = std::string(message);
+  return text;
+}
+
+}  // namespace kelvanis

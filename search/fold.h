@@ -1,0 +1,39 @@
+// The one form in which the search engine compares text.
+//
+// Folding applies Unicode NFKC with case folding (ICU's NFKC_Casefold: full
+// and half width, compatibility forms and letter case meet, default
+// ignorables go) and then turns katakana into hiragana, so "ＡＢＣ", "abc" and
+// "ABC" fold alike, and so do "カフェ", "かふぇ" and "ｶﾌｪ". The long-vowel mark
+// and small kana stay as they are. Queries and stored texts are folded the
+// same way.
+//
+// The loose form of folded kana also drops what romaji usually leaves out:
+// the long-vowel mark and a vowel that lengthens the one before it (おう,
+// おお, うう, ああ, いい, ええ; once each), so that "tokyo" (ときょ) meets
+// とうきょう.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "search/mapped_text.h"
+
+namespace kelvanis {
+
+// The folded form of UTF-8 `text`, mapped back to it. Ill-formed bytes fold
+// to U+FFFD.
+MappedText FoldMapped(std::string_view text);
+
+// The folded form alone.
+std::string Fold(std::string_view text);
+
+// The loose form of folded text, mapped back to what `folded` maps to.
+MappedText LooseMapped(const MappedText& folded);
+
+// The loose form alone.
+std::string Loose(std::string_view folded);
+
+// True for a kanji: CJK ideographs of every block, 々, 〆 and ヶ.
+bool IsKanji(char32_t code_point);
+
+}  // namespace kelvanis

@@ -1,0 +1,23 @@
+// Search results as JSON, the same for the local service and kelvanis-db.
+#pragma once
+
+#include <string>
+
+#include "search/search_index.h"
+
+namespace kelvanis {
+
+// One hit as a one-line JSON object:
+//   {"id":3,"title":"…","desc":"…","keywd":"…","edate":"…","rout":"…",
+//    "matched":["title","keywd"],"rank":0,
+//    "marked":{"title":[…],"desc":[…],"keywd":[…],"rout":[…]}}
+// "matched" names the fields where a word occurs; each "marked" array holds
+// the pieces of a MarkedText (unmarked, marked, unmarked, …), "desc" an
+// excerpt.
+std::string HitJson(const SearchHit& hit);
+
+// A whole result: {"count":N,"results":[hits…]}, with "error":"…" added
+// when no search could be made.
+std::string ResultJson(const SearchResult& result);
+
+}  // namespace kelvanis

@@ -1,0 +1,212 @@
+// The search page in the real window, driven by real key events (xdotool):
+// Ctrl+K opens it, a reading typed into its box finds the entry, Enter opens
+// the entry's viewer; entries that kelvanis-db adds or deletes while the
+// window is open are found or gone at the next keystroke.
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/gtk_window.h"
+#include "tests/gui/gui_support.h"
+
+// Last: X11's macros (None, Status) would break the headers above.
+#include <gdk/gdkx.h>
+
+namespace kelvanis {
+namespace {
+
+namespace fs = std::filesystem;
+using gui_test::EvalJs;
+using gui_test::RunUntil;
+
+class SearchPageTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = tmp_.path() / "program";
+    ASSERT_TRUE(gui_test::CopyProgramFolder(dir_)) << "KELVANIS_PROGRAM_DIR not copied";
+    // 東京タワー (newest), 大阪城, and an older entry with 東京 in its description only.
+    ASSERT_EQ("1", Tool({"add", "title=%E5%A4%A7%E9%98%AA%E5%9F%8E&desc=&keywd=&rout="}));
+    ASSERT_EQ("2", Tool({"add",
+                         "title=%E6%97%85%E3%81%AE%E3%83%A1%E3%83%A2&desc=%E6%9D%B1%E4%BA%AC"
+                         "%E3%81%A7%E9%A3%9F%E3%81%B9%E3%81%9F&keywd=&rout="}));
+    ASSERT_EQ("3", Tool({"add",
+                         "title=%E6%9D%B1%E4%BA%AC%E3%82%BF%E3%83%AF%E3%83%BC&desc=%E5%A4%9C"
+                         "%E6%99%AF&keywd=%E8%A6%B3%E5%85%89&rout="}));
+    window_ = std::make_unique<GtkMainWindow>((dir_ / "kelvanis").string());
+    window_->Show();
+    ASSERT_TRUE(gui_test::WaitForPage(view(), "page/home.html"));
+    xid_ = std::to_string(
+        gdk_x11_window_get_xid(gtk_widget_get_window(GTK_WIDGET(window_->window()))));
+    ASSERT_TRUE(Xdotool({"windowfocus", "--sync", xid_}));  // key events go to the window
+  }
+
+  void TearDown() override {
+    window_.reset();
+    gui_test::RunFor(100);
+  }
+
+  WebKitWebView* view() { return window_->browser().view(); }
+  std::string Run(const std::string& script) { return EvalJs(view(), script); }
+  std::string Uri() {
+    const char* uri = webkit_web_view_get_uri(view());
+    return uri ? uri : "";
+  }
+
+  // Runs kelvanis-db --dir PROGRAM args... and returns its first line of
+  // output, or "(failed)" when it fails.
+  std::string Tool(const std::vector<std::string>& args) {
+    std::vector<std::string> argv = {(dir_ / "kelvanis-db").string(), "--dir", dir_.string()};
+    argv.insert(argv.end(), args.begin(), args.end());
+    gui_test::Child tool;
+    std::string line;
+    int code = -1;
+    if (!tool.Start(argv, true)) return "(failed)";
+    tool.ReadLine(&line, 2000);
+    return tool.Wait(&code, 10000) && code == 0 ? line : "(failed)";
+  }
+
+  // Runs xdotool with `args` while the window goes on handling its events.
+  bool Xdotool(const std::vector<std::string>& args) {
+    std::vector<std::string> argv = {"xdotool"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    gui_test::Child xdotool;
+    int code = -1;
+    return xdotool.Start(argv) && xdotool.Wait(&code, 20000) && code == 0;
+  }
+
+  // A real click (XTEST) in the middle of the element `selector` selects.
+  bool ClickElement(const std::string& selector) {
+    const std::string box =
+        Run("var r = document.querySelector('" + selector +
+            "').getBoundingClientRect(); "
+            "Math.round(r.left + r.width / 2) + ' ' + Math.round(r.top + r.height / 2)");
+    int x = 0, y = 0;
+    if (std::sscanf(box.c_str(), "%d %d", &x, &y) != 2) return false;
+    int window_x = 0, window_y = 0;
+    gtk_widget_translate_coordinates(GTK_WIDGET(view()), GTK_WIDGET(window_->window()), x, y,
+                                     &window_x, &window_y);
+    return Xdotool({"mousemove", "--window", xid_, "--sync", std::to_string(window_x),
+                    std::to_string(window_y)}) &&
+           Xdotool({"click", "1"});
+  }
+
+  enum class Way { kCtrlK, kStartPageLink };
+
+  // Opens the search page with real input events (XTEST, to the focused
+  // window), then types `text` into its box.
+  void OpenSearchAndType(Way way, const std::string& text) {
+    OpenSearch(way);
+    ASSERT_TRUE(Xdotool({"type", "--delay", "80", text}));
+  }
+
+  void OpenSearch(Way way) {
+    if (way == Way::kCtrlK) {
+      ASSERT_TRUE(Xdotool({"key", "ctrl+k"}));
+    } else {
+      ASSERT_TRUE(ClickElement("#findlink"));
+    }
+    ASSERT_TRUE(RunUntil([&] {
+      return Uri().find("py/p/search.py") != std::string::npos &&
+             !webkit_web_view_is_loading(view()) &&
+             Run("document.activeElement && document.activeElement.id") == "q";
+    }));
+  }
+
+  // The titles of the results once the page shows those for `query`.
+  std::vector<std::string> ResultsFor(const std::string& query) {
+    std::vector<std::string> titles;
+    const std::string title = query + " — 検索";
+    if (!RunUntil([&] { return Run("document.title") == title; })) return {"(no results shown)"};
+    const std::string text =
+        Run("Array.from(document.querySelectorAll('li.hit .htitle')).map(e => e.textContent)"
+            ".join('\\n')");
+    for (size_t at = 0; at < text.size();) {
+      size_t end = std::min(text.find('\n', at), text.size());
+      titles.push_back(text.substr(at, end - at));
+      at = end + 1;
+    }
+    return titles;
+  }
+
+  void SaveScreenshot(const std::string& name) {
+    gui_test::RunFor(300);
+    GdkWindow* gdk_window = gtk_widget_get_window(GTK_WIDGET(window_->window()));
+    GdkPixbuf* shot = gdk_pixbuf_get_from_window(gdk_window, 0, 0, gdk_window_get_width(gdk_window),
+                                                 gdk_window_get_height(gdk_window));
+    ASSERT_NE(shot, nullptr);
+    EXPECT_TRUE(gdk_pixbuf_save(shot, (fs::path(KELVANIS_BUILD_DIR) / name).c_str(), "png", nullptr,
+                                nullptr));
+    g_object_unref(shot);
+  }
+
+  gui_test::TempDir tmp_;
+  fs::path dir_;
+  std::unique_ptr<GtkMainWindow> window_;
+  std::string xid_;
+};
+
+TEST_F(SearchPageTest, TypedReadingFindsTheEntryAndEnterOpensIt) {
+  OpenSearchAndType(Way::kCtrlK, "とうきょう");
+  EXPECT_EQ((std::vector<std::string>{"東京タワー", "旅のメモ"}), ResultsFor("とうきょう"));
+  EXPECT_EQ("東京", Run("document.querySelector('li.hit.selected mark').textContent"));
+  EXPECT_EQ("2 件", Run("document.getElementById('count').textContent"));
+  SaveScreenshot("search-page.png");
+
+  // Down selects the second result, Up the first again; Enter opens it.
+  ASSERT_TRUE(Xdotool({"key", "Down"}));
+  EXPECT_TRUE(RunUntil([&] {
+    return Run("document.querySelector('li.hit.selected .htitle').textContent") == "旅のメモ";
+  }));
+  ASSERT_TRUE(Xdotool({"key", "Up", "Return"}));
+  ASSERT_TRUE(RunUntil([&] {
+    return Uri().find("py/p/view.py?id=3") != std::string::npos &&
+           !webkit_web_view_is_loading(view());
+  }));
+  EXPECT_EQ("東京タワー", Run("document.querySelector('h2.etitle').textContent"));
+}
+
+// An input method's composition (GTK's own: Ctrl+Shift+U and a code point)
+// is searched for only when it ends, once. (GTK's ends it twice: first with
+// the preedit gone, then with the text.)
+TEST_F(SearchPageTest, SearchesWhenTheCompositionEnds) {
+  OpenSearch(Way::kCtrlK);
+  Run("window.asked = 0; var send = XMLHttpRequest.prototype.send;"
+      "XMLHttpRequest.prototype.send = function () { window.asked++; send.apply(this, arguments); "
+      "};");
+  ASSERT_TRUE(Xdotool({"key", "ctrl+shift+u"}));
+  ASSERT_TRUE(Xdotool({"type", "--delay", "80", "6771"}));  // 東
+  gui_test::RunFor(500);
+  EXPECT_EQ("0", Run("String(window.asked)"));
+  ASSERT_TRUE(Xdotool({"key", "space"}));
+  EXPECT_EQ((std::vector<std::string>{"東京タワー", "旅のメモ"}), ResultsFor("東"));
+  EXPECT_EQ("1", Run("String(window.asked)"));
+}
+
+// The page is opened from the start page's link this time, and the result
+// with a click.
+TEST_F(SearchPageTest, ChangesByKelvanisDbAreFoundAtTheNextKeystroke) {
+  OpenSearchAndType(Way::kStartPageLink, "tokyo");
+  EXPECT_EQ((std::vector<std::string>{"東京タワー", "旅のメモ"}), ResultsFor("tokyo"));
+
+  // Another process adds 東京駅 and deletes 東京タワー while the page is open.
+  ASSERT_EQ("4", Tool({"add", "title=%E6%9D%B1%E4%BA%AC%E9%A7%85&desc=&keywd=&rout="}));
+  ASSERT_EQ("", Tool({"delete", "id=3"}));
+  ASSERT_TRUE(Xdotool({"type", "--delay", "80", "u"}));
+  EXPECT_EQ((std::vector<std::string>{"東京駅", "旅のメモ"}), ResultsFor("tokyou"));
+
+  // A click on the second result opens it.
+  ASSERT_TRUE(ClickElement("li.hit:nth-child(2)"));
+  ASSERT_TRUE(RunUntil([&] {
+    return Uri().find("py/p/view.py?id=2") != std::string::npos &&
+           !webkit_web_view_is_loading(view());
+  }));
+  EXPECT_EQ("旅のメモ", Run("document.querySelector('h2.etitle').textContent"));
+}
+
+}  // namespace
+}  // namespace kelvanis

@@ -1,0 +1,506 @@
+// What the window tells the user and how it answers the keyboard, on a fresh
+// copy of the program folder, driven with real key and mouse events through
+// xdotool: the status line after each operation, the program's own dialogs
+// (page questions, unsaved edits, the official site), error pages and the
+// shortcuts. Each new screen is saved in the build folder.
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+#include <netinet/in.h>
+#include <sqlite3.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "app/gtk_window.h"
+#include "tests/gui/gui_support.h"
+
+namespace kelvanis {
+namespace {
+
+namespace fs = std::filesystem;
+using gui_test::ClickElement;
+using gui_test::ClickWidget;
+using gui_test::DialogButton;
+using gui_test::DialogText;
+using gui_test::PressKeys;
+using gui_test::RunFor;
+using gui_test::RunUntil;
+using gui_test::SaveScreen;
+using gui_test::TypeText;
+using gui_test::WaitForMessageDialog;
+
+// A loopback TCP port that was free a moment ago.
+int FreePort() {
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t size = sizeof address;
+  bind(fd, reinterpret_cast<sockaddr*>(&address), size);
+  getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
+  close(fd);
+  return ntohs(address.sin_port);
+}
+
+class WindowTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = tmp_.path() / "program";
+    ASSERT_TRUE(gui_test::CopyProgramFolder(dir_));
+    fs::remove(dir_ / "page" / "home.html");
+  }
+
+  void TearDown() override {
+    window_.reset();
+    RunFor(100);
+  }
+
+  void StartWindow() {
+    window_ = std::make_unique<GtkMainWindow>((dir_ / "kelvanis").string());
+    window_->Show();
+    ASSERT_TRUE(gui_test::WaitForPage(view(), "page/home.html"));
+  }
+
+  WebKitWebView* view() { return window_->browser().view(); }
+  GtkWidget* top() { return GTK_WIDGET(window_->window()); }
+  std::string Run(const std::string& script) { return gui_test::EvalJs(view(), script); }
+  std::string Uri() {
+    const char* uri = webkit_web_view_get_uri(view());
+    return uri ? uri : "";
+  }
+  std::string Text() { return Run("document.body ? document.body.innerText : ''"); }
+
+  std::string Status() {
+    GtkWidget* area = gtk_statusbar_get_message_area(window_->status_bar());
+    GList* children = gtk_container_get_children(GTK_CONTAINER(area));
+    std::string text;
+    if (children && GTK_IS_LABEL(children->data))
+      text = gtk_label_get_text(GTK_LABEL(children->data));
+    g_list_free(children);
+    return text;
+  }
+  bool WaitForStatus(const std::string& text) {
+    return RunUntil([&] { return Status() == text; }, 10000);
+  }
+
+  // Marks the page on show, so that FreshPage can tell its successor.
+  void Mark() { Run("window.__kelvanisOld = true"); }
+  // Waits for a page that was not marked, whose URL holds `part`.
+  bool FreshPage(const std::string& part) {
+    return RunUntil([&] {
+      return Uri().find(part) != std::string::npos && !webkit_web_view_is_loading(view()) &&
+             Run("window.__kelvanisOld === true ? 'old' : document.readyState") == "complete";
+    });
+  }
+
+  // Clicks the element and waits for the page it leads to.
+  bool Follow(const std::string& selector, const std::string& part) {
+    Mark();
+    return ClickElement(view(), selector) && FreshPage(part);
+  }
+
+  int Rows() {
+    sqlite3* db = nullptr;
+    int count = -1;
+    if (sqlite3_open((dir_ / "kelvanis.db").c_str(), &db) == SQLITE_OK) {
+      sqlite3_exec(
+          db, "select count(*) from mcnt",
+          +[](void* out, int, char** values, char**) {
+            *static_cast<int*>(out) = std::atoi(values[0]);
+            return 0;
+          },
+          &count, nullptr);
+    }
+    sqlite3_close(db);
+    return count;
+  }
+
+  bool AddWithTool(const std::string& form) {
+    gui_test::Child tool;
+    int code = -1;
+    return tool.Start({(dir_ / "kelvanis-db").string(), "--dir", dir_.string(), "add", form}) &&
+           tool.Wait(&code, 10000) && code == 0;
+  }
+
+  // A program `name` in a folder put first on PATH for the test, running
+  // `script` (shell) after it recorded its arguments in `name`.args.
+  fs::path FakeProgram(const std::string& name, const std::string& script) {
+    fs::path bin = tmp_.path() / "bin";
+    fs::create_directories(bin);
+    gui_test::WriteFile(bin / name, "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" +
+                                        (bin / (name + ".args")).string() + "'\n" + script + "\n");
+    fs::permissions(bin / name, fs::perms::owner_all);
+    if (old_path_.empty()) {
+      old_path_ = std::getenv("PATH");
+      setenv("PATH", (bin.string() + ":" + old_path_).c_str(), 1);
+    }
+    return bin / (name + ".args");
+  }
+
+  void SetHomeUrl(const std::string& url) {
+    gui_test::WriteFile(dir_ / "kelvanis.ini", "[common]\r\nhome_url=" + url + "\r\n");
+  }
+
+  ~WindowTest() override {
+    if (!old_path_.empty()) setenv("PATH", old_path_.c_str(), 1);
+  }
+
+  gui_test::TempDir tmp_;
+  fs::path dir_;
+  std::unique_ptr<GtkMainWindow> window_;
+  std::string old_path_;
+};
+
+TEST_F(WindowTest, StatusLineSaysWhatNewEditSearchAndDeleteDid) {
+  StartWindow();
+  EXPECT_TRUE(WaitForStatus("全 0 件")) << Status();
+
+  ASSERT_TRUE(Follow("a[href*='new.py']", "new.py"));
+  ASSERT_TRUE(ClickElement(view(), "form[action*='new_entry.py'] input[name=title]"));
+  ASSERT_TRUE(TypeText(top(), "東京タワー"));
+  ASSERT_TRUE(ClickElement(view(), "form[action*='new_entry.py'] input[name=keywd]"));
+  ASSERT_TRUE(TypeText(top(), "観光 夜景"));
+  ASSERT_TRUE(Follow("form[action*='new_entry.py'] [type=submit]", "view.py"));
+  EXPECT_TRUE(WaitForStatus("登録しました（番号 1）")) << Status();
+  EXPECT_EQ(Rows(), 1);
+  EXPECT_NE(Text().find("東京タワー"), std::string::npos);
+  SaveScreen("status-new.png");
+
+  ASSERT_TRUE(ClickElement(view(), "form[action*='edit_entryp.py'] input[name=title]"));
+  ASSERT_TRUE(PressKeys(top(), "ctrl+a"));
+  ASSERT_TRUE(TypeText(top(), "スカイツリー"));
+  ASSERT_TRUE(Follow("form[action*='edit_entryp.py'] [type=submit]", "view.py"));
+  EXPECT_TRUE(WaitForStatus("更新しました")) << Status();
+  EXPECT_NE(Text().find("スカイツリー"), std::string::npos);
+  SaveScreen("status-edit.png");
+
+  Mark();
+  ASSERT_TRUE(PressKeys(top(), "alt+h"));
+  ASSERT_TRUE(FreshPage("page/home.html"));
+  EXPECT_TRUE(WaitForStatus("全 1 件")) << Status();
+  ASSERT_TRUE(PressKeys(top(), "ctrl+f"));
+  ASSERT_TRUE(TypeText(top(), "夜景"));
+  Mark();
+  ASSERT_TRUE(PressKeys(top(), "Return"));
+  ASSERT_TRUE(FreshPage("key="));
+  EXPECT_TRUE(WaitForStatus("「夜景」：1 件")) << Status();
+  SaveScreen("status-search.png");
+
+  // The delete question is the program's own dialog and names the entry;
+  // "いいえ" keeps it, "はい" deletes it.
+  ASSERT_TRUE(Follow("a[href*='viewlink(1)']", "view.py"));
+  ASSERT_TRUE(ClickElement(view(), "form[action*='edit_delep.py'] [type=submit]"));
+  GtkMessageDialog* dialog = WaitForMessageDialog();
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_EQ(std::string(gtk_window_get_title(GTK_WINDOW(dialog))), "Kelvanis");
+  EXPECT_EQ(DialogText(dialog), "「スカイツリー」を削除しますか？");
+  EXPECT_EQ(gtk_window_get_transient_for(GTK_WINDOW(dialog)), window_->window());
+  EXPECT_TRUE(gtk_window_get_modal(GTK_WINDOW(dialog)));
+  SaveScreen("delete-question.png");
+  ASSERT_TRUE(ClickWidget(DialogButton(dialog, "いいえ(_N)")));
+  EXPECT_TRUE(RunUntil([] { return gui_test::ShownMessageDialog() == nullptr; }));
+  RunFor(500);
+  EXPECT_NE(Uri().find("view.py"), std::string::npos);
+  EXPECT_EQ(Rows(), 1);
+
+  Mark();  // the page's scripts wait while the question is open
+  ASSERT_TRUE(ClickElement(view(), "form[action*='edit_delep.py'] [type=submit]"));
+  dialog = WaitForMessageDialog();
+  ASSERT_NE(dialog, nullptr);
+  ASSERT_TRUE(ClickWidget(DialogButton(dialog, "はい(_Y)")));
+  ASSERT_TRUE(FreshPage("page/home.html"));
+  EXPECT_TRUE(WaitForStatus("削除しました：「スカイツリー」　全 0 件")) << Status();
+  EXPECT_EQ(Rows(), 0);
+  SaveScreen("status-delete.png");
+}
+
+// A form page that marks itself changed and asks before it is left while
+// marked, as the service's forms do. Once the window has asked, the page
+// must not ask a second time.
+constexpr char kFormPage[] =
+    "<!DOCTYPE html><html><head><meta charset=\"UTF-8\"></head><body>"
+    "<h2>フォーム</h2><input name=\"title\" size=\"40\""
+    " oninput=\"document.body.dataset.dirty = '1'\">"
+    "<script>window.onbeforeunload = function (e) {"
+    " if (document.body.dataset.dirty === '1') { e.preventDefault(); e.returnValue = ''; } };"
+    "</script></body></html>";
+
+TEST_F(WindowTest, UnsavedEditsAreAskedAboutBeforeHomeAndQuit) {
+  const fs::path form = dir_ / "form.html";
+  gui_test::WriteFile(form, kFormPage);
+  const std::string form_url = "file://" + form.string();
+  StartWindow();
+  auto open_form = [&](bool change) {
+    window_->browser().Navigate(form_url);
+    ASSERT_TRUE(gui_test::WaitForPage(view(), "form.html"));
+    if (!change) return;
+    ASSERT_TRUE(ClickElement(view(), "input[name=title]"));
+    ASSERT_TRUE(TypeText(top(), "abc"));
+    ASSERT_EQ(Run("document.body.dataset.dirty"), "1");
+  };
+
+  // An unchanged form is left at once.
+  open_form(false);
+  Mark();
+  ASSERT_TRUE(PressKeys(top(), "alt+h"));
+  ASSERT_TRUE(FreshPage("page/home.html"));
+  EXPECT_EQ(gui_test::ShownMessageDialog(), nullptr);
+
+  // A changed one asks; "編集を続ける" stays with the edits.
+  open_form(true);
+  ASSERT_TRUE(PressKeys(top(), "alt+h"));
+  GtkMessageDialog* dialog = WaitForMessageDialog();
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_EQ(std::string(gtk_window_get_title(GTK_WINDOW(dialog))), "Kelvanis");
+  EXPECT_EQ(DialogText(dialog),
+            "入力した内容はまだ保存されていません。\n保存せずにこのページを離れますか？");
+  EXPECT_EQ(gtk_window_get_transient_for(GTK_WINDOW(dialog)), window_->window());
+  SaveScreen("unsaved-question.png");
+  ASSERT_TRUE(ClickWidget(DialogButton(dialog, "編集を続ける(_K)")));
+  RunFor(1000);
+  EXPECT_NE(Uri().find("form.html"), std::string::npos);
+  EXPECT_EQ(Run("document.querySelector('input').value"), "abc");
+
+  // "保存せずに移動" leaves for the start page.
+  Mark();
+  ASSERT_TRUE(PressKeys(top(), "alt+h"));
+  dialog = WaitForMessageDialog();
+  ASSERT_NE(dialog, nullptr);
+  ASSERT_TRUE(ClickWidget(DialogButton(dialog, "保存せずに移動(_L)")));
+  ASSERT_TRUE(FreshPage("page/home.html"));
+  EXPECT_EQ(gui_test::ShownMessageDialog(), nullptr);
+
+  // Ctrl+Q asks the same before quitting; kept, the window stays.
+  open_form(true);
+  ASSERT_TRUE(PressKeys(top(), "ctrl+q"));
+  dialog = WaitForMessageDialog();
+  ASSERT_NE(dialog, nullptr);
+  ASSERT_NE(DialogButton(dialog, "保存せずに終了(_Q)"), nullptr);
+  ASSERT_TRUE(ClickWidget(DialogButton(dialog, "編集を続ける(_K)")));
+  RunFor(1000);
+  EXPECT_FALSE(window_->closed());
+  // The window's close button (which closes as gtk_window_close does) asks
+  // too; Ctrl+W then closes for good once the user agrees.
+  gtk_window_close(window_->window());
+  dialog = WaitForMessageDialog();
+  ASSERT_NE(dialog, nullptr);
+  ASSERT_TRUE(ClickWidget(DialogButton(dialog, "編集を続ける(_K)")));
+  RunFor(500);
+  EXPECT_FALSE(window_->closed());
+  ASSERT_TRUE(PressKeys(top(), "ctrl+w"));
+  dialog = WaitForMessageDialog();
+  ASSERT_NE(dialog, nullptr);
+  ASSERT_TRUE(ClickWidget(DialogButton(dialog, "保存せずに終了(_Q)")));
+  EXPECT_TRUE(RunUntil([&] { return window_->closed(); }, 5000));
+}
+
+// A page's alert, prompt and question before leaving are the program's own
+// dialogs with Japanese buttons; the page gets the user's answer.
+constexpr char kDialogPage[] =
+    "<!DOCTYPE html><html><head><meta charset=\"UTF-8\"></head><body>"
+    "<button id=\"alert\" onclick=\"alert('お知らせ')\">alert</button>"
+    "<button id=\"prompt\" onclick=\"document.title = 'answer:' + prompt('名前は？', '既定')\">"
+    "prompt</button>"
+    "<a id=\"away\" href=\"other.html\">away</a>"
+    "<script>window.onbeforeunload = function (e) { e.preventDefault(); e.returnValue = ''; };"
+    "</script></body></html>";
+
+TEST_F(WindowTest, PageDialogsAreTheProgramsOwn) {
+  gui_test::WriteFile(dir_ / "dialogs.html", kDialogPage);
+  gui_test::WriteFile(dir_ / "other.html", "<html><body>other</body></html>");
+  StartWindow();
+  window_->browser().Navigate("file://" + (dir_ / "dialogs.html").string());
+  ASSERT_TRUE(gui_test::WaitForPage(view(), "dialogs.html"));
+
+  ASSERT_TRUE(ClickElement(view(), "#alert"));
+  GtkMessageDialog* dialog = WaitForMessageDialog();
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_EQ(std::string(gtk_window_get_title(GTK_WINDOW(dialog))), "Kelvanis");
+  EXPECT_EQ(DialogText(dialog), "お知らせ");
+  ASSERT_TRUE(ClickWidget(DialogButton(dialog, "閉じる(_C)")));
+  EXPECT_TRUE(RunUntil([] { return gui_test::ShownMessageDialog() == nullptr; }));
+
+  ASSERT_TRUE(ClickElement(view(), "#prompt"));
+  dialog = WaitForMessageDialog();
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_EQ(DialogText(dialog), "名前は？");
+  ASSERT_NE(DialogButton(dialog, "キャンセル(_C)"), nullptr);
+  ASSERT_TRUE(PressKeys(GTK_WIDGET(dialog), "ctrl+a"));
+  ASSERT_TRUE(TypeText(GTK_WIDGET(dialog), "花子"));
+  SaveScreen("page-prompt.png");
+  ASSERT_TRUE(PressKeys(GTK_WIDGET(dialog), "Return"));
+  EXPECT_TRUE(RunUntil([&] { return Run("document.title") == "answer:花子"; }, 5000))
+      << Run("document.title");
+
+  // Leaving a page that asks first: stay, then leave.
+  ASSERT_TRUE(ClickElement(view(), "#away"));
+  dialog = WaitForMessageDialog();
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_EQ(DialogText(dialog), "このページを離れますか？\n入力した内容は保存されません。");
+  ASSERT_TRUE(ClickWidget(DialogButton(dialog, "このページに留まる(_S)")));
+  RunFor(500);
+  EXPECT_NE(Uri().find("dialogs.html"), std::string::npos);
+  ASSERT_TRUE(ClickElement(view(), "#away"));
+  dialog = WaitForMessageDialog();
+  ASSERT_NE(dialog, nullptr);
+  ASSERT_TRUE(ClickWidget(DialogButton(dialog, "ページを離れる(_L)")));
+  EXPECT_TRUE(gui_test::WaitForPage(view(), "other.html"));
+}
+
+TEST_F(WindowTest, KeysGoBackForwardFindReloadAndClose) {
+  ASSERT_TRUE(
+      AddWithTool("title=%E9%87%91%E9%96%A3%E5%AF%BA&desc=&keywd=%E4%BA%AC%E9%83%BD&rout="));
+  StartWindow();
+  EXPECT_TRUE(WaitForStatus("全 1 件")) << Status();
+
+  // Ctrl+F takes the focus back to the search box, with its text selected.
+  ASSERT_TRUE(PressKeys(top(), "Tab Tab"));
+  ASSERT_NE(Run("document.activeElement.name"), "key");
+  ASSERT_TRUE(PressKeys(top(), "ctrl+f"));
+  EXPECT_TRUE(RunUntil([&] { return Run("document.activeElement.name") == "key"; }, 5000));
+  ASSERT_TRUE(TypeText(top(), "京都"));
+  EXPECT_EQ(Run("document.activeElement.value"), "京都");
+  SaveScreen("keys-ctrl-f.png");
+
+  // Alt+Left and Alt+Right go back and forward.
+  ASSERT_TRUE(Follow("a[href*='new.py']", "new.py"));
+  ASSERT_TRUE(PressKeys(top(), "alt+Left"));
+  EXPECT_TRUE(gui_test::WaitForPage(view(), "page/home.html"));
+  ASSERT_TRUE(PressKeys(top(), "alt+Right"));
+  EXPECT_TRUE(gui_test::WaitForPage(view(), "new.py"));
+  ASSERT_TRUE(PressKeys(top(), "alt+Left"));
+  EXPECT_TRUE(gui_test::WaitForPage(view(), "page/home.html"));
+
+  // F5 writes the start page afresh.
+  ASSERT_TRUE(AddWithTool("title=%E6%B8%85%E6%B0%B4%E5%AF%BA&desc=&keywd=&rout="));
+  Mark();
+  ASSERT_TRUE(PressKeys(top(), "F5"));
+  ASSERT_TRUE(FreshPage("page/home.html"));
+  EXPECT_TRUE(WaitForStatus("全 2 件")) << Status();
+  EXPECT_EQ(Run("document.querySelectorAll('[id^=etitle]').length"), "2");
+
+  // The menu's access keys stay; Ctrl+W closes an unchanged page at once.
+  Mark();
+  ASSERT_TRUE(PressKeys(top(), "alt+h"));
+  ASSERT_TRUE(FreshPage("page/home.html"));
+  ASSERT_TRUE(PressKeys(top(), "ctrl+w"));
+  EXPECT_TRUE(RunUntil([&] { return window_->closed(); }, 5000));
+}
+
+TEST_F(WindowTest, OfficialSiteNeedsAWebAddressAndReportsAFailedOpener) {
+  const fs::path args = FakeProgram("xdg-open", "exit 0");
+  StartWindow();  // the shipped settings: home_url=kelvanis://site/
+  ASSERT_TRUE(PressKeys(top(), "alt+p"));
+  GtkMessageDialog* dialog = WaitForMessageDialog();
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_EQ(std::string(gtk_window_get_title(GTK_WINDOW(dialog))), "Kelvanis");
+  const std::string text = DialogText(dialog);
+  EXPECT_NE(text.find("home_url=kelvanis://site/"), std::string::npos) << text;
+  EXPECT_NE(text.find(dir_.string() + "/kelvanis.ini の [common] に"), std::string::npos) << text;
+  SaveScreen("official-site-message.png");
+  gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_OK);
+  RunFor(500);
+  EXPECT_FALSE(fs::exists(args));
+  EXPECT_FALSE(fs::exists(dir_ / "page" / "jump.html"));
+
+  // An opener that ends with an error is reported in one dialog.
+  window_.reset();
+  FakeProgram("xdg-open", "exit 4");
+  SetHomeUrl("https://example.invalid/kelvanis/");
+  StartWindow();
+  ASSERT_TRUE(PressKeys(top(), "alt+p"));
+  dialog = WaitForMessageDialog();
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_TRUE(fs::exists(args));
+  EXPECT_NE(DialogText(dialog).find("xdg-open がエラー（終了コード 4）で終わりました"),
+            std::string::npos)
+      << DialogText(dialog);
+  SaveScreen("official-site-opener-failed.png");
+  gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_OK);
+}
+
+TEST_F(WindowTest, PagesThatCannotBeWrittenOrLoadedSayWhyInJapanese) {
+  fs::remove_all(dir_ / "page");
+  gui_test::WriteFile(dir_ / "page", "not a folder");
+  StartWindow();
+  EXPECT_TRUE(WaitForStatus("スタートページを書き込めませんでした")) << Status();
+  std::string text = Text();
+  EXPECT_NE(text.find("スタートページを表示できません"), std::string::npos) << text;
+  EXPECT_NE(text.find("フォルダ " + dir_.string() + "/page がありません"), std::string::npos)
+      << text;
+  EXPECT_EQ(gui_test::ShownMessageDialog(), nullptr);
+  SaveScreen("error-page-no-folder.png");
+
+  // Mended, F5 shows the start page.
+  fs::remove(dir_ / "page");
+  fs::create_directory(dir_ / "page");
+  Mark();
+  ASSERT_TRUE(PressKeys(top(), "F5"));
+  ASSERT_TRUE(FreshPage("page/home.html"));
+  EXPECT_TRUE(fs::exists(dir_ / "page" / "home.html"));
+  EXPECT_NE(Text().find("新規作成"), std::string::npos);
+
+  // A site that does not answer: a loopback port that nothing listens on.
+  const std::string url = "http://127.0.0.1:" + std::to_string(FreePort()) + "/py/p/new.py";
+  window_->browser().Navigate(url);
+  ASSERT_TRUE(RunUntil([&] { return Text().find("ページを表示できません") != std::string::npos; }))
+      << Uri() << "\n"
+      << Text();
+  text = Text();
+  EXPECT_NE(text.find("home_url"), std::string::npos) << text;
+  EXPECT_EQ(Uri(), url);
+  SaveScreen("error-page-load-failed.png");
+}
+
+// The real program, run by an ordinary user on a page folder it may not
+// write: the window shows the readable page, never WebKit's own.
+TEST_F(WindowTest, ReadOnlyPageFolderShowsTheErrorPageInTheRealProgram) {
+  const uid_t nobody = 65534;
+  const fs::path home = tmp_.path() / "home";
+  fs::create_directories(home);
+  ASSERT_EQ(chown(home.c_str(), nobody, nobody), 0);
+  ASSERT_EQ(chmod(home.c_str(), 0700), 0);
+  ASSERT_EQ(chmod(tmp_.path().c_str(), 0755), 0);
+  for (const auto& entry : fs::recursive_directory_iterator(dir_)) {
+    fs::permissions(entry.path(),
+                    entry.is_directory() ? fs::perms::others_read | fs::perms::others_exec
+                                         : fs::perms::others_read,
+                    fs::perm_options::add);
+  }
+  ASSERT_EQ(chmod(dir_.c_str(), 0755), 0);
+  ASSERT_EQ(chmod((dir_ / "page").c_str(), 0555), 0);
+
+  gui_test::Child program;
+  ASSERT_TRUE(program.Start(
+      {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", (dir_ / "kelvanis").string()},
+      false,
+      {"HOME=" + home.string(), "XDG_RUNTIME_DIR=" + home.string(),
+       "XDG_CACHE_HOME=" + (home / "cache").string(),
+       "XDG_DATA_HOME=" + (home / "data").string()}));
+  std::string xid;
+  RunUntil(
+      [&] {
+        gui_test::Child search;
+        int code = -1;
+        return search.Start({"xdotool", "search", "--onlyvisible", "--name", "^Kelvanis Personal$"},
+                            true) &&
+               search.ReadLine(&xid, 5000) && search.Wait(&code, 5000) && !xid.empty();
+      },
+      30000);
+  ASSERT_FALSE(xid.empty()) << "no window";
+  RunFor(4000);  // the page is shown
+  SaveScreen("error-page-read-only-folder.png");
+  int exit_code = -1;
+  EXPECT_FALSE(program.Wait(&exit_code, 100)) << "the program ended";
+  EXPECT_FALSE(fs::exists(dir_ / "page" / "home.html"));
+  program.Stop();
+}
+
+}  // namespace
+}  // namespace kelvanis

@@ -1,0 +1,54 @@
+// The status bar's lines.
+#include "router/status_text.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace kelvanis {
+namespace {
+
+TEST(StatusTextTest, SaysWhatHappenedInOneLine) {
+  struct Case {
+    std::string text;
+    std::string expected;
+  };
+  const std::string forty(40, 'a');
+  const Case cases[] = {
+      {AddedStatus(12), "登録しました（番号 12）"},
+      {EditedStatus(), "更新しました"},
+      {DeletedStatus("東京タワー"), "削除しました：「東京タワー」"},
+      {DeletedStatus(""), "削除しました：「（無題）」"},
+      // Line breaks and tabs of a title do not break the line.
+      {DeletedStatus("a\r\nb\tc"), "削除しました：「a  b c」"},
+      // Bytes that are not UTF-8 are shown as U+FFFD.
+      {DeletedStatus("x\x82\xA0"), "削除しました：「x\xEF\xBF\xBD\xEF\xBF\xBD」"},
+      // Forty characters are shown whole, more are cut with "…".
+      {DeletedStatus(forty), "削除しました：「" + forty + "」"},
+      {DeletedStatus(forty + "b"), "削除しました：「" + forty + "…」"},
+      {SaveFailedStatus(StoreProblem::kNoDatabase),
+       "保存できませんでした：データベース kelvanis.db がありません"},
+      {SaveFailedStatus(StoreProblem::kNoEntry),
+       "保存できませんでした：この番号の項目はありません"},
+      {DeleteFailedStatus(StoreProblem::kBadId),
+       "削除できませんでした：項目の番号が正しくありません"},
+      {ListStatus(3, ""), "全 3 件"},
+      {ListStatus(3, "ALL"), "全 3 件"},
+      {ListStatus(0, "夜景"), "「夜景」：0 件"},
+      {ListStatus(1, "all"), "「all」：1 件"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.text, c.expected);
+}
+
+TEST(StatusTextTest, CutsByCharactersNotBytes) {
+  std::string title;
+  for (int i = 0; i < 41; ++i) title += "あ";  // three bytes each
+  const std::string quoted = QuotedText(title);
+  EXPECT_EQ(quoted, title.substr(0, 40 * 3) + "…");
+  // A four-byte character at the cut stays whole.
+  EXPECT_EQ(QuotedText(std::string(39, 'a') + "\xF0\x9F\x98\x80" + "b"),
+            std::string(39, 'a') + "\xF0\x9F\x98\x80" + "…");
+}
+
+}  // namespace
+}  // namespace kelvanis
