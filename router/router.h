@@ -54,6 +54,9 @@ class NavigationWindow {
   virtual int DeleteEntry(const std::string& form_body) = 0;
   virtual int PostToViewer(const std::string& body) = 0;
   virtual void H1Click() = 0;  // navigates to the start page
+  // The window's clock: the time of the entries it stores and of the
+  // viewer's date.
+  virtual std::time_t Now() const = 0;
   // One UTF-8 line for the window's status bar.
   virtual void ShowStatus(const std::string& text) = 0;
 };
