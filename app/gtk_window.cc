@@ -69,8 +69,7 @@ GtkMainWindow::GtkMainWindow(std::string exe_name) : exe_name_(std::move(exe_nam
   browser_.RegisterScheme(
       kLocalServiceScheme,
       [this](const std::string& method, const std::string& url, const std::string& body) {
-        SiteResponse site = HandleSiteRequest(form_->AppDir(), method, url, body, form_->Search());
-        return SchemeResponse{site.status, site.content_type, site.body};
+        return HandleSiteRequest(form_->AppDir(), method, url, body, form_->Search());
       });
   form_ = std::make_unique<TForm1>(browser_, *this);
   Form1 = form_.get();

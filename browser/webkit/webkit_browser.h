@@ -42,12 +42,6 @@
 
 namespace kelvanis {
 
-struct SchemeResponse {
-  int status = 200;
-  std::string content_type;
-  std::string body;
-};
-
 // Answers a request to a custom URI scheme: method ("GET", "POST"), the full
 // URL, the request body.
 using SchemeHandler = std::function<SchemeResponse(
