@@ -233,10 +233,9 @@ void GtkMainWindow::LeavePageThen(const char* leave_label, std::function<void()>
 void GtkMainWindow::OnUnsavedEditsAnswer(GObject* view, GAsyncResult* result, gpointer data) {
   std::unique_ptr<LeaveRequest> request(static_cast<LeaveRequest*>(data));
   if (!g_cancellable_is_cancelled(request->cancellable.get())) g_source_remove(request->timeout);
-  GError* error = nullptr;
+  g_autoptr(GError) error = nullptr;  // no answer: nothing to keep
   GObjectPtr<JSCValue> value(
       webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, &error));
-  g_clear_error(&error);  // no answer: nothing to keep
   if (request->alive.expired()) return;
   GtkMainWindow* window = request->window;
   const bool unsaved =
@@ -273,11 +272,10 @@ void GtkMainWindow::Close() {
 }
 
 void GtkMainWindow::ShowException(const std::string& message) {
-  char* text = g_utf8_make_valid(message.c_str(), static_cast<gssize>(message.size()));
+  g_autofree char* text = g_utf8_make_valid(message.c_str(), static_cast<gssize>(message.size()));
   GtkWidget* dialog = gtk_message_dialog_new(
       window_, GtkDialogFlags(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT), GTK_MESSAGE_ERROR,
       GTK_BUTTONS_OK, "%s", text);
-  g_free(text);
   gtk_window_set_title(GTK_WINDOW(dialog), "Kelvanis");
   g_signal_connect(dialog, "response", G_CALLBACK(gtk_widget_destroy), nullptr);
   gtk_widget_show_all(dialog);
@@ -285,11 +283,10 @@ void GtkMainWindow::ShowException(const std::string& message) {
 
 void GtkMainWindow::ShowStatus(const std::string& text) {
   if (!window_) return;  // the bar went with the window
-  char* line = g_utf8_make_valid(text.c_str(), static_cast<gssize>(text.size()));
+  g_autofree char* line = g_utf8_make_valid(text.c_str(), static_cast<gssize>(text.size()));
   const guint context = gtk_statusbar_get_context_id(status_bar_, "status");
   gtk_statusbar_remove_all(status_bar_, context);
   gtk_statusbar_push(status_bar_, context, line);
-  g_free(line);
 }
 
 bool GtkMainWindow::StartProgram(const std::vector<std::string>& argv,
@@ -299,12 +296,11 @@ bool GtkMainWindow::StartProgram(const std::vector<std::string>& argv,
   for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
   args.push_back(nullptr);
   GPid pid = 0;
-  GError* error = nullptr;
+  g_autoptr(GError) error = nullptr;
   // The program runs in a session of its own, so it outlives this one.
   if (!g_spawn_async(
           nullptr, args.data(), nullptr, G_SPAWN_DO_NOT_REAP_CHILD, +[](gpointer) { setsid(); },
           nullptr, &pid, &error)) {
-    g_clear_error(&error);
     return false;
   }
   g_child_watch_add_full(

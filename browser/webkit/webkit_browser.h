@@ -103,6 +103,7 @@ class WebKitBrowser final : public Browser {
   static void OnScriptMessage(WebKitUserContentManager* manager, WebKitJavascriptResult* result,
                               gpointer self);
   static void OnSchemeRequest(WebKitURISchemeRequest* request, gpointer self);
+  void AnswerSchemeRequest(WebKitURISchemeRequest* request);
   static void OnLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
   static void OnPostScriptDone(GObject* view, GAsyncResult* result, gpointer call);
 
