@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/gtk_window.h"
+#include "browser/webkit/webkit_browser.h"
 #include "tests/gui/gui_support.h"
 
 namespace kelvanis {

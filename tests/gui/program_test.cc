@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/gtk_window.h"
+#include "browser/webkit/webkit_browser.h"
 #include "codec/form_fields.h"
 #include "router/router.h"
 #include "tests/gui/gui_support.h"

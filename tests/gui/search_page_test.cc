@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/gtk_window.h"
+#include "browser/webkit/webkit_browser.h"
 #include "tests/gui/gui_support.h"
 
 // Last: X11's macros (None, Status) would break the headers above.

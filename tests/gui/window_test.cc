@@ -18,6 +18,7 @@
 #include <string>
 
 #include "app/gtk_window.h"
+#include "browser/webkit/webkit_browser.h"
 #include "tests/gui/gui_support.h"
 
 namespace kelvanis {
