@@ -40,7 +40,7 @@ std::string EntryLine(int id, const std::string& title, const std::string& keywd
          "\",\"rout\":\"\"}\n";
 }
 
-class PageScriptTest : public testing::Test {
+class PageScriptTest : public ::testing::Test {
  protected:
   void SetUp() override {
     dir_ = tmp_.path() / "program";

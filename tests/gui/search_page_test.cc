@@ -25,7 +25,7 @@ namespace fs = std::filesystem;
 using gui_test::EvalJs;
 using gui_test::RunUntil;
 
-class SearchPageTest : public testing::Test {
+class SearchPageTest : public ::testing::Test {
  protected:
   void SetUp() override {
     dir_ = tmp_.path() / "program";

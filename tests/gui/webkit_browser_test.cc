@@ -42,7 +42,7 @@ constexpr char kFormPage[] = R"(<!DOCTYPE html><html><head><meta charset="utf-8"
 <a id="blocked" href="blocked.html">blocked</a>
 </body></html>)";
 
-class WebKitBrowserTest : public testing::Test {
+class WebKitBrowserTest : public ::testing::Test {
  protected:
   void SetUp() override {
     browser_.RegisterScheme("kelvanis", [this](const std::string& method, const std::string& url,

@@ -49,7 +49,7 @@ int FreePort() {
   return ntohs(address.sin_port);
 }
 
-class WindowTest : public testing::Test {
+class WindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
     dir_ = tmp_.path() / "program";
