@@ -18,6 +18,7 @@
 #include "codec/utf8_check.h"
 #include "datadir/data_folder.h"
 #include "pages/error_page.h"
+#include "pages/home_page.h"
 #include "pages/jump_page.h"
 #include "pages/page_file.h"
 #include "router/status_text.h"

@@ -104,12 +104,10 @@ void MakeFolder(int entries) {
 
 void BuildPage(int entries) {
   const std::string dir = Folder(entries);
-  BuildHomePage(dir, kSiteUrl, dir + "page/home.html", "", "");
+  BuildHomePage(dir, kSiteUrl, HomePagePath(dir), "", "");
 }
 
-size_t PageBytes(int entries) {
-  return std::filesystem::file_size(Folder(entries) + "page/home.html");
-}
+size_t PageBytes(int entries) { return std::filesystem::file_size(HomePagePath(Folder(entries))); }
 
 void BM_HomePage(benchmark::State& state) {
   const int entries = static_cast<int>(state.range(0));

@@ -59,6 +59,8 @@ std::string QueryText(std::string_view sjis) {
 
 }  // namespace
 
+std::string HomePagePath(const std::string& app_dir) { return app_dir + "page/home.html"; }
+
 StoreResult BuildHomePage(const std::string& app_dir, const std::string& site_url,
                           const std::string& page_path, const std::string& com,
                           const std::string& search_key, long long* listed) {

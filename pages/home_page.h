@@ -9,6 +9,10 @@
 
 namespace kelvanis {
 
+// The path of the start page in the data folder `app_dir` (ending in "/"):
+// app_dir + "page/home.html".
+std::string HomePagePath(const std::string& app_dir);
+
 // Writes the start page to `page_path` for `com` and `key` (Shift_JIS),
 // listing the entries that VisitEntries (store/entries.h) selects for it.
 // `site_url` is the service's base URL (Shift_JIS). Returns how reading the

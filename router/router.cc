@@ -56,8 +56,6 @@ void RedirectSearch(NavigationWindow& window, const std::string& raw_url) {
 
 }  // namespace
 
-std::string HomePagePath(const std::string& app_dir) { return app_dir + "page/home.html"; }
-
 std::string ViewDateText(std::time_t when) { return QueryEscape(DateText(when)); }
 
 std::string ViewFormBody(const std::string& id, const std::string& raw_post, std::time_t when) {

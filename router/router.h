@@ -73,9 +73,6 @@ void RouteNavigation(NavigationWindow& window, const std::string& url,
                      const std::optional<std::string>& post_data, const NavigationSource& source,
                      bool& cancel);
 
-// The path of the start page: app_dir + "page/home.html".
-std::string HomePagePath(const std::string& app_dir);
-
 // The viewer's date text of the local time `when`: "yyyy/mm/dd hh:nn:ss"
 // percent-encoded, as in 2024%2F03%2F07%2014%3A05%3A09.
 std::string ViewDateText(std::time_t when);

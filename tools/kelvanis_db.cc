@@ -242,7 +242,7 @@ void Render(const Arguments& args) {
   CheckDatabase(path);
   StoreResult result;
   try {
-    result = BuildHomePage(args.dir, ReadSiteUrl(args.dir), args.dir + "page/home.html",
+    result = BuildHomePage(args.dir, ReadSiteUrl(args.dir), HomePagePath(args.dir),
                            Utf8ToSjis(Option(args, "--com")), Utf8ToSjis(Option(args, "--key")));
   } catch (const FileCreateError& error) {
     Fail("", error.what());
