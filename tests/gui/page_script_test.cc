@@ -48,6 +48,7 @@ class PageScriptTest : public ::testing::Test {
   }
 
   void TearDown() override {
+    if (watch_) g_source_remove(watch_);
     window_.reset();
     gui_test::RunFor(100);
   }
@@ -66,25 +67,23 @@ class PageScriptTest : public ::testing::Test {
 
   void StartWindow() {
     window_ = std::make_unique<GtkMainWindow>((dir_ / "kelvanis").string());
-    // Page dialogs are answered here: a question before leaving a page with
-    // `leave_` (or drawn by WebKit when `webkit_draws_`), a confirmation
-    // with yes.
-    g_signal_connect(
-        view(), "script-dialog",
-        G_CALLBACK(+[](WebKitWebView*, WebKitScriptDialog* dialog, gpointer self) -> gboolean {
+    // The program's own dialogs (the page's questions and the window's) are
+    // noted and answered here: yes when `leave_`, else no; left to the test
+    // when `manual_`.
+    watch_ = g_timeout_add(
+        30,
+        +[](gpointer self) -> gboolean {
           auto* test = static_cast<PageScriptTest*>(self);
-          WebKitScriptDialogType type = webkit_script_dialog_get_dialog_type(dialog);
-          test->dialogs_.push_back(type);
-          if (type == WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM && test->webkit_draws_) {
-            return FALSE;
+          GtkMessageDialog* dialog = gui_test::ShownMessageDialog();
+          if (!dialog || g_object_get_data(G_OBJECT(dialog), "noted")) return G_SOURCE_CONTINUE;
+          g_object_set_data(G_OBJECT(dialog), "noted", dialog);
+          test->dialogs_.push_back(gui_test::DialogText(dialog));
+          if (!test->manual_) {
+            gtk_dialog_response(GTK_DIALOG(dialog),
+                                test->leave_ ? GTK_RESPONSE_YES : GTK_RESPONSE_NO);
           }
-          if (type == WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM) {
-            webkit_script_dialog_confirm_set_confirmed(dialog, test->leave_);
-          } else if (type == WEBKIT_SCRIPT_DIALOG_CONFIRM) {
-            webkit_script_dialog_confirm_set_confirmed(dialog, TRUE);
-          }
-          return TRUE;
-        }),
+          return G_SOURCE_CONTINUE;
+        },
         this);
     window_->Show();
     ASSERT_TRUE(gui_test::WaitForPage(view(), "page/home.html"));
@@ -192,9 +191,10 @@ class PageScriptTest : public ::testing::Test {
   gui_test::TempDir tmp_;
   fs::path dir_;
   std::unique_ptr<GtkMainWindow> window_;
-  std::vector<WebKitScriptDialogType> dialogs_;
-  gboolean leave_ = TRUE;
-  bool webkit_draws_ = false;
+  std::vector<std::string> dialogs_;  // the dialogs' texts, in order
+  bool leave_ = true;
+  bool manual_ = false;
+  guint watch_ = 0;
 };
 
 TEST_F(PageScriptTest, EmptyListHintsAtNewEntryAndAFruitlessSearchSaysSo) {
@@ -296,21 +296,23 @@ TEST_F(PageScriptTest, LeavingAChangedFormAsksOnceAndAnUnchangedOneLeavesAtOnce)
   EXPECT_EQ(Run("document.body.dataset.dirty"), "");
 
   // Changed: a link asks, once; staying keeps the page and what was typed.
-  // Here WebKit draws the question and Escape answers it: stay.
+  // Here the user clicks the button to stay.
   ASSERT_TRUE(Type("富士"));
-  webkit_draws_ = true;
+  manual_ = true;
   ASSERT_TRUE(ClickOn("a.back"));
   ASSERT_TRUE(RunUntil([&] { return !dialogs_.empty(); }));
-  SaveScreenshot("page-leave-question.png");
-  ASSERT_TRUE(Xdo({"key", "Escape"}));
-  webkit_draws_ = false;
+  gui_test::SaveScreen("page-leave-question.png");
+  ASSERT_TRUE(gui_test::ClickWidget(
+      gui_test::DialogButton(gui_test::ShownMessageDialog(), "このページに留まる(_S)")));
+  manual_ = false;
   gui_test::RunFor(500);
-  EXPECT_EQ(dialogs_, std::vector{WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM});
+  ASSERT_EQ(dialogs_.size(), 1u);
+  EXPECT_NE(dialogs_[0].find("このページを離れますか"), std::string::npos) << dialogs_[0];
   // (The view's URI names the refused target; the document is the form's.)
   EXPECT_NE(Run("location.href").find("py/p/new.py"), std::string::npos);
   EXPECT_EQ(Run("document.forms.nform.elements.title.value"), "富士");
   // Leaving after the question.
-  leave_ = TRUE;
+  leave_ = true;
   MarkPage();
   ASSERT_TRUE(ClickOn("a.back"));
   ASSERT_TRUE(WaitForNewPage("page/home.html"));
@@ -325,15 +327,15 @@ TEST_F(PageScriptTest, LeavingAChangedFormAsksOnceAndAnUnchangedOneLeavesAtOnce)
   ASSERT_TRUE(ClickOn("form[name=eform] input[name=keywd]"));
   ASSERT_TRUE(Type(" 静岡"));
   EXPECT_EQ(Run("document.body.dataset.dirty"), "1");
-  leave_ = FALSE;
+  leave_ = false;
   GoBack();
   ASSERT_TRUE(RunUntil([&] { return !dialogs_.empty(); }));
   gui_test::RunFor(500);
   EXPECT_NE(Run("location.href").find("py/p/view.py"), std::string::npos);
   EXPECT_EQ(Run("document.forms.eform.elements.keywd.value"), "山 静岡");
 
-  // ホーム (Alt+H) asks as well; a window that has asked itself removes the
-  // mark first and is not asked again.
+  // ホーム (Alt+H) asks as well, in the window's own question; without the
+  // mark it leaves at once.
   dialogs_.clear();
   ASSERT_TRUE(Xdo({"key", "alt+h"}));
   ASSERT_TRUE(RunUntil([&] { return !dialogs_.empty(); }));
@@ -347,6 +349,7 @@ TEST_F(PageScriptTest, LeavingAChangedFormAsksOnceAndAnUnchangedOneLeavesAtOnce)
 
   // Deleting a changed entry asks only whether to delete.
   dialogs_.clear();
+  leave_ = true;
   MarkPage();
   ASSERT_TRUE(ClickOn("a[href=\"javascript:viewlink(1)\"]"));
   ASSERT_TRUE(WaitForNewPage("py/p/view.py"));
@@ -355,7 +358,8 @@ TEST_F(PageScriptTest, LeavingAChangedFormAsksOnceAndAnUnchangedOneLeavesAtOnce)
   MarkPage();
   ASSERT_TRUE(ClickOn("form[name=dform] input[type=submit]"));
   ASSERT_TRUE(WaitForNewPage("page/home.html"));
-  EXPECT_EQ(dialogs_, std::vector{WEBKIT_SCRIPT_DIALOG_CONFIRM});
+  ASSERT_EQ(dialogs_.size(), 1u);
+  EXPECT_NE(dialogs_[0].find("削除しますか"), std::string::npos) << dialogs_[0];
   EXPECT_EQ(RowCount(), 0);
 }
 

@@ -7,6 +7,7 @@
 #include <iconv.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -433,8 +434,11 @@ TEST_F(ProgramTest, SearchesByKeywordFromTheBoxAndFromTheViewer) {
   EXPECT_TRUE(ListedTitles().empty());
 
   // The viewer's keyword link searches through homep.html.
+  // The two entries may share their second, so their order is not known.
   ASSERT_TRUE(search(""));
-  ASSERT_TRUE(Click("a[href*='viewlink(2)']", "view.py"));
+  const std::vector<std::string> listed = ListedTitles();
+  const auto at = std::find(listed.begin(), listed.end(), kTitle) - listed.begin() + 1;
+  ASSERT_TRUE(Click("a[href*='viewlink(" + std::to_string(at) + ")']", "view.py"));
   ASSERT_TRUE(Click("a[href*='homep.html']", "page/home.html"));
   EXPECT_NE(Uri().find("com=search&key="), std::string::npos) << Uri();
   std::vector<std::string> found = ListedTitles();

@@ -427,9 +427,12 @@ TEST_F(WindowTest, OfficialSiteNeedsAWebAddressAndReportsAFailedOpener) {
 }
 
 TEST_F(WindowTest, PagesThatCannotBeWrittenOrLoadedSayWhyInJapanese) {
+  // The page folder goes while the program runs (a missing one at start-up
+  // is the data folder's report); ホーム then cannot write the start page.
+  StartWindow();
   fs::remove_all(dir_ / "page");
   gui_test::WriteFile(dir_ / "page", "not a folder");
-  StartWindow();
+  ASSERT_TRUE(PressKeys(top(), "alt+h"));
   EXPECT_TRUE(WaitForStatus("スタートページを書き込めませんでした")) << Status();
   std::string text = Text();
   EXPECT_NE(text.find("スタートページを表示できません"), std::string::npos) << text;
