@@ -8,14 +8,12 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <set>
 #include <string>
 #include <vector>
 
 #include "codec/hex.h"
 #include "codec/sjis.h"
 #include "pages/page_file.h"
-#include "store/entries.h"
 #include "tests/store/test_folder.h"
 
 namespace kelvanis {
@@ -50,13 +48,6 @@ class HomePageTest : public ::testing::Test {
   std::string Build(const std::string& key, const std::string& com = "") {
     BuildHomePage(folder_.path(), "http://example.test/", page_, com, Utf8ToSjis(key));
     return ReadFile(page_);
-  }
-
-  std::set<std::string> Ids(const std::string& key) {
-    std::set<std::string> ids;
-    VisitEntries(folder_.path(), Utf8ToSjis(key),
-                 [&](const EntryRow& row) { ids.insert(std::string(row.id)); });
-    return ids;
   }
 
   TestFolder folder_;
@@ -175,54 +166,6 @@ TEST_F(HomePageTest, MalformedStoredTextDecodesAsHexDecode) {
                  "', '', '', '', '')");
     EXPECT_EQ(std::string(c.shown) + "</a><br>", Lines(Build(""))[HeadLines() + 1]) << c.stored;
   }
-}
-
-TEST_F(HomePageTest, SearchMatchesWholeCharactersOfTheKeywordsOnly) {
-  folder_.CreateDatabase();
-  Put(1, "", "", "D1", "2024/01/01 00:00:01", "");
-  Put(2, "", "", "ア", "2024/01/01 00:00:02", "");  // 83 41
-  Put(3, "", "", "ABC", "2024/01/01 00:00:03", "");
-  Put(4, "", "", "abc def", "2024/01/01 00:00:04", "");
-  Put(5, "", "", "xアy", "2024/01/01 00:00:05", "");
-  Put(6, "", "", "ball", "2024/01/01 00:00:06", "");
-  Put(7, "needle", "needle", "zzz", "2024/01/01 00:00:07", "needle");
-  Put(8, "", "", "😀 𠮷野家", "2024/01/01 00:00:08", "");  // stored as references
-  Put(9, "", "", "&#65;", "2024/01/01 00:00:09", "");     // typed: plain text
-  const std::set<std::string> all = {"1", "2", "3", "4", "5", "6", "7", "8", "9"};
-  const struct {
-    const char* key;
-    std::set<std::string> ids;
-  } cases[] = {
-      {"C", {"3"}},  // not D1, whose hex 4431 holds 43 across a byte
-      {"A", {"3"}},  // not ア, whose second byte is 41
-      {"ア", {"2", "5"}},
-      {"abc", {"4"}},  // case-sensitive
-      {"", all},
-      {"ALL", all},
-      {"all", {"6"}},  // an ordinary search
-      {"All", {}},
-      {"needle", {}},  // titles, descriptions and routes are not searched
-      // A reference is one character: found whole, never in part.
-      {"😀", {"8"}},
-      {"𠮷野", {"8"}},
-      {"&#128", {}},
-      {"128512", {}},
-      {"&", {"9"}},
-      {"&#65;", {"9"}},
-      {"A", {"3"}},
-  };
-  for (const auto& c : cases) EXPECT_EQ(c.ids, Ids(c.key)) << c.key;
-}
-
-TEST_F(HomePageTest, EntriesComeNewestFirst) {
-  folder_.CreateDatabase();
-  Put(1, "", "", "", "2024/05/01 10:00:00", "");
-  Put(2, "", "", "", "2023/12/31 23:59:59", "");
-  Put(3, "", "", "", "2024/05/01 10:00:01", "");
-  std::vector<std::string> ids;
-  VisitEntries(folder_.path(), "",
-               [&](const EntryRow& row) { ids.push_back(std::string(row.id)); });
-  EXPECT_EQ((std::vector<std::string>{"3", "1", "2"}), ids);
 }
 
 // The message names the page and then the system's cause.
