@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "codec/hex.h"
+
 namespace kelvanis {
 
 namespace {
@@ -13,14 +15,13 @@ bool NeedsEscape(unsigned char byte) {
 }  // namespace
 
 std::string FileUrl(std::string_view absolute_path) {
-  static const char kHex[] = "0123456789ABCDEF";
   std::string url = "file://";
   for (char c : absolute_path) {
     unsigned char byte = static_cast<unsigned char>(c);
     if (NeedsEscape(byte)) {
       url += '%';
-      url += kHex[byte >> 4];
-      url += kHex[byte & 0x0F];
+      url += kUpperHexDigits[byte >> 4];
+      url += kUpperHexDigits[byte & 0x0F];
     } else {
       url += c;
     }

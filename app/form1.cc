@@ -18,6 +18,7 @@
 #include "codec/utf8_check.h"
 #include "datadir/data_folder.h"
 #include "pages/error_page.h"
+#include "pages/home_page.h"
 #include "pages/jump_page.h"
 #include "pages/page_file.h"
 #include "router/status_text.h"
@@ -122,7 +123,10 @@ ErrorPageText PageWriteErrorText(const std::string& path, const std::string& mes
 
 }  // namespace
 
-TForm1::TForm1(Browser& browser, FormHost& host) : CppWebBrowser1(browser), host_(host) {
+TForm1::TForm1(Browser& browser, FormHost& host, Clock clock)
+    : CppWebBrowser1(browser),
+      host_(host),
+      clock_(clock ? std::move(clock) : [] { return std::time(nullptr); }) {
   CppWebBrowser1.SetOnBeforeNavigate2(
       [this](const std::string& url, const std::optional<std::string>& post_data,
              const NavigationSource& source,
@@ -208,7 +212,7 @@ void TForm1::CppWebBrowser1BeforeNavigate2(const std::string& URL,
 
 int TForm1::AddEntry(const std::string& form_body) {
   int id = -1;
-  const StoreResult result = TryAddEntry(FAppDir, form_body, &id);
+  const StoreResult result = TryAddEntry(FAppDir, form_body, &id, Now());
   if (result.ok()) {
     ShowStatus(AddedStatus(id));
     EntryChanged(id);
@@ -219,7 +223,7 @@ int TForm1::AddEntry(const std::string& form_body) {
 }
 
 int TForm1::EditEntry(const std::string& form_body) {
-  const StoreResult result = TryEditEntry(FAppDir, form_body);
+  const StoreResult result = TryEditEntry(FAppDir, form_body, Now());
   ShowStatus(result.ok()
                  ? EditedStatus()
                  : SaveFailedStatus(ProblemOf(result, FAppDir, ParsePostedEntry(form_body).id)));

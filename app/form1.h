@@ -15,6 +15,8 @@
 #pragma once
 
 #include <chrono>
+#include <ctime>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -30,7 +32,9 @@ class TForm1 : private NavigationWindow {
  public:
   // Wires `browser`'s BeforeNavigate2 to CppWebBrowser1BeforeNavigate2.
   // Both must outlive the form; the destructor unhooks the handler again.
-  TForm1(Browser& browser, FormHost& host);
+  // `clock` gives the local time now; none means the system's clock.
+  using Clock = std::function<std::time_t()>;
+  TForm1(Browser& browser, FormHost& host, Clock clock = nullptr);
   TForm1(const TForm1&) = delete;
   TForm1& operator=(const TForm1&) = delete;
   ~TForm1() override;
@@ -85,8 +89,11 @@ class TForm1 : private NavigationWindow {
   void EntryChanged(long long id);
   void EntryChanged(const std::string& form_body);
 
+  std::time_t Now() const override { return clock_(); }
+
   Browser& CppWebBrowser1;
   FormHost& host_;
+  Clock clock_;
   std::string FAppDir;        // the data folder (datadir/data_folder.h), ending in "/"
   std::string FSiteUrl;       // [common] home_url, Shift_JIS
   std::string FHomePageUrl;   // file URL of FAppDir + "page/home.html"

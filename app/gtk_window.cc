@@ -8,6 +8,7 @@
 #include "app/application_id.h"
 #include "app/launcher.h"
 #include "app/page_dialogs.h"
+#include "browser/webkit/webkit_browser.h"
 #include "datadir/data_folder.h"
 #include "pages/error_page.h"
 #include "router/guard.h"
@@ -53,6 +54,24 @@ void OnProgramExit(GPid pid, gint wait_status, gpointer data) {
   watch->on_exit(WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1);
 }
 
+// "load-failed": the view shows a page that says why, unless the load was
+// stopped on purpose.
+gboolean OnLoadFailed(WebKitWebView* /*view*/, WebKitLoadEvent /*event*/, gchar* uri, GError* error,
+                      gpointer self) {
+  // A load that the program or the user stopped is no failure.
+  if (g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) ||
+      g_error_matches(error, WEBKIT_POLICY_ERROR,
+                      WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE) ||
+      g_error_matches(error, WEBKIT_PLUGIN_ERROR, WEBKIT_PLUGIN_ERROR_WILL_HANDLE_LOAD)) {
+    return FALSE;
+  }
+  auto* window = static_cast<GtkMainWindow*>(self);
+  const std::string url = uri ? uri : "";
+  window->ShowStatus("ページを表示できませんでした");
+  window->ShowErrorPage(url, ErrorPage(LoadErrorText(url, error ? error->message : "")));
+  return TRUE;
+}
+
 }  // namespace
 
 // One LeavePageThen while the page is asked.
@@ -65,14 +84,14 @@ struct GtkMainWindow::LeaveRequest {
   guint timeout = 0;
 };
 
-GtkMainWindow::GtkMainWindow(std::string exe_name) : exe_name_(std::move(exe_name)) {
-  browser_.RegisterScheme(
+GtkMainWindow::GtkMainWindow(std::string exe_name)
+    : exe_name_(std::move(exe_name)), browser_(std::make_unique<WebKitBrowser>()) {
+  browser_->RegisterScheme(
       kLocalServiceScheme,
       [this](const std::string& method, const std::string& url, const std::string& body) {
-        SiteResponse site = HandleSiteRequest(form_->AppDir(), method, url, body, form_->Search());
-        return SchemeResponse{site.status, site.content_type, site.body};
+        return HandleSiteRequest(form_->AppDir(), method, url, body, form_->Search());
       });
-  form_ = std::make_unique<TForm1>(browser_, *this);
+  form_ = std::make_unique<TForm1>(*browser_, *this);
   Form1 = form_.get();
 
   gtk_css_provider_load_from_data(style_.get(), kCss, -1, nullptr);
@@ -101,7 +120,7 @@ GtkMainWindow::GtkMainWindow(std::string exe_name) : exe_name_(std::move(exe_nam
   gtk_widget_set_margin_bottom(message_area, 2);
 
   gtk_box_pack_start(GTK_BOX(box), menu_bar, FALSE, FALSE, 0);
-  gtk_box_pack_start(GTK_BOX(box), browser_.widget(), TRUE, TRUE, 0);
+  gtk_box_pack_start(GTK_BOX(box), browser_->widget(), TRUE, TRUE, 0);
   gtk_box_pack_start(GTK_BOX(box), GTK_WIDGET(status_bar_), FALSE, FALSE, 0);
   gtk_container_add(GTK_CONTAINER(window_), box);
 
@@ -109,15 +128,15 @@ GtkMainWindow::GtkMainWindow(std::string exe_name) : exe_name_(std::move(exe_nam
   g_signal_connect(window_, "delete-event", G_CALLBACK(&GtkMainWindow::OnDelete), this);
   g_signal_connect(window_, "destroy", G_CALLBACK(&GtkMainWindow::OnDestroy), this);
   g_signal_connect(window_, "key-press-event", G_CALLBACK(&GtkMainWindow::OnKeyPress), this);
-  g_signal_connect(browser_.view(), "load-failed", G_CALLBACK(&GtkMainWindow::OnLoadFailed), this);
-  ShowPageDialogsAsOwn(browser_.view(), window_);
+  g_signal_connect(browser_->view(), "load-failed", G_CALLBACK(OnLoadFailed), this);
+  ShowPageDialogsAsOwn(browser_->view(), window_);
 
   form_->FormCreate();
 }
 
 GtkMainWindow::~GtkMainWindow() {
   alive_.reset();
-  g_signal_handlers_disconnect_by_data(browser_.view(), this);
+  g_signal_handlers_disconnect_by_data(browser_->view(), this);
   if (window_) {
     g_signal_handlers_disconnect_by_data(window_, this);
     gtk_widget_destroy(GTK_WIDGET(window_));
@@ -151,7 +170,7 @@ void GtkMainWindow::OnMenuActivate(GtkMenuItem* item, gpointer self) {
 void GtkMainWindow::Show() {
   if (!window_) return;
   gtk_widget_show_all(GTK_WIDGET(window_));
-  gtk_widget_grab_focus(browser_.widget());
+  gtk_widget_grab_focus(browser_->widget());
 }
 
 void GtkMainWindow::OnMap(GtkWidget* /*widget*/, gpointer self) {
@@ -176,7 +195,7 @@ gboolean GtkMainWindow::OnDelete(GtkWidget* /*widget*/, GdkEvent* /*event*/, gpo
 
 gboolean GtkMainWindow::OnKeyPress(GtkWidget* /*widget*/, GdkEventKey* event, gpointer self) {
   auto* window = static_cast<GtkMainWindow*>(self);
-  WebKitWebView* view = window->browser_.view();
+  WebKitWebView* view = window->browser_->view();
   const guint modifiers = event->state & gtk_accelerator_get_default_mod_mask();
   const guint key = gdk_keyval_to_lower(event->keyval);
   if (modifiers == GDK_CONTROL_MASK && (key == GDK_KEY_q || key == GDK_KEY_w)) {
@@ -186,7 +205,7 @@ gboolean GtkMainWindow::OnKeyPress(GtkWidget* /*widget*/, GdkEventKey* event, gp
   } else if (modifiers == GDK_MOD1_MASK && key == GDK_KEY_Right) {
     webkit_web_view_go_forward(view);
   } else if (modifiers == GDK_CONTROL_MASK && key == GDK_KEY_f) {
-    gtk_widget_grab_focus(window->browser_.widget());
+    gtk_widget_grab_focus(window->browser_->widget());
     window->RunScript(kFocusSearchBox);
   } else if (modifiers == GDK_CONTROL_MASK && key == GDK_KEY_k) {
     window->form_->ShowSearchPage();
@@ -195,22 +214,6 @@ gboolean GtkMainWindow::OnKeyPress(GtkWidget* /*widget*/, GdkEventKey* event, gp
   } else {
     return FALSE;  // the menu's access keys and the page's own keys
   }
-  return TRUE;
-}
-
-gboolean GtkMainWindow::OnLoadFailed(WebKitWebView* /*view*/, WebKitLoadEvent /*event*/, gchar* uri,
-                                     GError* error, gpointer self) {
-  // A load that the program or the user stopped is no failure.
-  if (g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) ||
-      g_error_matches(error, WEBKIT_POLICY_ERROR,
-                      WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE) ||
-      g_error_matches(error, WEBKIT_PLUGIN_ERROR, WEBKIT_PLUGIN_ERROR_WILL_HANDLE_LOAD)) {
-    return FALSE;
-  }
-  auto* window = static_cast<GtkMainWindow*>(self);
-  const std::string url = uri ? uri : "";
-  window->ShowStatus("ページを表示できませんでした");
-  window->ShowErrorPage(url, ErrorPage(LoadErrorText(url, error ? error->message : "")));
   return TRUE;
 }
 
@@ -226,7 +229,7 @@ void GtkMainWindow::LeavePageThen(const char* leave_label, std::function<void()>
         return G_SOURCE_REMOVE;
       },
       g_object_ref(request->cancellable.get()), g_object_unref);
-  webkit_web_view_evaluate_javascript(browser_.view(), kHasUnsavedEdits, -1, kWindowWorld, nullptr,
+  webkit_web_view_evaluate_javascript(browser_->view(), kHasUnsavedEdits, -1, kWindowWorld, nullptr,
                                       request->cancellable.get(),
                                       &GtkMainWindow::OnUnsavedEditsAnswer, request);
 }
@@ -234,10 +237,9 @@ void GtkMainWindow::LeavePageThen(const char* leave_label, std::function<void()>
 void GtkMainWindow::OnUnsavedEditsAnswer(GObject* view, GAsyncResult* result, gpointer data) {
   std::unique_ptr<LeaveRequest> request(static_cast<LeaveRequest*>(data));
   if (!g_cancellable_is_cancelled(request->cancellable.get())) g_source_remove(request->timeout);
-  GError* error = nullptr;
+  g_autoptr(GError) error = nullptr;  // no answer: nothing to keep
   GObjectPtr<JSCValue> value(
       webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, &error));
-  g_clear_error(&error);  // no answer: nothing to keep
   if (request->alive.expired()) return;
   GtkMainWindow* window = request->window;
   const bool unsaved =
@@ -257,7 +259,7 @@ void GtkMainWindow::OnUnsavedEditsAnswer(GObject* view, GAsyncResult* result, gp
 }
 
 void GtkMainWindow::RunScript(const char* script) {
-  webkit_web_view_evaluate_javascript(browser_.view(), script, -1, kWindowWorld, nullptr, nullptr,
+  webkit_web_view_evaluate_javascript(browser_->view(), script, -1, kWindowWorld, nullptr, nullptr,
                                       nullptr, nullptr);
 }
 
@@ -274,11 +276,10 @@ void GtkMainWindow::Close() {
 }
 
 void GtkMainWindow::ShowException(const std::string& message) {
-  char* text = g_utf8_make_valid(message.c_str(), static_cast<gssize>(message.size()));
+  g_autofree char* text = g_utf8_make_valid(message.c_str(), static_cast<gssize>(message.size()));
   GtkWidget* dialog = gtk_message_dialog_new(
       window_, GtkDialogFlags(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT), GTK_MESSAGE_ERROR,
       GTK_BUTTONS_OK, "%s", text);
-  g_free(text);
   gtk_window_set_title(GTK_WINDOW(dialog), "Kelvanis");
   g_signal_connect(dialog, "response", G_CALLBACK(gtk_widget_destroy), nullptr);
   gtk_widget_show_all(dialog);
@@ -286,11 +287,10 @@ void GtkMainWindow::ShowException(const std::string& message) {
 
 void GtkMainWindow::ShowStatus(const std::string& text) {
   if (!window_) return;  // the bar went with the window
-  char* line = g_utf8_make_valid(text.c_str(), static_cast<gssize>(text.size()));
+  g_autofree char* line = g_utf8_make_valid(text.c_str(), static_cast<gssize>(text.size()));
   const guint context = gtk_statusbar_get_context_id(status_bar_, "status");
   gtk_statusbar_remove_all(status_bar_, context);
   gtk_statusbar_push(status_bar_, context, line);
-  g_free(line);
 }
 
 bool GtkMainWindow::StartProgram(const std::vector<std::string>& argv,
@@ -300,12 +300,11 @@ bool GtkMainWindow::StartProgram(const std::vector<std::string>& argv,
   for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
   args.push_back(nullptr);
   GPid pid = 0;
-  GError* error = nullptr;
+  g_autoptr(GError) error = nullptr;
   // The program runs in a session of its own, so it outlives this one.
   if (!g_spawn_async(
           nullptr, args.data(), nullptr, G_SPAWN_DO_NOT_REAP_CHILD, +[](gpointer) { setsid(); },
           nullptr, &pid, &error)) {
-    g_clear_error(&error);
     return false;
   }
   g_child_watch_add_full(
@@ -315,7 +314,7 @@ bool GtkMainWindow::StartProgram(const std::vector<std::string>& argv,
 }
 
 void GtkMainWindow::ShowErrorPage(const std::string& url, const std::string& html) {
-  browser_.ShowErrorPage(url, html);
+  browser_->ShowErrorPage(url, html);
 }
 
 }  // namespace kelvanis

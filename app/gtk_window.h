@@ -30,9 +30,10 @@
 #include "app/form1.h"
 #include "app/form_host.h"
 #include "browser/webkit/gobject_ptr.h"
-#include "browser/webkit/webkit_browser.h"
 
 namespace kelvanis {
+
+class WebKitBrowser;  // browser/webkit/webkit_browser.h, for those who use the view
 
 class GtkMainWindow final : public FormHost {
  public:
@@ -51,7 +52,7 @@ class GtkMainWindow final : public FormHost {
   bool closed() const { return window_ == nullptr; }
 
   GtkWindow* window() const { return window_; }
-  WebKitBrowser& browser() { return browser_; }
+  WebKitBrowser& browser() { return *browser_; }
   TForm1& form() { return *form_; }
   GtkMenuItem* exit_item() const { return exit_item_; }
   GtkMenuItem* home_item() const { return home_item_; }
@@ -75,8 +76,6 @@ class GtkMainWindow final : public FormHost {
   static gboolean OnDelete(GtkWidget* widget, GdkEvent* event, gpointer self);
   static void OnDestroy(GtkWidget* widget, gpointer self);
   static gboolean OnKeyPress(GtkWidget* widget, GdkEventKey* event, gpointer self);
-  static gboolean OnLoadFailed(WebKitWebView* view, WebKitLoadEvent event, gchar* uri,
-                               GError* error, gpointer self);
   static void OnUnsavedEditsAnswer(GObject* view, GAsyncResult* result, gpointer request);
 
   // Runs `leave` once the page on show may be left: at once when it holds
@@ -89,7 +88,7 @@ class GtkMainWindow final : public FormHost {
 
   std::string exe_name_;
   GObjectPtr<GtkCssProvider> style_{gtk_css_provider_new()};  // the window's fonts
-  WebKitBrowser browser_;
+  std::unique_ptr<WebKitBrowser> browser_;
   std::unique_ptr<TForm1> form_;
   GtkWindow* window_ = nullptr;  // owned by GTK until destroyed
   GtkMenuItem* exit_item_ = nullptr;

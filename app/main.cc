@@ -3,7 +3,8 @@
 // The program is a GtkApplication whose id names its data folder
 // (app/application_id.h): a second start on the same folder finds the first
 // on the session bus, which brings its window forward, and ends. Without a
-// session bus every start opens its own window.
+// session bus every start opens its own window. The exit status is 1 when
+// the data folder cannot be found or the window cannot be opened.
 #include <gtk/gtk.h>
 
 #include <exception>
@@ -24,19 +25,26 @@ void ShowError(const char* message) {
   gtk_widget_destroy(dialog);
 }
 
+// The one window, and whether it could not be opened.
+struct Program {
+  std::unique_ptr<kelvanis::GtkMainWindow> window;
+  bool failed = false;
+};
+
 // "activate": the first start opens the window, every later one (here or
 // from a second process) brings it forward.
 void OnActivate(GtkApplication* application, gpointer data) {
-  auto& window = *static_cast<std::unique_ptr<kelvanis::GtkMainWindow>*>(data);
-  if (window) {
-    if (!window->closed()) gtk_window_present(window->window());
+  auto& program = *static_cast<Program*>(data);
+  if (program.window) {
+    if (!program.window->closed()) gtk_window_present(program.window->window());
     return;
   }
   try {
-    window = std::make_unique<kelvanis::GtkMainWindow>();
-    gtk_application_add_window(application, window->window());
-    window->Show();
+    program.window = std::make_unique<kelvanis::GtkMainWindow>();
+    gtk_application_add_window(application, program.window->window());
+    program.window->Show();
   } catch (const std::exception& e) {
+    program.failed = true;
     ShowError(e.what());
   }
 }
@@ -52,14 +60,13 @@ int main(int argc, char** argv) {
     id = kelvanis::InstanceId(kelvanis::LocateDataFolder(kelvanis::ProgramPath()));
   } catch (const std::exception& e) {
     ShowError(e.what());
-    return 0;
+    return 1;
   }
-  std::unique_ptr<kelvanis::GtkMainWindow> window;
-  GtkApplication* application = gtk_application_new(id.c_str(), G_APPLICATION_DEFAULT_FLAGS);
-  g_signal_connect(application, "activate", G_CALLBACK(OnActivate), &window);
+  g_autoptr(GtkApplication) application =
+      gtk_application_new(id.c_str(), G_APPLICATION_DEFAULT_FLAGS);
+  Program program;  // goes before the application
+  g_signal_connect(application, "activate", G_CALLBACK(OnActivate), &program);
   // The program's arguments are not read.
-  g_application_run(G_APPLICATION(application), 0, nullptr);
-  window.reset();
-  g_object_unref(application);
-  return 0;
+  const int status = g_application_run(G_APPLICATION(application), 0, nullptr);
+  return status != 0 || program.failed ? 1 : 0;
 }

@@ -13,11 +13,10 @@ constexpr char kTitle[] = "Kelvanis";
 // may be null for a dialog with one button, which then answers "yes".
 GtkWidget* NewDialog(GtkWindow* parent, GtkMessageType type, const std::string& text,
                      const char* no_label, const char* yes_label) {
-  char* valid = g_utf8_make_valid(text.c_str(), static_cast<gssize>(text.size()));
+  g_autofree char* valid = g_utf8_make_valid(text.c_str(), static_cast<gssize>(text.size()));
   GtkWidget* dialog = gtk_message_dialog_new(
       parent, GtkDialogFlags(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT), type,
       GTK_BUTTONS_NONE, "%s", valid);
-  g_free(valid);
   gtk_window_set_title(GTK_WINDOW(dialog), kTitle);
   if (no_label) gtk_dialog_add_button(GTK_DIALOG(dialog), no_label, GTK_RESPONSE_NO);
   gtk_dialog_add_button(GTK_DIALOG(dialog), yes_label, GTK_RESPONSE_YES);

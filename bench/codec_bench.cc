@@ -98,8 +98,8 @@ const std::string& SjisTextWithReferences() {
 
 std::vector<std::string_view> Chunks(const std::string& text) {
   std::vector<std::string_view> chunks;
-  for (size_t at = 0; at < text.size(); at += kMaxValueBytes) {
-    chunks.push_back(std::string_view(text).substr(at, kMaxValueBytes));
+  for (size_t at = 0; at < text.size(); at += kMaxStoredValueBytes) {
+    chunks.push_back(std::string_view(text).substr(at, kMaxStoredValueBytes));
   }
   return chunks;
 }
@@ -244,7 +244,7 @@ void BM_MemcpyHexToNewString(benchmark::State& state) {
 // memcpy of each 1024-byte value into one buffer that stays allocated.
 void BM_MemcpyToBuffer(benchmark::State& state) {
   const std::vector<std::string_view> chunks = Chunks(SjisText());
-  std::vector<char> buffer(kMaxValueBytes);
+  std::vector<char> buffer(kMaxStoredValueBytes);
   for (auto _ : state) {
     for (std::string_view chunk : chunks) {
       std::memcpy(buffer.data(), chunk.data(), chunk.size());
@@ -322,7 +322,8 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   std::printf("text: %zu bytes of UTF-8, %zu bytes of Shift_JIS, %zu values of at most %zu\n",
-              Utf8Text().size(), SjisText().size(), Chunks(SjisText()).size(), kMaxValueBytes);
+              Utf8Text().size(), SjisText().size(), Chunks(SjisText()).size(),
+              kMaxStoredValueBytes);
   RateKeeper reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   reporter.PrintSummary();

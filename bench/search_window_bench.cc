@@ -24,6 +24,7 @@
 
 #include "app/gtk_window.h"
 #include "bench/synthetic_entries.h"
+#include "browser/webkit/webkit_browser.h"
 #include "tests/gui/gui_support.h"
 
 // Last: X11's macros would break the headers above.

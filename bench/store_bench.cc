@@ -26,6 +26,8 @@
 #include "codec/hex.h"
 #include "codec/sjis.h"
 #include "pages/home_page.h"
+#include "store/entries.h"
+#include "store/schema.h"
 #include "store/store.h"
 
 namespace kelvanis {
@@ -75,10 +77,8 @@ void MakeFolder(int entries) {
   std::filesystem::create_directories(dir + "page");
   sqlite3* db = nullptr;
   sqlite3_open((dir + "kelvanis.db").c_str(), &db);
-  sqlite3_exec(db,
-               "create table mcnt (id integer primary key, title text, des text, keywd text, "
-               "edate text, rout text); begin",
-               nullptr, nullptr, nullptr);
+  sqlite3_exec(db, kCreateEntryTable, nullptr, nullptr, nullptr);
+  sqlite3_exec(db, "begin", nullptr, nullptr, nullptr);
   sqlite3_stmt* insert = nullptr;
   sqlite3_prepare_v2(db, "insert into mcnt values (?,?,?,?,?,?)", -1, &insert, nullptr);
   std::mt19937 random(entries);
@@ -104,12 +104,10 @@ void MakeFolder(int entries) {
 
 void BuildPage(int entries) {
   const std::string dir = Folder(entries);
-  BuildHomePage(dir, kSiteUrl, dir + "page/home.html", "", "");
+  BuildHomePage(dir, kSiteUrl, HomePagePath(dir), "", "");
 }
 
-size_t PageBytes(int entries) {
-  return std::filesystem::file_size(Folder(entries) + "page/home.html");
-}
+size_t PageBytes(int entries) { return std::filesystem::file_size(HomePagePath(Folder(entries))); }
 
 void BM_HomePage(benchmark::State& state) {
   const int entries = static_cast<int>(state.range(0));
@@ -173,8 +171,8 @@ void BM_BareInsert(benchmark::State& state) {
   for (auto _ : state) {
     sqlite3* db = nullptr;
     sqlite3_open_v2((dir + "kelvanis.db").c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
-    const std::string sql =
-        "insert into mcnt (id,title,des,keywd,edate,rout) values(" + std::to_string(++id) + values;
+    const std::string sql = std::string("insert into mcnt (") + kEntryColumns + ") values(" +
+                            std::to_string(++id) + values;
     if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) {
       state.SkipWithError("insert failed");
     }

@@ -8,6 +8,7 @@
 
 #include "codec/hex.h"
 #include "codec/sjis.h"
+#include "store/schema.h"
 #include "store/store.h"
 
 namespace kelvanis {
@@ -63,10 +64,8 @@ void MakeSyntheticDatabase(const std::string& path, int entries) {
   std::filesystem::create_directories(std::filesystem::path(path).parent_path());
   sqlite3* db = nullptr;
   sqlite3_open(path.c_str(), &db);
-  sqlite3_exec(db,
-               "create table mcnt (id integer primary key, title text, des text, keywd text, "
-               "edate text, rout text); begin",
-               nullptr, nullptr, nullptr);
+  sqlite3_exec(db, kCreateEntryTable, nullptr, nullptr, nullptr);
+  sqlite3_exec(db, "begin", nullptr, nullptr, nullptr);
   sqlite3_stmt* insert = nullptr;
   sqlite3_prepare_v2(db, "insert into mcnt values (?,?,?,?,?,?)", -1, &insert, nullptr);
   std::mt19937 random(entries);

@@ -24,6 +24,14 @@ struct NavigationSource {
   bool body_unknown = false;
 };
 
+// The answer to a request for a URL of a scheme that the program serves
+// itself (the local service): an HTTP status, a content type and the body.
+struct SchemeResponse {
+  int status = 200;
+  std::string content_type;  // e.g. "text/html; charset=UTF-8"
+  std::string body;
+};
+
 class Browser {
  public:
   // url: the navigation's URL as the browser holds it (UTF-8 bytes).

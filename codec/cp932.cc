@@ -44,8 +44,6 @@ class Converter {
   iconv_t cd_;
 };
 
-bool IsTrailByte(unsigned b) { return (b >= 0x40 && b <= 0x7E) || (b >= 0x80 && b <= 0xFC); }
-
 // One Shift_JIS sequence as a single UTF-16 unit, or kNone.
 char16_t ToUnit(Converter& from_sjis, const char* bytes, size_t size) {
   char out[8];
@@ -70,7 +68,7 @@ std::unique_ptr<Cp932Tables> BuildTables() {
     const unsigned b1 = static_cast<unsigned char>(out[1]);
     if (n == 1 && b0 != 0 && !IsSjisLeadByte(b0)) {
       tables->to_sjis[unit] = static_cast<uint16_t>(b0);
-    } else if (n == 2 && IsSjisLeadByte(b0) && IsTrailByte(b1)) {
+    } else if (n == 2 && IsSjisLeadByte(b0) && IsSjisTrailByte(b1)) {
       tables->to_sjis[unit] = static_cast<uint16_t>(b0 << 8 | b1);
     }
   }
@@ -85,7 +83,7 @@ std::unique_ptr<Cp932Tables> BuildTables() {
     const unsigned lead = code >> 8;
     const unsigned trail = code & 0xFF;
     tables->from_double[code] = Cp932Tables::kNone;
-    if (!IsSjisLeadByte(lead) || !IsTrailByte(trail)) continue;
+    if (!IsSjisLeadByte(lead) || !IsSjisTrailByte(trail)) continue;
     const char in[2] = {static_cast<char>(lead), static_cast<char>(trail)};
     tables->from_double[code] = ToUnit(from_sjis, in, 2);
   }

@@ -7,8 +7,6 @@
 namespace kelvanis {
 namespace {
 
-constexpr char kDigits[] = "0123456789abcdef";
-
 // The value of a lower-case hex digit, or -1 for any other character.
 int LowerHexValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -19,15 +17,15 @@ int LowerHexValue(char c) {
 }  // namespace
 
 std::string HexEncode(std::string_view text) {
-  text = text.substr(0, std::min(text.size(), kMaxValueBytes));
+  text = text.substr(0, std::min(text.size(), kMaxStoredValueBytes));
   std::string out(2 * text.size(), '\0');
   char* dst = out.data();
   // The blocks stop short of a zero byte; the rest goes byte by byte.
   size_t i = EncodeHexBlocks(text.data(), text.size(), dst);
   for (; i < text.size() && text[i] != '\0'; ++i) {
     const unsigned char byte = static_cast<unsigned char>(text[i]);
-    dst[2 * i] = kDigits[byte >> 4];
-    dst[2 * i + 1] = kDigits[byte & 0x0F];
+    dst[2 * i] = kHexDigits[byte >> 4];
+    dst[2 * i + 1] = kHexDigits[byte & 0x0F];
   }
   out.resize(2 * i);
   return out;

@@ -9,11 +9,18 @@
 
 namespace kelvanis {
 
-// Longest value, in bytes, that HexEncode encodes; longer input is cut.
-inline constexpr size_t kMaxValueBytes = 1024;
+// The hex digits by value: lower-case as stored values and JSON escapes
+// write them, upper-case as percent-encoding and script escapes do.
+inline constexpr char kHexDigits[] = "0123456789abcdef";
+inline constexpr char kUpperHexDigits[] = "0123456789ABCDEF";
+
+// The most bytes of Shift_JIS text that one stored value (a title, a
+// description, keywords or a route) keeps, and so the most that HexEncode
+// encodes; longer input is cut.
+inline constexpr size_t kMaxStoredValueBytes = 1024;
 
 // Lower-case hex of the bytes of `text` up to its first zero byte, at most
-// the first kMaxValueBytes of them.
+// the first kMaxStoredValueBytes of them.
 std::string HexEncode(std::string_view text);
 
 // The bytes that hex text stands for, read in pairs. Only 0-9 and a-f are

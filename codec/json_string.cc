@@ -1,9 +1,10 @@
 #include "codec/json_string.h"
 
+#include "codec/hex.h"
+
 namespace kelvanis {
 
 std::string JsonString(std::string_view text) {
-  static const char kHex[] = "0123456789abcdef";
   std::string out = "\"";
   for (char ch : text) {
     unsigned char c = static_cast<unsigned char>(ch);
@@ -26,8 +27,8 @@ std::string JsonString(std::string_view text) {
       default:
         if (c < 0x20) {
           out += "\\u00";
-          out += kHex[c >> 4];
-          out += kHex[c & 0x0F];
+          out += kHexDigits[c >> 4];
+          out += kHexDigits[c & 0x0F];
         } else {
           out += ch;
         }

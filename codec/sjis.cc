@@ -149,6 +149,10 @@ size_t StoredSize(char32_t code_point) {
   return PutSjis(Cp932(), code_point, bytes);
 }
 
+bool IsSjisTrailByte(unsigned char byte) {
+  return (byte >= 0x40 && byte <= 0x7E) || (byte >= 0x80 && byte <= 0xFC);
+}
+
 size_t SjisCharSize(std::string_view sjis, size_t pos) {
   const unsigned char lead = static_cast<unsigned char>(sjis[pos]);
   if (lead == '&') {
@@ -156,9 +160,9 @@ size_t SjisCharSize(std::string_view sjis, size_t pos) {
     const size_t size = ReadReference(Cp932(), sjis, pos, &code_point);
     return size > 0 ? size : 1;
   }
-  if (IsSjisLeadByte(lead) && pos + 1 < sjis.size()) {
-    const unsigned char trail = static_cast<unsigned char>(sjis[pos + 1]);
-    if ((trail >= 0x40 && trail <= 0x7E) || (trail >= 0x80 && trail <= 0xFC)) return 2;
+  if (IsSjisLeadByte(lead) && pos + 1 < sjis.size() &&
+      IsSjisTrailByte(static_cast<unsigned char>(sjis[pos + 1]))) {
+    return 2;
   }
   return 1;
 }

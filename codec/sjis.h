@@ -70,10 +70,13 @@ size_t EncodeUtf8(char* dst, const char16_t* src, size_t size, bool count_only);
 // (0x81-0x9F, 0xE0-0xFC).
 bool IsSjisLeadByte(unsigned char byte);
 
+// True for a byte that may follow a lead byte in a double-byte character
+// (0x40-0x7E, 0x80-0xFC).
+bool IsSjisTrailByte(unsigned char byte);
+
 // The bytes of the character of Shift_JIS text `sjis` that starts at `pos`
 // (below its size): the length of a reference that SjisToDisplayUtf8 turns
-// into a character, 2 for a lead byte followed by a byte of 0x40-0x7E or
-// 0x80-0xFC, else 1.
+// into a character, 2 for a lead byte followed by a trail byte, else 1.
 size_t SjisCharSize(std::string_view sjis, size_t pos);
 
 // The length of the longest prefix of `sjis` of at most `max_bytes` bytes

@@ -12,7 +12,7 @@
 
 using kelvanis::HexDecode;
 using kelvanis::HexEncode;
-using kelvanis::kMaxValueBytes;
+using kelvanis::kMaxStoredValueBytes;
 
 namespace {
 
@@ -44,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FUZZ_CHECK(decoded.find('\0') == std::string::npos);
   FUZZ_CHECK(decoded.size() <= (in.size() + 1) / 2);
 
-  const std::string plain = in.substr(0, std::min(in.find('\0'), kMaxValueBytes));
+  const std::string plain = in.substr(0, std::min(in.find('\0'), kMaxStoredValueBytes));
   const std::string hex = HexEncode(in);
   FUZZ_CHECK(hex.size() == 2 * plain.size());
   FUZZ_CHECK(hex.find_first_not_of("0123456789abcdef") == std::string::npos);

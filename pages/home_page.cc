@@ -6,14 +6,11 @@
 #include "codec/sjis.h"
 #include "pages/html.h"
 #include "pages/page_file.h"
-#include "store/connection.h"
-#include "store/store.h"
+#include "store/entries.h"
 
 namespace kelvanis {
 
 namespace {
-
-const char kAll[] = "ALL";
 
 // Byte classes of Shift_JIS text on its way into the page.
 constexpr unsigned char kEscaped = 1;    // & < > " ', never the second byte of a character
@@ -60,61 +57,14 @@ std::string QueryText(std::string_view sjis) {
   return HtmlEscape(QueryEscape(SjisToDisplayUtf8(sjis)));
 }
 
-std::string_view Column(char** values, int index) {
-  return values[index] != nullptr ? std::string_view(values[index]) : std::string_view();
-}
-
 }  // namespace
 
-std::string EntryQuery(const std::string& key) {
-  std::string sql = "select id,title,des,keywd,edate,rout from mcnt ";
-  if (!key.empty() && key != kAll) sql += "where (keywd like '%" + HexEncode(key) + "%') ";
-  sql += "order by edate desc";
-  return sql;
-}
-
-bool KeywordsContain(std::string_view keywd, std::string_view key) {
-  for (size_t i = 0; i < keywd.size(); i += SjisCharSize(keywd, i)) {
-    if (keywd.compare(i, key.size(), key) != 0 || keywd.size() - i < key.size()) continue;
-    // The match must also end between two characters, not inside a
-    // reference.
-    size_t end = i;
-    while (end < i + key.size()) end += SjisCharSize(keywd, end);
-    if (end == i + key.size()) return true;
-  }
-  return key.empty();
-}
-
-StoreResult VisitEntryRows(const std::string& app_dir, const std::string& key,
-                           const std::function<void(char** values)>& visit) {
-  Connection db(DatabasePath(app_dir));
-  if (!db.ok()) return db.OpenResult();
-  const bool all = key.empty() || key == kAll;
-  std::string keywd;
-  const int rc = db.ForEachRow(EntryQuery(key), [&](int column_count, char** values) {
-    if (column_count < 6) return false;
-    // The query compares hex text, which may match across a byte or a
-    // character; keep only matches that start a character.
-    if (!all) {
-      keywd = HexDecode(Column(values, 3));
-      if (!KeywordsContain(keywd, key)) return true;
-    }
-    visit(values);
-    return true;
-  });
-  return db.ResultOf(rc);
-}
-
-std::vector<std::string> SelectEntryRows(const std::string& app_dir, const std::string& key) {
-  std::vector<std::string> rows;
-  VisitEntryRows(app_dir, key, [&](char** values) { CollectRow(&rows, 6, values, nullptr); });
-  return rows;
-}
+std::string HomePagePath(const std::string& app_dir) { return app_dir + "page/home.html"; }
 
 StoreResult BuildHomePage(const std::string& app_dir, const std::string& site_url,
                           const std::string& page_path, const std::string& com,
                           const std::string& search_key, long long* listed) {
-  const std::string key = search_key.empty() ? kAll : search_key;
+  const std::string key = search_key.empty() ? kAllEntriesKey : search_key;
   const std::string site = PageText(site_url);
   const std::string key_text = PageText(key);
   const std::string key_query = QueryText(key);
@@ -143,17 +93,17 @@ StoreResult BuildHomePage(const std::string& app_dir, const std::string& site_ur
 
   long long count = 0;
   std::string n, id, title, des, keywd, edate, rout, decoded;
-  const StoreResult result = VisitEntryRows(app_dir, key, [&](char** values) {
+  const StoreResult result = VisitEntries(app_dir, key, [&](const EntryRow& row) {
     n = std::to_string(++count);
-    SetPageText(Column(values, 0), ClassesOf(Column(values, 0)), &id);
-    decoded = HexDecode(Column(values, 1));
+    SetPageText(row.id, ClassesOf(row.id), &id);
+    decoded = HexDecode(row.title);
     SetPageText(decoded, ClassesOf(decoded), &title);
-    decoded = HexDecode(Column(values, 2));
+    decoded = HexDecode(row.des);
     SetPageText(decoded, ClassesOf(decoded), &des);
-    decoded = HexDecode(Column(values, 3));
+    decoded = HexDecode(row.keywd);
     SetPageText(decoded, ClassesOf(decoded), &keywd);
-    SetPageText(Column(values, 4), ClassesOf(Column(values, 4)), &edate);
-    decoded = HexDecode(Column(values, 5));
+    SetPageText(row.edate, ClassesOf(row.edate), &edate);
+    decoded = HexDecode(row.rout);
     SetPageText(decoded, ClassesOf(decoded), &rout);
 
     auto hidden = [&](const char* name, const std::string& value) {

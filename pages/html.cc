@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "codec/hex.h"
+
 namespace kelvanis {
 
 namespace {
@@ -49,7 +51,6 @@ std::string HtmlEscape(std::string_view text) {
 }
 
 std::string QueryEscape(std::string_view text) {
-  static const char kHex[] = "0123456789ABCDEF";
   std::string out;
   out.reserve(text.size());
   for (unsigned char c : text) {
@@ -58,8 +59,8 @@ std::string QueryEscape(std::string_view text) {
       out += static_cast<char>(c);
     } else {
       out += '%';
-      out += kHex[c >> 4];
-      out += kHex[c & 0x0F];
+      out += kUpperHexDigits[c >> 4];
+      out += kUpperHexDigits[c & 0x0F];
     }
   }
   return out;

@@ -5,8 +5,10 @@
 #include "codec/form.h"
 #include "codec/sjis.h"
 #include "pages/home_page.h"
+#include "pages/html.h"
 #include "router/guard.h"
 #include "router/status_text.h"
+#include "store/store.h"
 
 namespace kelvanis {
 
@@ -54,15 +56,7 @@ void RedirectSearch(NavigationWindow& window, const std::string& raw_url) {
 
 }  // namespace
 
-std::string HomePagePath(const std::string& app_dir) { return app_dir + "page/home.html"; }
-
-std::string ViewDateText(std::time_t when) {
-  std::tm local{};
-  localtime_r(&when, &local);
-  char text[64];
-  size_t length = std::strftime(text, sizeof text, "%Y%%2F%m%%2F%d%%20%H%%3A%M%%3A%S", &local);
-  return std::string(text, length);
-}
+std::string ViewDateText(std::time_t when) { return QueryEscape(DateText(when)); }
 
 std::string ViewFormBody(const std::string& id, const std::string& raw_post, std::time_t when) {
   std::string body;
@@ -134,7 +128,7 @@ void RouteNavigation(NavigationWindow& window, const std::string& url,
     id = GetParam(raw_post, "id");
   }
   // The clock is read after the store operation.
-  window.PostToViewer(ViewFormBody(id, raw_post, std::time(nullptr)));
+  window.PostToViewer(ViewFormBody(id, raw_post, window.Now()));
   cancel = true;
 }
 

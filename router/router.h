@@ -54,6 +54,9 @@ class NavigationWindow {
   virtual int DeleteEntry(const std::string& form_body) = 0;
   virtual int PostToViewer(const std::string& body) = 0;
   virtual void H1Click() = 0;  // navigates to the start page
+  // The window's clock: the time of the entries it stores and of the
+  // viewer's date.
+  virtual std::time_t Now() const = 0;
   // One UTF-8 line for the window's status bar.
   virtual void ShowStatus(const std::string& text) = 0;
 };
@@ -69,9 +72,6 @@ inline constexpr char kPostUnreadText[] =
 void RouteNavigation(NavigationWindow& window, const std::string& url,
                      const std::optional<std::string>& post_data, const NavigationSource& source,
                      bool& cancel);
-
-// The path of the start page: app_dir + "page/home.html".
-std::string HomePagePath(const std::string& app_dir);
 
 // The viewer's date text of the local time `when`: "yyyy/mm/dd hh:nn:ss"
 // percent-encoded, as in 2024%2F03%2F07%2014%3A05%3A09.

@@ -14,6 +14,7 @@
 #include "search/reading.h"
 #include "search/romaji.h"
 #include "store/connection.h"
+#include "store/schema.h"
 
 namespace kelvanis {
 
@@ -21,9 +22,10 @@ const char* const kSearchFieldNames[kSearchFieldCount] = {"title", "desc", "keyw
 
 namespace {
 
-constexpr char kSelectEntries[] = "select id,title,des,keywd,edate,rout from mcnt";
+// The entries' columns (store/schema.h), by their index in the select.
+std::string SelectEntries() { return std::string("select ") + kEntryColumns + " from mcnt"; }
 
-// The columns of kSelectEntries.
+// The columns of SelectEntries.
 enum Column { kIdColumn, kTitleColumn, kDesColumn, kKeywdColumn, kEdateColumn, kRoutColumn };
 constexpr int kColumnCount = 6;
 
@@ -116,7 +118,7 @@ void SearchIndex::Refresh() {
 
 void SearchIndex::Reconcile() {
   std::vector<bool> seen(entries_.size());
-  int rc = db_->ForEachRow(kSelectEntries, [&](int count, char** columns) {
+  int rc = db_->ForEachRow(SelectEntries(), [&](int count, char** columns) {
     if (count != kColumnCount || columns[kIdColumn] == nullptr) return true;
     const long long id = std::atoll(columns[kIdColumn]);
     auto slot = slot_of_id_.find(id);
@@ -188,7 +190,7 @@ void SearchIndex::EntryChanged(long long id) {
   bool found = false;
   int rc = SQLITE_ERROR;
   try {
-    rc = db_->ForEachRow(std::string(kSelectEntries) + " where id=" + std::to_string(id),
+    rc = db_->ForEachRow(SelectEntries() + " where id=" + std::to_string(id),
                          [&](int count, char** columns) {
                            if (count == kColumnCount && columns[kIdColumn] != nullptr) {
                              Store(columns);

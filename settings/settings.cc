@@ -10,9 +10,6 @@ namespace kelvanis {
 
 namespace {
 
-// Longest value a reader returns, in bytes.
-constexpr size_t kMaxValueBytes = 2047;
-
 std::string_view Trim(std::string_view text) {
   const char* kSpace = " \t";
   size_t first = text.find_first_not_of(kSpace);
@@ -66,7 +63,7 @@ std::string ReadProfileString(const std::string& path, std::string_view section,
         value.back() == value.front()) {
       value = value.substr(1, value.size() - 2);
     }
-    return std::string(value.substr(0, kMaxValueBytes));
+    return std::string(value.substr(0, kMaxSettingValueBytes));
   }
   return std::string(default_value);
 }

@@ -12,8 +12,11 @@
 
 namespace kelvanis {
 
-// The value of `key` in `section` of the file at `path`, cut at 2047 bytes,
-// as the file holds it.
+// The most bytes of a setting's value that ReadProfileString returns.
+inline constexpr size_t kMaxSettingValueBytes = 2047;
+
+// The value of `key` in `section` of the file at `path`, cut at
+// kMaxSettingValueBytes bytes, as the file holds it.
 std::string ReadProfileString(const std::string& path, std::string_view section,
                               std::string_view key, std::string_view default_value);
 

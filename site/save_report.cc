@@ -69,7 +69,7 @@ std::string StoredDifference(std::string_view posted, std::string_view stored) {
   std::string text;
   if (kept.size() < full.size()) {
     const size_t dropped = CharacterCount(SjisToDisplayUtf8(full)) - CharacterCount(shown);
-    text = std::to_string(kMaxValueBytes) + " バイトを超えたため、末尾の " +
+    text = std::to_string(kMaxStoredValueBytes) + " バイトを超えたため、末尾の " +
            std::to_string(dropped) + " 文字は保存されませんでした。";
   }
   const std::vector<std::string> pairs = ChangedCharacters(posted, kept.size());

@@ -8,10 +8,10 @@
 
 #include "codec/form_fields.h"
 #include "codec/sjis.h"
-#include "site/field_count.h"
-#include "site/save_report.h"
 #include "search/hit_json.h"
 #include "search/search_index.h"
+#include "site/field_count.h"
+#include "site/save_report.h"
 #include "site/site_pages.h"
 #include "store/store.h"
 
@@ -46,20 +46,22 @@ RequestTarget SplitUrl(std::string_view url) {
   return target;
 }
 
-SiteResponse HtmlResponse(int status, std::string body) {
-  return SiteResponse{status, kHtmlType, std::move(body)};
+SchemeResponse HtmlResponse(int status, std::string body) {
+  return SchemeResponse{status, kHtmlType, std::move(body)};
 }
 
-SiteResponse NotFound(std::string_view message) { return HtmlResponse(404, NotFoundPage(message)); }
+SchemeResponse NotFound(std::string_view message) {
+  return HtmlResponse(404, NotFoundPage(message));
+}
 
 // A file of the program folder's page/ folder, sent as it is.
-SiteResponse Asset(const std::string& app_dir, const std::string& name,
-                   const std::string& content_type) {
+SchemeResponse Asset(const std::string& app_dir, const std::string& name,
+                     const std::string& content_type) {
   std::ifstream file(app_dir + "page/" + name, std::ios::binary);
   if (!file) return NotFound("ページが見つかりません。");
   std::ostringstream bytes;
   bytes << file.rdbuf();
-  return SiteResponse{200, content_type, bytes.str()};
+  return SchemeResponse{200, content_type, bytes.str()};
 }
 
 bool HasField(const FormFields& fields, std::string_view name) {
@@ -88,7 +90,7 @@ std::optional<Entry> StoredEntry(const std::string& app_dir, const std::string& 
 // page's form, which alone sends "bkey". An entry that has a number is shown
 // as the database holds it; after a save, with a note on every field stored
 // otherwise than it was sent.
-SiteResponse ViewPosted(const std::string& app_dir, const std::string& body) {
+SchemeResponse ViewPosted(const std::string& app_dir, const std::string& body) {
   FormFields fields = ParseFormFields(body);
   ShownEntry posted;
   posted.id = FieldValue(fields, "id");
@@ -123,7 +125,7 @@ SiteResponse ViewPosted(const std::string& app_dir, const std::string& body) {
 }
 
 // The viewer for the stored entry named by the query's "id".
-SiteResponse ViewStored(const std::string& app_dir, const std::string& query) {
+SchemeResponse ViewStored(const std::string& app_dir, const std::string& query) {
   FormFields fields = ParseFormFields(query);
   const std::optional<Entry> stored = StoredEntry(app_dir, FieldValue(fields, "id"));
   if (!stored) return NotFound("この番号の項目はありません。");
@@ -132,19 +134,19 @@ SiteResponse ViewStored(const std::string& app_dir, const std::string& query) {
 
 // The entries that the query's "q" finds, as JSON; a search that could not
 // be made answers 500 with the reason in "error".
-SiteResponse Find(const std::string& app_dir, const std::string& query, SearchIndex* search) {
+SchemeResponse Find(const std::string& app_dir, const std::string& query, SearchIndex* search) {
   std::optional<SearchIndex> own;
   if (search == nullptr) search = &own.emplace(DatabasePath(app_dir));
   SearchResult result = search->Find(FieldValue(ParseFormFields(query), "q"), kShownResults);
-  return SiteResponse{result.error.empty() ? 200 : 500, "application/json; charset=UTF-8",
-                      ResultJson(result)};
+  return SchemeResponse{result.error.empty() ? 200 : 500, "application/json; charset=UTF-8",
+                        ResultJson(result)};
 }
 
 }  // namespace
 
-SiteResponse HandleSiteRequest(const std::string& app_dir, const std::string& method,
-                               const std::string& url, const std::string& body,
-                               SearchIndex* search) {
+SchemeResponse HandleSiteRequest(const std::string& app_dir, const std::string& method,
+                                 const std::string& url, const std::string& body,
+                                 SearchIndex* search) {
   RequestTarget target = SplitUrl(url);
   if (target.path == "/py/p/new.py") {
     return HtmlResponse(200, NewEntryPage(FieldValue(ParseFormFields(target.query), "bkey")));
@@ -154,7 +156,7 @@ SiteResponse HandleSiteRequest(const std::string& app_dir, const std::string& me
     return ViewStored(app_dir, target.query);
   }
   if (target.path == "/fieldcount.js") {
-    return SiteResponse{200, "text/javascript; charset=UTF-8", FieldCountScript()};
+    return SchemeResponse{200, "text/javascript; charset=UTF-8", FieldCountScript()};
   }
   if (target.path == "/py/p/search.py") return HtmlResponse(200, SearchPage());
   if (target.path == "/py/p/find.py") return Find(app_dir, target.query, search);

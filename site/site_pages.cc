@@ -91,7 +91,7 @@ std::string FormStart(std::string_view name, std::string_view action, bool entry
   return "<form name=\"" + std::string(name) + "\" method=\"POST\" action=\"" +
          std::string(action) +
          "\" enctype=\"application/x-www-form-urlencoded\" accept-charset=\"UTF-8\"" +
-         (entry_fields ? " data-limit=\"" + std::to_string(kMaxValueBytes) + "\"" : "");
+         (entry_fields ? " data-limit=\"" + std::to_string(kMaxStoredValueBytes) + "\"" : "");
 }
 
 const char kFieldCountScript[] = "<script src=\"/fieldcount.js\"></script>\n";

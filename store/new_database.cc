@@ -7,15 +7,9 @@
 #include <cerrno>
 #include <cstring>
 
+#include "store/schema.h"
+
 namespace kelvanis {
-
-namespace {
-
-const char kCreateTable[] =
-    "create table mcnt (id integer primary key, title text, des text, keywd text, edate text, "
-    "rout text)";
-
-}  // namespace
 
 bool CreateDatabase(const std::string& path, std::string* error) {
   // O_EXCL: an existing file is never opened for writing.
@@ -28,7 +22,7 @@ bool CreateDatabase(const std::string& path, std::string* error) {
   sqlite3* db = nullptr;
   std::string cause;
   if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK ||
-      sqlite3_exec(db, kCreateTable, nullptr, nullptr, nullptr) != SQLITE_OK) {
+      sqlite3_exec(db, kCreateEntryTable, nullptr, nullptr, nullptr) != SQLITE_OK) {
     cause = db != nullptr ? sqlite3_errmsg(db) : "cannot open";
   }
   sqlite3_close(db);

@@ -7,6 +7,8 @@
 #include "codec/hex.h"
 #include "codec/sjis.h"
 #include "store/connection.h"
+#include "store/schema.h"
+#include "store/statements.h"
 
 namespace kelvanis {
 
@@ -59,7 +61,7 @@ bool IsDecimalId(const std::string& text) {
 }
 
 std::string StoredText(std::string_view sjis) {
-  return HexEncode(sjis.substr(0, SjisPrefixLength(sjis, kMaxValueBytes)));
+  return HexEncode(sjis.substr(0, SjisPrefixLength(sjis, kMaxStoredValueBytes)));
 }
 
 namespace {
@@ -78,8 +80,7 @@ PostedEntry ParsePostedEntry(std::string_view form_body) {
 }
 
 std::string InsertStatement(long long id, const PostedEntry& entry, const std::string& date) {
-  std::string sql = "insert into mcnt (id,title,des,keywd,edate,rout) ";
-  sql += "values(";
+  std::string sql = std::string("insert into mcnt (") + kEntryColumns + ") values(";
   sql += std::to_string(id);
   sql += ",'" + StoredText(entry.title) + "',";
   sql += "'" + StoredText(entry.desc) + "',";
@@ -212,8 +213,8 @@ Entry EntryFromRow(const std::string& row) {
 }
 
 std::optional<Entry> ReadEntry(const std::string& app_dir, long long id) {
-  RowList rows = QueryRows(
-      app_dir, "select id,title,des,keywd,edate,rout from mcnt where id=" + std::to_string(id));
+  RowList rows = QueryRows(app_dir, std::string("select ") + kEntryColumns +
+                                        " from mcnt where id=" + std::to_string(id));
   if (rows.empty()) return std::nullopt;
   return EntryFromRow(rows.front());
 }

@@ -7,37 +7,24 @@
 // its statements and closes the connection, also after a failed open. The
 // database file, the table and indexes are never created here. The Try...
 // functions say how an operation ended (store/connection.h); the others
-// keep the plain results that the window's router expects.
+// keep the plain results that the window's router expects. The entries of
+// a search are read by store/entries.h.
 #pragma once
 
 #include <ctime>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "store/connection.h"
 
 namespace kelvanis {
-
-// One query result row per element, its column texts joined with ";;";
-// NULL gives "".
-using RowList = std::vector<std::string>;
 
 // app_dir + "kelvanis.db". `app_dir` ends in "/".
 std::string DatabasePath(const std::string& app_dir);
 
 // The local time `when` as "yyyy/mm/dd hh:nn:ss".
 std::string DateText(std::time_t when);
-
-// The row callback of sqlite3_exec: appends one RowText to the RowList that
-// `rows` points to. Always returns 0.
-int CollectRow(void* rows, int column_count, char** values, char** names);
-
-// Runs one query by the access pattern and returns its rows in the order the
-// database delivered them; none when the file is missing, the open fails or
-// the statement fails before its first row.
-RowList QueryRows(const std::string& app_dir, const std::string& sql);
 
 // The fields of an entry form, picked from its body as posted
 // (application/x-www-form-urlencoded, UTF-8): each value is found by name,
@@ -88,15 +75,9 @@ StoreResult TryDeleteEntry(const std::string& app_dir, const std::string& form_b
 int DeleteEntry(const std::string& app_dir, const std::string& form_body);
 
 // The stored form of a Shift_JIS value: HexEncode of its longest prefix of
-// at most kMaxValueBytes bytes that does not end inside a double-byte
+// at most kMaxStoredValueBytes bytes that does not end inside a double-byte
 // character.
 std::string StoredText(std::string_view sjis);
-
-// The statements that AddEntry, EditEntry and DeleteEntry run for a posted
-// entry and the date text `date`.
-std::string InsertStatement(long long id, const PostedEntry& entry, const std::string& date);
-std::string UpdateStatement(const PostedEntry& entry, const std::string& date);
-std::string DeleteStatement(const PostedEntry& entry);
 
 // True for an optional minus sign followed by decimal digits that fit in a
 // signed 64-bit integer.
@@ -111,9 +92,6 @@ struct Entry {
   std::string edate;
   std::string rout;
 };
-
-// The entry of a RowText of "select id,title,des,keywd,edate,rout".
-Entry EntryFromRow(const std::string& row);
 
 // The entry with this id, if the database holds it.
 std::optional<Entry> ReadEntry(const std::string& app_dir, long long id);

@@ -15,6 +15,7 @@
 #include "codec/sjis.h"
 #include "codec/utf8_check.h"
 #include "store/connection.h"
+#include "store/schema.h"
 #include "store/store.h"
 #include "tools/csv.h"
 #include "tools/json.h"
@@ -23,16 +24,8 @@ namespace kelvanis {
 
 namespace {
 
-const char* const kColumns[] = {"id", "title", "des", "keywd", "edate", "rout"};
-
-std::string Column(char** values, int index) {
-  return values[index] != nullptr ? values[index] : "";
-}
-
 // The UTF-8 text of a stored hex column, as the user sees it.
-std::string StoredToUtf8(char** values, int index) {
-  return SjisToDisplayUtf8(HexDecode(Column(values, index)));
-}
+std::string StoredToUtf8(std::string_view hex) { return SjisToDisplayUtf8(HexDecode(hex)); }
 
 std::string Where(const std::string& file, int line) {
   return file + ":" + std::to_string(line) + ": ";
@@ -70,7 +63,7 @@ bool ReadJsonLines(const std::string& file, const std::string& text,
     }
     for (const auto& [name, value] : members) {
       bool known = false;
-      for (const char* column : kColumns) known = known || name == column;
+      for (const char* column : kEntryColumnNames) known = known || name == column;
       if (!known) {
         *error = where + "unknown member \"" + name + "\"";
         return false;
@@ -81,9 +74,9 @@ bool ReadJsonLines(const std::string& file, const std::string& text,
     std::string* texts[] = {nullptr,      &entry.title, &entry.des,
                             &entry.keywd, &entry.edate, &entry.rout};
     for (int i = 0; i < 6; ++i) {
-      auto it = members.find(kColumns[i]);
+      auto it = members.find(kEntryColumnNames[i]);
       if (it == members.end()) {
-        *error = where + "member \"" + kColumns[i] + "\" missing";
+        *error = where + "member \"" + kEntryColumnNames[i] + "\" missing";
         return false;
       }
       if (i == 0) {
@@ -92,7 +85,7 @@ bool ReadJsonLines(const std::string& file, const std::string& text,
           return false;
         }
       } else if (!it->second.is_string) {
-        *error = where + "member \"" + kColumns[i] + "\" is not a string";
+        *error = where + "member \"" + kEntryColumnNames[i] + "\" is not a string";
         return false;
       } else {
         *texts[i] = it->second.text;
@@ -112,9 +105,9 @@ bool ReadCsv(const std::string& file, const std::string& text, std::vector<Impor
     *error = Where(file, error_line) + cause;
     return false;
   }
-  const std::vector<std::string> header(std::begin(kColumns), std::end(kColumns));
+  const std::vector<std::string> header(std::begin(kEntryColumnNames), std::end(kEntryColumnNames));
   if (rows.empty() || rows[0].fields != header) {
-    *error = Where(file, 1) + "the header must be id,title,des,keywd,edate,rout";
+    *error = Where(file, 1) + "the header must be " + kEntryColumns;
     return false;
   }
   for (size_t r = 1; r < rows.size(); ++r) {
@@ -159,22 +152,22 @@ void DrawProgress(size_t done, size_t total) {
 
 }  // namespace
 
-std::string CsvHeader() { return "id,title,des,keywd,edate,rout\r\n"; }
+std::string CsvHeader() { return std::string(kEntryColumns) + "\r\n"; }
 
-std::string EntryLine(EntryFormat format, char** values) {
-  const std::string id = Column(values, 0);
-  const std::string edate = SjisToUtf8(Column(values, 4));
+std::string EntryLine(EntryFormat format, const EntryRow& row) {
+  const std::string id(row.id);
+  const std::string edate = SjisToUtf8(row.edate);
   if (format == EntryFormat::kCsv) {
-    return CsvRecord({id, StoredToUtf8(values, 1), StoredToUtf8(values, 2), StoredToUtf8(values, 3),
-                      edate, StoredToUtf8(values, 5)});
+    return CsvRecord({id, StoredToUtf8(row.title), StoredToUtf8(row.des), StoredToUtf8(row.keywd),
+                      edate, StoredToUtf8(row.rout)});
   }
   std::string line = "{\"id\":";
   line += IsDecimalId(id) ? id : JsonString(id);
-  line += ",\"title\":" + JsonString(StoredToUtf8(values, 1));
-  line += ",\"des\":" + JsonString(StoredToUtf8(values, 2));
-  line += ",\"keywd\":" + JsonString(StoredToUtf8(values, 3));
+  line += ",\"title\":" + JsonString(StoredToUtf8(row.title));
+  line += ",\"des\":" + JsonString(StoredToUtf8(row.des));
+  line += ",\"keywd\":" + JsonString(StoredToUtf8(row.keywd));
   line += ",\"edate\":" + JsonString(edate);
-  line += ",\"rout\":" + JsonString(StoredToUtf8(values, 5));
+  line += ",\"rout\":" + JsonString(StoredToUtf8(row.rout));
   line += "}\n";
   return line;
 }
@@ -216,9 +209,9 @@ bool StoreEntries(const std::string& db_path, const std::string& file,
     return false;
   }
   sqlite3_stmt* insert = nullptr;
-  if (sqlite3_prepare_v2(db.handle(),
-                         "insert into mcnt (id,title,des,keywd,edate,rout) values(?,?,?,?,?,?)", -1,
-                         &insert, nullptr) != SQLITE_OK) {
+  const std::string sql =
+      std::string("insert into mcnt (") + kEntryColumns + ") values(?,?,?,?,?,?)";
+  if (sqlite3_prepare_v2(db.handle(), sql.c_str(), -1, &insert, nullptr) != SQLITE_OK) {
     *error = db_path + ": " + sqlite3_errmsg(db.handle());
     db.Exec("rollback");
     return false;

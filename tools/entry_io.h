@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "store/entries.h"
+
 namespace kelvanis {
 
 enum class EntryFormat { kJsonLines, kCsv };
@@ -12,9 +14,8 @@ enum class EntryFormat { kJsonLines, kCsv };
 // The CSV header line, CR LF included.
 std::string CsvHeader();
 
-// One output line (newline included) for the six column texts of a row of
-// "select id,title,des,keywd,edate,rout"; null stands for NULL.
-std::string EntryLine(EntryFormat format, char** values);
+// One output line (newline included) for an entry as the table holds it.
+std::string EntryLine(EntryFormat format, const EntryRow& row);
 
 // An entry read from an import file, texts in UTF-8.
 struct ImportedEntry {

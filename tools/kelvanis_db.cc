@@ -14,7 +14,8 @@
 //
 // Without --dir the folder is the program's data folder (datadir/).
 //
-// Errors are one line on standard error and a non-zero exit status. Each
+// Errors, whatever raised them, are one line on standard error and a
+// non-zero exit status. Each
 // command opens the database read-write where the file allows it, so that
 // SQLite rolls back what a crashed writer left; a database locked by another
 // program past the busy timeout is reported as such and nothing is changed
@@ -27,6 +28,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <map>
 #include <string>
 #include <vector>
@@ -40,6 +42,7 @@
 #include "search/search_index.h"
 #include "settings/settings.h"
 #include "store/connection.h"
+#include "store/entries.h"
 #include "store/new_database.h"
 #include "store/store.h"
 #include "tools/entry_io.h"
@@ -225,8 +228,8 @@ void List(const Arguments& args) {
   const std::string path = DatabasePath(args.dir);
   CheckDatabase(path);
   const StoreResult result =
-      VisitEntryRows(args.dir, Utf8ToSjis(Option(args, "--key")), [](char** values) {
-        const std::string line = EntryLine(EntryFormat::kJsonLines, values);
+      VisitEntries(args.dir, Utf8ToSjis(Option(args, "--key")), [](const EntryRow& row) {
+        const std::string line = EntryLine(EntryFormat::kJsonLines, row);
         std::fwrite(line.data(), 1, line.size(), stdout);
       });
   Check(path, result, "");
@@ -239,7 +242,7 @@ void Render(const Arguments& args) {
   CheckDatabase(path);
   StoreResult result;
   try {
-    result = BuildHomePage(args.dir, ReadSiteUrl(args.dir), args.dir + "page/home.html",
+    result = BuildHomePage(args.dir, ReadSiteUrl(args.dir), HomePagePath(args.dir),
                            Utf8ToSjis(Option(args, "--com")), Utf8ToSjis(Option(args, "--key")));
   } catch (const FileCreateError& error) {
     Fail("", error.what());
@@ -253,16 +256,11 @@ void Export(const Arguments& args) {
   const std::string path = DatabasePath(args.dir);
   CheckDatabase(path);
   if (format == EntryFormat::kCsv) std::fputs(CsvHeader().c_str(), stdout);
-  Connection db(path);
-  Check(path, db.OpenResult(), "");
-  int rc = db.ForEachRow("select id,title,des,keywd,edate,rout from mcnt order by id",
-                         [&](int column_count, char** values) {
-                           if (column_count != 6) return false;
-                           const std::string line = EntryLine(format, values);
-                           std::fwrite(line.data(), 1, line.size(), stdout);
-                           return true;
-                         });
-  Check(path, db.ResultOf(rc), "");
+  const StoreResult result = VisitEntriesById(args.dir, [&](const EntryRow& row) {
+    const std::string line = EntryLine(format, row);
+    std::fwrite(line.data(), 1, line.size(), stdout);
+  });
+  Check(path, result, "");
   CheckOutput(path);
 }
 
@@ -318,12 +316,12 @@ const Command* FindCommand(const std::string& name) {
 }
 
 int Run(int argc, char** argv) {
-  if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
-    std::fputs(kUsage, stdout);
-    std::fputs(DataFolderHelp().c_str(), stdout);
-    return 0;
-  }
   try {
+    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+      std::fputs(kUsage, stdout);
+      std::fputs(DataFolderHelp().c_str(), stdout);
+      return 0;
+    }
     Arguments args = ParseArguments(argc, argv);
     const Command* command = FindCommand(args.command);
     if (command == nullptr) Fail("", "unknown command \"" + args.command + "\"" + kSeeHelp);
@@ -331,6 +329,14 @@ int Run(int argc, char** argv) {
     command->run(args);
   } catch (const ToolError& error) {
     std::fprintf(stderr, "kelvanis-db: %s\n", error.message.c_str());
+    return 1;
+  } catch (const std::exception& error) {
+    // What the libraries raise (out of memory, a failed conversion) ends
+    // the command the same way.
+    std::fprintf(stderr, "kelvanis-db: %s\n", error.what());
+    return 1;
+  } catch (...) {
+    std::fputs("kelvanis-db: unexpected error\n", stderr);
     return 1;
   }
   return 0;

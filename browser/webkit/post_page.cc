@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "codec/form_fields.h"
+#include "codec/hex.h"
 #include "codec/utf8_check.h"
 
 namespace kelvanis {
@@ -16,9 +17,8 @@ constexpr uint16_t kHigh1252[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x20
                                     0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
 void AppendJsUnit(std::string& out, uint32_t unit) {
-  static constexpr char kDigits[] = "0123456789ABCDEF";
   out += "\\u";
-  for (int shift = 12; shift >= 0; shift -= 4) out += kDigits[(unit >> shift) & 0xF];
+  for (int shift = 12; shift >= 0; shift -= 4) out += kUpperHexDigits[(unit >> shift) & 0xF];
 }
 
 void AppendJsCodePoint(std::string& out, uint32_t cp) {

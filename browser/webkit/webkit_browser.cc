@@ -70,15 +70,18 @@ constexpr char kReportScript[] = R"JS((function () {
 std::string StringProperty(JSCValue* object, const char* name) {
   GObjectPtr<JSCValue> value(jsc_value_object_get_property(object, name));
   if (!value || !jsc_value_is_string(value.get())) return std::string();
-  char* text = jsc_value_to_string(value.get());
-  std::string result = text ? text : "";
-  g_free(text);
-  return result;
+  g_autofree char* text = jsc_value_to_string(value.get());
+  return text ? text : "";
 }
 
 bool BoolProperty(JSCValue* object, const char* name) {
   GObjectPtr<JSCValue> value(jsc_value_object_get_property(object, name));
   return value && jsc_value_is_boolean(value.get()) && jsc_value_to_boolean(value.get());
+}
+
+void FinishWithError(WebKitURISchemeRequest* request, GIOErrorEnum code, const char* message) {
+  g_autoptr(GError) error = g_error_new_literal(G_IO_ERROR, code, message);
+  webkit_uri_scheme_request_finish_error(request, error);
 }
 
 std::string ReadAll(GInputStream* stream) {
@@ -104,11 +107,10 @@ WebKitBrowser::WebKitBrowser()
                    G_CALLBACK(&WebKitBrowser::OnScriptMessage), this);
   webkit_user_content_manager_register_script_message_handler_in_world(
       content_manager_.get(), kReportChannel, kReportWorld);
-  WebKitUserScript* script = webkit_user_script_new_for_world(
+  g_autoptr(WebKitUserScript) script = webkit_user_script_new_for_world(
       kReportScript, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
       WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, kReportWorld, nullptr, nullptr);
   webkit_user_content_manager_add_script(content_manager_.get(), script);
-  webkit_user_script_unref(script);
 
   GObjectPtr<WebKitSettings> settings(webkit_settings_new());
   webkit_settings_set_enable_javascript(settings.get(), TRUE);
@@ -184,13 +186,11 @@ void WebKitBrowser::LoadPostPage() {
 
 void WebKitBrowser::OnPostScriptDone(GObject* view, GAsyncResult* result, gpointer data) {
   std::unique_ptr<PostScriptCall> call(static_cast<PostScriptCall*>(data));
-  GError* error = nullptr;
+  g_autoptr(GError) error = nullptr;
   GObjectPtr<JSCValue> value(
       webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, &error));
   if (!error) return;
-  bool cancelled = g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED);
-  g_error_free(error);
-  if (cancelled) return;  // the browser is gone
+  if (g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED)) return;  // the browser is gone
   // The page on show could not run the script: post from a page of our own.
   WebKitBrowser* browser = call->browser;
   if (browser->pending_post_ && browser->pending_post_->serial == call->serial) {
@@ -313,13 +313,19 @@ void WebKitBrowser::OnLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gp
 }
 
 void WebKitBrowser::OnSchemeRequest(WebKitURISchemeRequest* request, gpointer self) {
-  auto* browser = static_cast<WebKitBrowser*>(self);
-  std::string scheme = webkit_uri_scheme_request_get_scheme(request);
-  auto handler = browser->schemes_.find(scheme);
-  if (handler == browser->schemes_.end()) {
-    GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "unknown scheme");
-    webkit_uri_scheme_request_finish_error(request, error);
-    g_error_free(error);
+  // Nothing may reach GLib: a request that cannot be answered is finished
+  // with an error, so the page's load ends.
+  try {
+    static_cast<WebKitBrowser*>(self)->AnswerSchemeRequest(request);
+  } catch (...) {
+    FinishWithError(request, G_IO_ERROR_FAILED, "the request could not be answered");
+  }
+}
+
+void WebKitBrowser::AnswerSchemeRequest(WebKitURISchemeRequest* request) {
+  auto handler = schemes_.find(webkit_uri_scheme_request_get_scheme(request));
+  if (handler == schemes_.end()) {
+    FinishWithError(request, G_IO_ERROR_NOT_FOUND, "unknown scheme");
     return;
   }
   const char* method = webkit_uri_scheme_request_get_http_method(request);
@@ -332,9 +338,8 @@ void WebKitBrowser::OnSchemeRequest(WebKitURISchemeRequest* request, gpointer se
   } catch (const std::exception& e) {
     response = {500, "text/plain; charset=UTF-8", e.what()};
   }
-  GBytes* bytes = g_bytes_new(response.body.data(), response.body.size());
+  g_autoptr(GBytes) bytes = g_bytes_new(response.body.data(), response.body.size());
   GObjectPtr<GInputStream> stream(g_memory_input_stream_new_from_bytes(bytes));
-  g_bytes_unref(bytes);
   GObjectPtr<WebKitURISchemeResponse> reply(
       webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(response.body.size())));
   webkit_uri_scheme_response_set_status(reply.get(), response.status, nullptr);

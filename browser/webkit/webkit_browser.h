@@ -42,12 +42,6 @@
 
 namespace kelvanis {
 
-struct SchemeResponse {
-  int status = 200;
-  std::string content_type;
-  std::string body;
-};
-
 // Answers a request to a custom URI scheme: method ("GET", "POST"), the full
 // URL, the request body.
 using SchemeHandler = std::function<SchemeResponse(
@@ -109,6 +103,7 @@ class WebKitBrowser final : public Browser {
   static void OnScriptMessage(WebKitUserContentManager* manager, WebKitJavascriptResult* result,
                               gpointer self);
   static void OnSchemeRequest(WebKitURISchemeRequest* request, gpointer self);
+  void AnswerSchemeRequest(WebKitURISchemeRequest* request);
   static void OnLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
   static void OnPostScriptDone(GObject* view, GAsyncResult* result, gpointer call);
 

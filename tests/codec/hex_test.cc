@@ -35,8 +35,8 @@ TEST(HexEncode, WritesTwoLowerCaseDigitsPerByte) {
 TEST(HexEncode, EncodesAtMostTheFirst1024Bytes) {
   std::string text;
   for (int i = 0; i < 5000; ++i) text += static_cast<char>('a' + i % 26);
-  const std::string first = HexEncode(text.substr(0, kMaxValueBytes));
-  ASSERT_EQ(first.size(), 2 * kMaxValueBytes);
+  const std::string first = HexEncode(text.substr(0, kMaxStoredValueBytes));
+  ASSERT_EQ(first.size(), 2 * kMaxStoredValueBytes);
   EXPECT_EQ(HexEncode(text.substr(0, 1500)), first);
   EXPECT_EQ(HexEncode(text.substr(0, 2047)), first);
   EXPECT_EQ(HexEncode(text), first);  // beyond the old 2047-byte working copy
@@ -90,8 +90,8 @@ TEST(HexDecode, UndoesHexEncode) {
   const std::string bytes = AllNonZeroBytes();
   EXPECT_EQ(HexDecode(HexEncode(bytes)), bytes);
   std::string long_text;
-  while (long_text.size() < kMaxValueBytes) long_text += bytes;
-  long_text.resize(kMaxValueBytes);
+  while (long_text.size() < kMaxStoredValueBytes) long_text += bytes;
+  long_text.resize(kMaxStoredValueBytes);
   EXPECT_EQ(HexDecode(HexEncode(long_text)), long_text);
 }
 

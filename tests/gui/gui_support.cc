@@ -12,7 +12,6 @@
 
 #include <chrono>
 #include <cstring>
-#include <fstream>
 #include <sstream>
 
 extern char** environ;
@@ -372,17 +371,6 @@ void Child::Stop() {
   }
 }
 
-TempDir::TempDir() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "kelvanis-gui-XXXXXX").string();
-  char* made = mkdtemp(pattern.data());
-  path_ = made ? made : pattern;
-}
-
-TempDir::~TempDir() {
-  std::error_code ec;
-  std::filesystem::remove_all(path_, ec);
-}
-
 bool CopyProgramFolder(const std::filesystem::path& dest) {
   const char* source = getenv("KELVANIS_PROGRAM_DIR");
   if (!source) source = KELVANIS_PROGRAM_DIR;
@@ -392,18 +380,6 @@ bool CopyProgramFolder(const std::filesystem::path& dest) {
       std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing,
       ec);
   return !ec;
-}
-
-std::string ReadFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream data;
-  data << in.rdbuf();
-  return data.str();
-}
-
-void WriteFile(const std::filesystem::path& path, const std::string& data) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << data;
 }
 
 bool StartRecordingServer(Child& server, const std::string& log, std::string* port,

@@ -15,6 +15,9 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/files.h"
+#include "tests/support/temp_folder.h"
+
 namespace kelvanis::gui_test {
 
 // Starts Xvfb on a free display and points DISPLAY at it; StopXvfb ends it.
@@ -85,23 +88,23 @@ class Child {
   std::string pending_;
 };
 
-// A temporary folder removed with its contents when destroyed.
+// A temporary folder (tests/support/temp_folder.h) removed with its
+// contents when destroyed, as a path.
 class TempDir {
  public:
-  TempDir();
-  ~TempDir();
   const std::filesystem::path& path() const { return path_; }
 
  private:
-  std::filesystem::path path_;
+  testing::TempFolder folder_{"kelvanis-gui"};
+  std::filesystem::path path_ = std::filesystem::path(folder_.path()).parent_path();
 };
 
 // Copies the built program folder (the environment's KELVANIS_PROGRAM_DIR,
 // else the build's) into `dest`.
 bool CopyProgramFolder(const std::filesystem::path& dest);
 
-std::string ReadFile(const std::filesystem::path& path);
-void WriteFile(const std::filesystem::path& path, const std::string& data);
+using testing::ReadFile;
+using testing::WriteFile;
 
 // Starts recording_server.py, which appends every request it gets to `log`
 // as one JSON line and serves the files of `pages` (if given) to GET;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/gtk_window.h"
+#include "browser/webkit/webkit_browser.h"
 #include "tests/gui/gui_support.h"
 
 namespace kelvanis {
@@ -39,7 +40,7 @@ std::string EntryLine(int id, const std::string& title, const std::string& keywd
          "\",\"rout\":\"\"}\n";
 }
 
-class PageScriptTest : public testing::Test {
+class PageScriptTest : public ::testing::Test {
  protected:
   void SetUp() override {
     dir_ = tmp_.path() / "program";

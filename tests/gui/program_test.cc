@@ -15,8 +15,10 @@
 #include <vector>
 
 #include "app/gtk_window.h"
+#include "browser/webkit/webkit_browser.h"
 #include "codec/form_fields.h"
 #include "router/router.h"
+#include "store/schema.h"
 #include "tests/gui/gui_support.h"
 
 namespace kelvanis {
@@ -72,7 +74,7 @@ std::string Js(const std::string& text) {
   return out + "\"";
 }
 
-class ProgramTest : public testing::Test {
+class ProgramTest : public ::testing::Test {
  protected:
   void SetUp() override {
     dir_ = tmp_.path() / "program";
@@ -150,8 +152,8 @@ class ProgramTest : public testing::Test {
     sqlite3* db = nullptr;
     if (sqlite3_open((dir_ / "kelvanis.db").c_str(), &db) == SQLITE_OK) {
       sqlite3_stmt* st = nullptr;
-      sqlite3_prepare_v2(db, "select id,title,des,keywd,edate,rout from mcnt order by id", -1, &st,
-                         nullptr);
+      const std::string sql = std::string("select ") + kEntryColumns + " from mcnt order by id";
+      sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr);
       while (st && sqlite3_step(st) == SQLITE_ROW) {
         auto col = [&](int i) {
           const unsigned char* t = sqlite3_column_text(st, i);

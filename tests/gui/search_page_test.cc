@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/gtk_window.h"
+#include "browser/webkit/webkit_browser.h"
 #include "tests/gui/gui_support.h"
 
 // Last: X11's macros (None, Status) would break the headers above.
@@ -24,7 +25,7 @@ namespace fs = std::filesystem;
 using gui_test::EvalJs;
 using gui_test::RunUntil;
 
-class SearchPageTest : public testing::Test {
+class SearchPageTest : public ::testing::Test {
  protected:
   void SetUp() override {
     dir_ = tmp_.path() / "program";

@@ -8,6 +8,7 @@
 
 #include <map>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -42,12 +43,14 @@ constexpr char kFormPage[] = R"(<!DOCTYPE html><html><head><meta charset="utf-8"
 <a id="blocked" href="blocked.html">blocked</a>
 </body></html>)";
 
-class WebKitBrowserTest : public testing::Test {
+class WebKitBrowserTest : public ::testing::Test {
  protected:
   void SetUp() override {
     browser_.RegisterScheme("kelvanis", [this](const std::string& method, const std::string& url,
                                                const std::string& body) {
       requests_.push_back({method, url, body});
+      if (url.find("/throw-error") != std::string::npos) throw std::runtime_error("broken page");
+      if (url.find("/throw-other") != std::string::npos) throw 7;
       if (auto extra = pages_.find(url); extra != pages_.end()) return extra->second;
       std::string page = kFormPage;
       if (url.find("/frames") != std::string::npos) {
@@ -289,6 +292,29 @@ TEST_F(WebKitBrowserTest, FormPostFromAFilePage) {
   EXPECT_EQ(FindRequest("post.py")->body, "key=%E5%A4%9C%E6%99%AF+a%26b");
   ASSERT_EQ(events_.size(), 1u);
   EXPECT_EQ(events_[0].body, std::optional<std::string>("key=%E5%A4%9C%E6%99%AF+a%26b"));
+}
+
+// A handler that throws still ends its request, and nothing reaches GLib: a
+// std::exception as a 500 page that names it, anything else as a failed
+// load.
+TEST_F(WebKitBrowserTest, ThrowingSchemeHandlerEndsTheRequest) {
+  browser_.Navigate("kelvanis://t/throw-error");
+  ASSERT_TRUE(WaitForPage(view(), "kelvanis://t/throw-error"));
+  EXPECT_EQ(EvalJs(view(), "document.body.textContent"), "broken page");
+
+  bool failed = false;
+  g_signal_connect(view(), "load-failed",
+                   G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent, gchar* uri, GError*,
+                                  gpointer data) -> gboolean {
+                     if (std::string(uri).find("/throw-other") != std::string::npos) {
+                       *static_cast<bool*>(data) = true;
+                     }
+                     return TRUE;
+                   }),
+                   &failed);
+  browser_.Navigate("kelvanis://t/throw-other");
+  EXPECT_TRUE(RunUntil([&] { return failed; }));
+  g_signal_handlers_disconnect_by_data(view(), &failed);
 }
 
 TEST_F(WebKitBrowserTest, GetNavigationsCarryNoBody) {

@@ -18,6 +18,7 @@
 #include <string>
 
 #include "app/gtk_window.h"
+#include "browser/webkit/webkit_browser.h"
 #include "tests/gui/gui_support.h"
 
 namespace kelvanis {
@@ -48,7 +49,7 @@ int FreePort() {
   return ntohs(address.sin_port);
 }
 
-class WindowTest : public testing::Test {
+class WindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
     dir_ = tmp_.path() / "program";

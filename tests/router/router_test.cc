@@ -35,10 +35,12 @@ const char kNewEntry[] = "kelvanis://site/py/new_entry.py";
 const char kEditEntry[] = "kelvanis://site/py/edit_entryp.py";
 const char kDeleteEntry[] = "kelvanis://site/py/edit_delep.py";
 const char kViewer[] = "kelvanis://site/py/p/view.py";
+// The window's clock in these tests.
+constexpr std::time_t kNow = 1700000000;
 
 class RouterTest : public ::testing::Test {
  protected:
-  RouterTest() : host_(folder_.exe()), form_(browser_, host_) {
+  RouterTest() : host_(folder_.exe()), form_(browser_, host_, [] { return kNow; }) {
     testing::WriteFile(folder_.dir() + "kelvanis.ini", std::string("[common]\nhome_url=") + kSite);
     form_.FormShow();
     EXPECT_EQ(form_.SiteUrl(), kSite);
@@ -66,9 +68,7 @@ class RouterTest : public ::testing::Test {
   // date is replaced by "<date>" after it was checked against the clock.
   std::string PostAndTakeViewerBody(const std::string& url, const std::string& body) {
     Reset();
-    const std::time_t before = std::time(nullptr);
     EXPECT_TRUE(browser_.UserNavigate(url, body));
-    const std::time_t after = std::time(nullptr);
     std::vector<Navigation> posts = browser_.ProgramNavigations();
     EXPECT_EQ(posts.size(), 1u);
     if (posts.size() != 1) return "";
@@ -78,11 +78,9 @@ class RouterTest : public ::testing::Test {
     EXPECT_FALSE(post.cancelled);  // no route takes the viewer
     EXPECT_TRUE(post.body.has_value());
     std::string sent = post.body.value_or("");
-    for (std::time_t t = before; t <= after; ++t) {
-      const std::string date = "&date=" + ViewDateText(t) + "&";
-      size_t at = sent.find(date);
-      if (at != std::string::npos) return sent.replace(at, date.size(), "&date=<date>&");
-    }
+    const std::string date = "&date=" + ViewDateText(kNow) + "&";
+    const size_t at = sent.find(date);
+    if (at != std::string::npos) return sent.replace(at, date.size(), "&date=<date>&");
     ADD_FAILURE() << "no date of the clock in " << sent;
     return sent;
   }

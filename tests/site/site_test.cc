@@ -3,19 +3,20 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
-#include <stdlib.h>
 
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 
 #include "codec/hex.h"
 #include "codec/sjis.h"
 #include "codec/utf8_check.h"
-#include "site/save_report.h"
-#include "store/store.h"
 #include "search/search_index.h"
+#include "site/save_report.h"
+#include "store/schema.h"
+#include "store/store.h"
+#include "tests/support/files.h"
+#include "tests/support/temp_folder.h"
 
 namespace kelvanis {
 namespace {
@@ -28,16 +29,11 @@ constexpr char kHtml[] = "text/html; charset=UTF-8";
 // A program folder in a fresh temporary directory, removed at the end.
 class ProgramDir {
  public:
-  ProgramDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "site_test.XXXXXX").string();
-    path_ = std::string(mkdtemp(pattern.data())) + "/";
-  }
-  ~ProgramDir() { std::filesystem::remove_all(path_); }
-  const std::string& path() const { return path_; }
+  const std::string& path() const { return folder_.path(); }
 
   void Write(const std::string& name, const std::string& bytes) const {
-    std::filesystem::create_directories(std::filesystem::path(path_ + name).parent_path());
-    std::ofstream(path_ + name, std::ios::binary) << bytes;
+    std::filesystem::create_directories(std::filesystem::path(path() + name).parent_path());
+    testing::WriteFile(path() + name, bytes);
   }
 
   // kelvanis.db with the table of entries and these rows, their texts given
@@ -48,11 +44,9 @@ class ProgramDir {
   };
   void CreateDatabase(std::initializer_list<Row> rows) const {
     sqlite3* raw = nullptr;
-    ASSERT_EQ(sqlite3_open((path_ + "kelvanis.db").c_str(), &raw), SQLITE_OK);
+    ASSERT_EQ(sqlite3_open((path() + "kelvanis.db").c_str(), &raw), SQLITE_OK);
     std::unique_ptr<sqlite3, decltype(&sqlite3_close)> db(raw, sqlite3_close);
-    Exec(db.get(),
-         "create table mcnt (id integer primary key, title text, des text, keywd text, "
-         "edate text, rout text)");
+    Exec(db.get(), kCreateEntryTable);
     for (const Row& row : rows) {
       auto hex = [](const std::string& utf8) { return "'" + HexEncode(Utf8ToSjis(utf8)) + "'"; };
       Exec(db.get(), "insert into mcnt values (" + std::to_string(row.id) + "," + hex(row.title) +
@@ -69,20 +63,20 @@ class ProgramDir {
     sqlite3_free(error);
   }
 
-  std::string path_;
+  testing::TempFolder folder_;
 };
 
-SiteResponse Get(const std::string& app_dir, const std::string& path) {
+SchemeResponse Get(const std::string& app_dir, const std::string& path) {
   return HandleSiteRequest(app_dir, "GET", kSiteBaseUrl + path, "");
 }
 
-SiteResponse Post(const std::string& path, const std::string& body) {
+SchemeResponse Post(const std::string& path, const std::string& body) {
   return HandleSiteRequest("/nonexistent/", "POST", kSiteBaseUrl + path, body);
 }
 
 TEST(SiteTest, NewEntryFormPostsItsFieldsAsUtf8FormData) {
   // The start page's link; bkey is the search key in UTF-8.
-  SiteResponse r =
+  SchemeResponse r =
       Get("/nonexistent/", "py/p/new.py?cmd=new&bcmd=&bkey=%E6%97%85+%22%3E%3Cb%3E&bpage=0");
   EXPECT_EQ(r.status, 200);
   EXPECT_EQ(r.content_type, kHtml);
@@ -108,7 +102,7 @@ TEST(SiteTest, ViewerShowsAPostedEntryEscaped) {
       "id=7&title=%3Cscript%3Ealert(%22x%22)%3C%2Fscript%3E+%27q%27"
       "&des=a+b%26c%0D%0A%E8%AA%AC%E6%98%8E&keywd=%E6%97%85%E8%A1%8C%E3%80%80C%2B%2B+a%26b"
       "&date=2024%2F03%2F07%2014%3A05%3A09&rout=%E9%A7%85%E2%86%92%E5%AF%BA";
-  SiteResponse r = Post("py/p/view.py", body);
+  SchemeResponse r = Post("py/p/view.py", body);
   EXPECT_EQ(r.status, 200);
   EXPECT_EQ(r.content_type, kHtml);
   const std::string& page = r.body;
@@ -252,7 +246,7 @@ TEST(SiteTest, StoredDifferenceNamesTheCutAndEachCharacterStoredOtherwise) {
 }
 
 TEST(SiteTest, ServesTheFieldCountScript) {
-  SiteResponse r = Get("/nonexistent/", "fieldcount.js");
+  SchemeResponse r = Get("/nonexistent/", "fieldcount.js");
   EXPECT_EQ(r.status, 200);
   EXPECT_EQ(r.content_type, "text/javascript; charset=UTF-8");
   EXPECT_THAT(r.body, HasSubstr("var sizes = atob(\""));
@@ -282,7 +276,7 @@ TEST(SiteTest, ViewerReadsAStoredEntryById) {
       {1, "other", "", "x", "2024/01/01 00:00:00", ""},
       {12, "京都の<寺>", "説明 & \"引用\"", "旅行　京都 寺", "2024/03/07 14:05:09", "駅→寺"},
   });
-  SiteResponse r = Get(dir.path(), "py/p/view.py?cmd=view&id=12&bcmd=search&bkey=ALL");
+  SchemeResponse r = Get(dir.path(), "py/p/view.py?cmd=view&id=12&bcmd=search&bkey=ALL");
   EXPECT_EQ(r.status, 200);
   EXPECT_EQ(r.content_type, kHtml);
   const std::string& page = r.body;
@@ -313,7 +307,7 @@ TEST(SiteTest, ViewerAnswersNotFoundForAnEntryItCannotRead) {
       {&empty, "py/p/view.py?cmd=view&id=1"},
   };
   for (const auto& [folder, path] : cases) {
-    SiteResponse r = Get(folder->path(), path);
+    SchemeResponse r = Get(folder->path(), path);
     EXPECT_EQ(r.status, 404) << path;
     EXPECT_EQ(r.content_type, kHtml) << path;
     EXPECT_THAT(r.body, HasSubstr("この番号の項目はありません")) << path;
@@ -327,7 +321,7 @@ TEST(SiteTest, OtherPathsAreNotFound) {
   dir.Write("kelvanis.ini", "[common]\n");
   for (const char* path : {"", "py/p/other.py", "py/p/new.py.bak", "PY/P/VIEW.PY",
                            "page/sviewl.css", "../kelvanis.ini", "%2E%2E/kelvanis.ini"}) {
-    SiteResponse r = Get(dir.path(), path);
+    SchemeResponse r = Get(dir.path(), path);
     EXPECT_EQ(r.status, 404) << path;
     EXPECT_EQ(r.content_type, kHtml) << path;
     EXPECT_THAT(r.body, HasSubstr("not found")) << path;
@@ -339,11 +333,11 @@ TEST(SiteTest, ServesThePageAssetsOfTheProgramFolder) {
   ProgramDir dir;
   dir.Write("page/sviewl.css", "body { color: red; }\n");
   dir.Write("page/streetviewl.js", "function load_list() {}\n");
-  SiteResponse css = Get(dir.path(), "sviewl.css");
+  SchemeResponse css = Get(dir.path(), "sviewl.css");
   EXPECT_EQ(css.status, 200);
   EXPECT_EQ(css.content_type, "text/css; charset=UTF-8");
   EXPECT_EQ(css.body, "body { color: red; }\n");
-  SiteResponse js = Get(dir.path(), "streetviewl.js?v=1");
+  SchemeResponse js = Get(dir.path(), "streetviewl.js?v=1");
   EXPECT_EQ(js.status, 200);
   EXPECT_EQ(js.content_type, "text/javascript; charset=UTF-8");
   EXPECT_EQ(js.body, "function load_list() {}\n");
@@ -356,7 +350,7 @@ TEST(SiteTest, SearchPageAndItsAnswersFromTheIndex) {
   ProgramDir dir;
   dir.CreateDatabase({{1, "東京タワー", "夜景", "観光", "2024/01/01 10:00:00", ""},
                       {2, "大阪城", "", "", "2024/02/01 10:00:00", ""}});
-  SiteResponse page = Get(dir.path(), "py/p/search.py");
+  SchemeResponse page = Get(dir.path(), "py/p/search.py");
   EXPECT_EQ(page.status, 200);
   EXPECT_EQ(page.content_type, kHtml);
   EXPECT_THAT(page.body, HasSubstr("<input type=\"search\" id=\"q\""));
@@ -364,7 +358,7 @@ TEST(SiteTest, SearchPageAndItsAnswersFromTheIndex) {
 
   SearchIndex index(dir.path() + "kelvanis.db");
   for (SearchIndex* search : {&index, static_cast<SearchIndex*>(nullptr)}) {
-    SiteResponse found = HandleSiteRequest(
+    SchemeResponse found = HandleSiteRequest(
         dir.path(), "GET", std::string(kSiteBaseUrl) + "py/p/find.py?q=%E3%81%A8%E3%81%86+tower",
         "", search);
     EXPECT_EQ(found.status, 200);
@@ -380,7 +374,7 @@ TEST(SiteTest, SearchPageAndItsAnswersFromTheIndex) {
   EXPECT_EQ(index.size(), 2u);
 
   std::filesystem::remove(dir.path() + "kelvanis.db");
-  SiteResponse failed = HandleSiteRequest(
+  SchemeResponse failed = HandleSiteRequest(
       dir.path(), "GET", std::string(kSiteBaseUrl) + "py/p/find.py?q=a", "", &index);
   EXPECT_EQ(failed.status, 500);
   EXPECT_THAT(failed.body, HasSubstr("\"error\":\""));

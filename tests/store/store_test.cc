@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "store/connection.h"
+#include "store/statements.h"
 #include "tests/store/test_folder.h"
 
 namespace kelvanis {

@@ -1,44 +1,28 @@
 // A temporary program folder for one test, and direct access to its
-// database that bypasses the code under test.
+// database that bypasses the code under test. The file helpers of
+// tests/support/files.h come with it.
 #pragma once
 
 #include <sqlite3.h>
-#include <stdlib.h>
 
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#include "store/schema.h"
+#include "tests/support/files.h"
+#include "tests/support/temp_folder.h"
 
 namespace kelvanis::testing {
 
 class TestFolder {
  public:
-  TestFolder() {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "kelvanis-test-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern + "/";
-  }
-  ~TestFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  TestFolder(const TestFolder&) = delete;
-  TestFolder& operator=(const TestFolder&) = delete;
-
   // Ends in "/".
-  const std::string& path() const { return path_; }
-  std::string db() const { return path_ + "kelvanis.db"; }
+  const std::string& path() const { return folder_.path(); }
+  std::string db() const { return path() + "kelvanis.db"; }
 
   // Creates kelvanis.db with the table mcnt.
-  void CreateDatabase() const {
-    Exec(
-        "create table mcnt (id integer primary key, title text, des text, keywd text, "
-        "edate text, rout text)");
-  }
+  void CreateDatabase() const { Exec(kCreateEntryTable); }
 
   // Runs `sql` on kelvanis.db (creating the file) and returns the rows, each
   // column text joined with "|", NULL as "NULL".
@@ -67,7 +51,7 @@ class TestFolder {
   }
 
  private:
-  std::string path_;
+  TempFolder folder_;
 };
 
 // Another connection holding `db` locked with BEGIN EXCLUSIVE, so that no
@@ -87,15 +71,5 @@ class ExclusiveLock {
  private:
   sqlite3* db_ = nullptr;
 };
-
-inline std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-inline void WriteFile(const std::string& path, const std::string& content) {
-  std::ofstream out(path, std::ios::binary);
-  out << content;
-}
 
 }  // namespace kelvanis::testing

@@ -2,12 +2,11 @@
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
-#include <stdlib.h>
 
 #include <filesystem>
-#include <fstream>
 #include <memory>
-#include <sstream>
+
+#include "store/schema.h"
 
 namespace kelvanis::testing {
 
@@ -38,22 +37,10 @@ int AppendRow(void* rows, int count, char** values, char**) {
 
 }  // namespace
 
-ProgramFolder::ProgramFolder(const std::string& name) {
-  const char* tmp = std::getenv("TMPDIR");
-  std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/kelvanis-test-XXXXXX";
-  if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-  root_ = pattern + "/";
-  dir_ = root_ + name + "/";
+ProgramFolder::ProgramFolder(const std::string& name) : dir_(root_.path() + name + "/") {
   std::filesystem::create_directories(dir_ + "page");
   WriteFile(dir_ + "kelvanis.ini", "[common]\r\n");
-  Exec(
-      "create table mcnt (id integer primary key, title text, des text, keywd text, edate text, "
-      "rout text)");
-}
-
-ProgramFolder::~ProgramFolder() {
-  std::error_code ignored;
-  std::filesystem::remove_all(root_, ignored);
+  Exec(kCreateEntryTable);
 }
 
 void ProgramFolder::Exec(const std::string& sql) const {
@@ -82,24 +69,6 @@ void ProgramFolder::BlockPageFolder() const {
 void ProgramFolder::RestorePageFolder() const {
   std::filesystem::remove_all(dir_ + "page");
   std::filesystem::create_directories(dir_ + "page");
-}
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream content;
-  content << in.rdbuf();
-  return content.str();
-}
-
-void WriteFile(const std::string& path, const std::string& content) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << content;
-  ASSERT_TRUE(out.good()) << path;
-}
-
-bool FileExists(const std::string& path) {
-  std::error_code ignored;
-  return std::filesystem::exists(path, ignored);
 }
 
 }  // namespace kelvanis::testing

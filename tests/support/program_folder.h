@@ -6,6 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/files.h"
+#include "tests/support/temp_folder.h"
+
 namespace kelvanis::testing {
 
 class ProgramFolder {
@@ -13,12 +16,11 @@ class ProgramFolder {
   explicit ProgramFolder(const std::string& name = "program");
   ProgramFolder(const ProgramFolder&) = delete;
   ProgramFolder& operator=(const ProgramFolder&) = delete;
-  ~ProgramFolder();
 
   // The folder, ending in "/".
   const std::string& dir() const { return dir_; }
   // The temporary folder that holds it, ending in "/".
-  const std::string& root() const { return root_; }
+  const std::string& root() const { return root_.path(); }
   // A program path inside the folder, as /proc/self/exe would give it.
   std::string exe() const { return dir_ + "kelvanis"; }
   std::string home_page() const { return dir_ + "page/home.html"; }
@@ -35,13 +37,8 @@ class ProgramFolder {
   void RestorePageFolder() const;
 
  private:
-  std::string root_;
+  TempFolder root_;
   std::string dir_;
 };
-
-// The whole content of a file; "" when it cannot be read.
-std::string ReadFile(const std::string& path);
-void WriteFile(const std::string& path, const std::string& content);
-bool FileExists(const std::string& path);
 
 }  // namespace kelvanis::testing

@@ -1,0 +1,86 @@
+// The entries a search of the start page selects, in their order.
+#include "store/entries.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "codec/hex.h"
+#include "codec/sjis.h"
+#include "tests/store/test_folder.h"
+
+namespace kelvanis {
+namespace {
+
+class EntriesTest : public ::testing::Test {
+ protected:
+  // Stores an entry from UTF-8 texts, bypassing the store's writers.
+  void Put(int id, const std::string& title, const std::string& des, const std::string& keywd,
+           const std::string& edate, const std::string& rout) {
+    auto hex = [](const std::string& utf8) { return HexEncode(Utf8ToSjis(utf8)); };
+    folder_.Exec("insert into mcnt values (" + std::to_string(id) + ",'" + hex(title) + "','" +
+                 hex(des) + "','" + hex(keywd) + "','" + edate + "','" + hex(rout) + "')");
+  }
+
+  std::set<std::string> Ids(const std::string& key) {
+    std::set<std::string> ids;
+    VisitEntries(folder_.path(), Utf8ToSjis(key),
+                 [&](const EntryRow& row) { ids.insert(std::string(row.id)); });
+    return ids;
+  }
+
+  testing::TestFolder folder_;
+};
+
+TEST_F(EntriesTest, SearchMatchesWholeCharactersOfTheKeywordsOnly) {
+  folder_.CreateDatabase();
+  Put(1, "", "", "D1", "2024/01/01 00:00:01", "");
+  Put(2, "", "", "ア", "2024/01/01 00:00:02", "");  // 83 41
+  Put(3, "", "", "ABC", "2024/01/01 00:00:03", "");
+  Put(4, "", "", "abc def", "2024/01/01 00:00:04", "");
+  Put(5, "", "", "xアy", "2024/01/01 00:00:05", "");
+  Put(6, "", "", "ball", "2024/01/01 00:00:06", "");
+  Put(7, "needle", "needle", "zzz", "2024/01/01 00:00:07", "needle");
+  Put(8, "", "", "😀 𠮷野家", "2024/01/01 00:00:08", "");  // stored as references
+  Put(9, "", "", "&#65;", "2024/01/01 00:00:09", "");     // typed: plain text
+  const std::set<std::string> all = {"1", "2", "3", "4", "5", "6", "7", "8", "9"};
+  const struct {
+    const char* key;
+    std::set<std::string> ids;
+  } cases[] = {
+      {"C", {"3"}},  // not D1, whose hex 4431 holds 43 across a byte
+      {"A", {"3"}},  // not ア, whose second byte is 41
+      {"ア", {"2", "5"}},
+      {"abc", {"4"}},  // case-sensitive
+      {"", all},
+      {"ALL", all},
+      {"all", {"6"}},  // an ordinary search
+      {"All", {}},
+      {"needle", {}},  // titles, descriptions and routes are not searched
+      // A reference is one character: found whole, never in part.
+      {"😀", {"8"}},
+      {"𠮷野", {"8"}},
+      {"&#128", {}},
+      {"128512", {}},
+      {"&", {"9"}},
+      {"&#65;", {"9"}},
+      {"A", {"3"}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.ids, Ids(c.key)) << c.key;
+}
+
+TEST_F(EntriesTest, EntriesComeNewestFirst) {
+  folder_.CreateDatabase();
+  Put(1, "", "", "", "2024/05/01 10:00:00", "");
+  Put(2, "", "", "", "2023/12/31 23:59:59", "");
+  Put(3, "", "", "", "2024/05/01 10:00:01", "");
+  std::vector<std::string> ids;
+  VisitEntries(folder_.path(), "",
+               [&](const EntryRow& row) { ids.push_back(std::string(row.id)); });
+  EXPECT_EQ((std::vector<std::string>{"3", "1", "2"}), ids);
+}
+
+}  // namespace
+}  // namespace kelvanis

@@ -1,0 +1,164 @@
+// The readers of kelvanis-db's import files, on their own: what each accepts
+// and the cause each gives for what it refuses.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "tools/csv.h"
+#include "tools/json.h"
+
+namespace kelvanis {
+namespace {
+
+// A parsed object in one line of text: name=s:text or name=n:text per
+// member, in name order.
+std::string Members(const std::map<std::string, JsonValue>& members) {
+  std::string out;
+  for (const auto& [name, value] : members) {
+    out += (out.empty() ? "" : " ") + name + "=" + (value.is_string ? "s:" : "n:") + value.text;
+  }
+  return out;
+}
+
+TEST(JsonReaderTest, AcceptedObjects) {
+  const struct {
+    std::string line;
+    std::string members;
+  } cases[] = {
+      {"{}", ""},
+      {" \t{ \"a\" : \"x\" , \"b\":12 }\r\n", "a=s:x b=n:12"},
+      {R"({"n":-0.5e+3,"m":7E2,"k":0})", "k=n:0 m=n:7E2 n=n:-0.5e+3"},
+      {R"({"s":"q\"b\\s\/n\nr\rt\tb\bf\f"})", "s=s:q\"b\\s/n\nr\rt\tb\bf\f"},
+      {R"({"u":"\u3042\u00e9\u0041"})",
+       "u=s:\xE3\x81\x82\xC3\xA9"
+       "A"},
+      {R"({"p":"\ud83d\ude00"})", "p=s:\xF0\x9F\x98\x80"},
+      // Bytes other than quotes, backslashes and controls are taken as they
+      // are; the caller checks UTF-8.
+      {"{\"r\":\"\xE3\x81\x82\xFF\"}", "r=s:\xE3\x81\x82\xFF"},
+  };
+  for (const auto& c : cases) {
+    std::map<std::string, JsonValue> members;
+    std::string error;
+    ASSERT_TRUE(ParseFlatObject(c.line, &members, &error)) << c.line << ": " << error;
+    EXPECT_EQ(c.members, Members(members)) << c.line;
+  }
+}
+
+TEST(JsonReaderTest, RefusedObjectsNameTheCause) {
+  const struct {
+    std::string line;
+    std::string error;
+  } cases[] = {
+      {"", "expected '{'"},
+      {"[1]", "expected '{'"},
+      {"{\"a\" 1}", "expected ':' after \"a\""},
+      {"{\"a\":1 \"b\":2}", "expected ',' or '}'"},
+      {"{\"a\":1,}", "expected '\"'"},
+      {"{\"a\":1,\"a\":2}", "member \"a\" twice"},
+      {"{\"a\":1} x", "text after the object"},
+      {"{\"a\":true}", "expected a string or a number"},
+      {"{\"a\":1.}", "malformed number"},
+      {"{\"a\":1e}", "malformed number"},
+      {"{\"a\":\"x", "unterminated string"},
+      {"{\"a\":\"x\\", "unterminated string"},
+      {"{\"a\":\"x\ty\"}", "control character in a string"},
+      {"{\"a\":\"\\x\"}", "bad escape in a string"},
+      {"{\"a\":\"\\u12\"}", "bad \\u escape"},
+      {"{\"a\":\"\\u12", "short \\u escape"},
+      {"{\"a\":\"\\ude00\"}", "lone surrogate in a string"},
+      {"{\"a\":\"\\ud83dx\"}", "lone surrogate in a string"},
+      {"{\"a\":\"\\ud83d\\u0041\"}", "lone surrogate in a string"},
+  };
+  for (const auto& c : cases) {
+    std::map<std::string, JsonValue> members;
+    std::string error;
+    EXPECT_FALSE(ParseFlatObject(c.line, &members, &error)) << c.line;
+    EXPECT_EQ(c.error, error) << c.line;
+  }
+}
+
+// Records as "line:field|field;line:field|..."
+std::string Records(const std::vector<CsvRow>& rows) {
+  std::string out;
+  for (const CsvRow& row : rows) {
+    if (!out.empty()) out += ";";
+    out += std::to_string(row.line) + ":";
+    for (size_t i = 0; i < row.fields.size(); ++i) out += (i > 0 ? "|" : "") + row.fields[i];
+  }
+  return out;
+}
+
+TEST(CsvReaderTest, AcceptedRecords) {
+  const struct {
+    std::string text;
+    std::string records;
+  } cases[] = {
+      {"", ""},
+      {"a,b\r\nc,d\r\n", "1:a|b;2:c|d"},
+      {"a,b\nc,d", "1:a|b;2:c|d"},  // LF ends, no end after the last record
+      {",,\r\n", "1:||"},
+      {"\"a,b\",\"say \"\"hi\"\"\",\"\"\r\n", "1:a,b|say \"hi\"|"},
+      // A quoted line break stays in its field and counts as a line.
+      {"\"x\r\ny\",z\r\nnext\r\n", "1:x\r\ny|z;3:next"},
+      // One empty line ends the text; one before it is an empty record.
+      {"a\r\n\r\n", "1:a"},
+      {"a\n\n", "1:a"},
+      {"a\r\n\r\n\r\n", "1:a;2:"},
+  };
+  for (const auto& c : cases) {
+    std::vector<CsvRow> rows;
+    std::string error;
+    int line = 0;
+    ASSERT_TRUE(ParseCsv(c.text, &rows, &error, &line)) << c.text << ": " << error;
+    EXPECT_EQ(c.records, Records(rows)) << c.text;
+  }
+}
+
+TEST(CsvReaderTest, RefusedTextNamesTheCauseAndItsLine) {
+  const struct {
+    std::string text;
+    std::string error;
+    int line;
+  } cases[] = {
+      {"a\r\n\"open\r\nstill\r\n", "unterminated quoted field", 2},
+      {"\"a\"b\r\n", "text after a quoted field", 1},
+      {"a\r\n\"x\ny\"z\r\n", "text after a quoted field", 3},
+      {"a\rb\r\n", "CR without LF", 1},
+      {"a\r\nb\r", "CR without LF", 2},
+      {"a\r\nb\"c\r\n", "quote inside an unquoted field", 2},
+  };
+  for (const auto& c : cases) {
+    std::vector<CsvRow> rows;
+    std::string error;
+    int line = 0;
+    EXPECT_FALSE(ParseCsv(c.text, &rows, &error, &line)) << c.text;
+    EXPECT_EQ(c.error, error) << c.text;
+    EXPECT_EQ(c.line, line) << c.text;
+  }
+}
+
+TEST(CsvReaderTest, WrittenRecordsReadBack) {
+  const std::vector<std::vector<std::string>> records = {
+      {"1", "plain", "with,comma", "with \"quote\"", "line\r\nbreak", ""},
+      {"2", "\n", "\r", "\"", ",", "あ"},
+  };
+  std::string text;
+  for (const auto& fields : records) text += CsvRecord(fields);
+  EXPECT_EQ("1,plain,\"with,comma\",\"with \"\"quote\"\"\",\"line\r\nbreak\",\r\n",
+            CsvRecord(records[0]));
+  std::vector<CsvRow> rows;
+  std::string error;
+  int line = 0;
+  ASSERT_TRUE(ParseCsv(text, &rows, &error, &line)) << error;
+  ASSERT_EQ(2u, rows.size());
+  EXPECT_EQ(records[0], rows[0].fields);
+  EXPECT_EQ(records[1], rows[1].fields);
+  EXPECT_EQ(3, rows[1].line);
+}
+
+}  // namespace
+}  // namespace kelvanis
