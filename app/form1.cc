@@ -48,8 +48,8 @@ void HandleEvent(FormHost& host, Work work) {
   }
 }
 
-// Why a store operation on the entry `posted_id` names did not do what was
-// asked.
+// Why a store operation did not do what was asked; `posted_id` is the id an
+// edit or a deletion names (a new entry names none).
 StoreProblem ProblemOf(const StoreResult& result, const std::string& app_dir,
                        const std::string& posted_id) {
   switch (result.status) {
@@ -217,7 +217,7 @@ int TForm1::AddEntry(const std::string& form_body) {
     ShowStatus(AddedStatus(id));
     EntryChanged(id);
   } else {
-    ShowStatus(SaveFailedStatus(ProblemOf(result, FAppDir, "0")));
+    ShowStatus(SaveFailedStatus(ProblemOf(result, FAppDir, std::string())));
   }
   return id;
 }
