@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "bench/synthetic_entries.h"
 #include "codec/hex.h"
 #include "codec/sjis.h"
@@ -159,22 +160,6 @@ void BM_NaiveScan(benchmark::State& state) {
       benchmark::DoNotOptimize(found);
     });
   }
-}
-
-// A field of /proc/self/status in kB ("VmRSS").
-long StatusKb(const char* field) {
-  std::FILE* file = std::fopen("/proc/self/status", "r");
-  if (file == nullptr) return -1;
-  char line[256];
-  long kb = -1;
-  const size_t length = std::strlen(field);
-  while (std::fgets(line, sizeof line, file) != nullptr) {
-    if (std::strncmp(line, field, length) == 0 && line[length] == ':') {
-      kb = std::atol(line + length + 1);
-    }
-  }
-  std::fclose(file);
-  return kb;
 }
 
 std::map<int, long> build_kb;  // resident memory an index adds, by collection size

@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "codec/hex.h"
 #include "codec/sjis.h"
 #include "pages/home_page.h"
@@ -75,31 +76,13 @@ void MakeFolder(int entries) {
   const std::string dir = Folder(entries);
   if (std::filesystem::exists(dir + "kelvanis.db")) return;
   std::filesystem::create_directories(dir + "page");
-  sqlite3* db = nullptr;
-  sqlite3_open((dir + "kelvanis.db").c_str(), &db);
-  sqlite3_exec(db, kCreateEntryTable, nullptr, nullptr, nullptr);
-  sqlite3_exec(db, "begin", nullptr, nullptr, nullptr);
-  sqlite3_stmt* insert = nullptr;
-  sqlite3_prepare_v2(db, "insert into mcnt values (?,?,?,?,?,?)", -1, &insert, nullptr);
-  std::mt19937 random(entries);
-  const std::time_t start = 1700000000;
-  for (int id = 1; id <= entries; ++id) {
-    const std::string texts[] = {HexEncode(JapaneseText(random, 30)),
-                                 HexEncode(JapaneseText(random, 200)),
-                                 HexEncode(JapaneseText(random, 20)),
-                                 DateText(start + static_cast<std::time_t>(random() % 100000000)),
-                                 HexEncode(JapaneseText(random, 100))};
-    sqlite3_reset(insert);
-    sqlite3_bind_int(insert, 1, id);
-    for (int i = 0; i < 5; ++i) {
-      sqlite3_bind_text(insert, i + 2, texts[i].data(), static_cast<int>(texts[i].size()),
-                        SQLITE_TRANSIENT);
-    }
-    sqlite3_step(insert);
-  }
-  sqlite3_finalize(insert);
-  sqlite3_exec(db, "commit", nullptr, nullptr, nullptr);
-  sqlite3_close(db);
+  FillEntryTable(dir + "kelvanis.db", entries, [](std::mt19937& random) {
+    const std::time_t start = 1700000000;
+    return EntryTexts{HexEncode(JapaneseText(random, 30)), HexEncode(JapaneseText(random, 200)),
+                      HexEncode(JapaneseText(random, 20)),
+                      DateText(start + static_cast<std::time_t>(random() % 100000000)),
+                      HexEncode(JapaneseText(random, 100))};
+  });
 }
 
 void BuildPage(int entries) {
@@ -223,22 +206,6 @@ class SummaryReporter : public benchmark::ConsoleReporter {
   }
   std::map<std::string, double> real_, cpu_;
 };
-
-// A field of /proc/self/status in kB ("VmRSS", "VmHWM").
-long StatusKb(const char* field) {
-  std::FILE* file = std::fopen("/proc/self/status", "r");
-  if (file == nullptr) return -1;
-  char line[256];
-  long kb = -1;
-  const size_t length = std::strlen(field);
-  while (std::fgets(line, sizeof line, file) != nullptr) {
-    if (std::strncmp(line, field, length) == 0 && line[length] == ':') {
-      kb = std::atol(line + length + 1);
-    }
-  }
-  std::fclose(file);
-  return kb;
-}
 
 // The growth of the peak resident memory, in kB, while the page for
 // `entries` is built once: the peak is reset to the present size first

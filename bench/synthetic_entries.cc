@@ -1,14 +1,12 @@
 #include "bench/synthetic_entries.h"
 
-#include <sqlite3.h>
-
 #include <filesystem>
 #include <random>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "codec/hex.h"
 #include "codec/sjis.h"
-#include "store/schema.h"
 #include "store/store.h"
 
 namespace kelvanis {
@@ -62,31 +60,13 @@ std::string JapaneseText(std::mt19937& random, int words) {
 
 void MakeSyntheticDatabase(const std::string& path, int entries) {
   std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-  sqlite3* db = nullptr;
-  sqlite3_open(path.c_str(), &db);
-  sqlite3_exec(db, kCreateEntryTable, nullptr, nullptr, nullptr);
-  sqlite3_exec(db, "begin", nullptr, nullptr, nullptr);
-  sqlite3_stmt* insert = nullptr;
-  sqlite3_prepare_v2(db, "insert into mcnt values (?,?,?,?,?,?)", -1, &insert, nullptr);
-  std::mt19937 random(entries);
-  for (int id = 1; id <= entries; ++id) {
-    const std::string texts[] = {
-        HexEncode(Utf8ToSjis(JapaneseText(random, 4))),
-        HexEncode(Utf8ToSjis(JapaneseText(random, 25))),
-        HexEncode(Utf8ToSjis(JapaneseText(random, 3))),
-        DateText(1700000000 + static_cast<std::time_t>(random() % 100000000)),
-        HexEncode(Utf8ToSjis(JapaneseText(random, 6)))};
-    sqlite3_reset(insert);
-    sqlite3_bind_int(insert, 1, id);
-    for (int i = 0; i < 5; ++i) {
-      sqlite3_bind_text(insert, i + 2, texts[i].data(), static_cast<int>(texts[i].size()),
-                        SQLITE_TRANSIENT);
-    }
-    sqlite3_step(insert);
-  }
-  sqlite3_finalize(insert);
-  sqlite3_exec(db, "commit", nullptr, nullptr, nullptr);
-  sqlite3_close(db);
+  FillEntryTable(path, entries, [](std::mt19937& random) {
+    return EntryTexts{HexEncode(Utf8ToSjis(JapaneseText(random, 4))),
+                      HexEncode(Utf8ToSjis(JapaneseText(random, 25))),
+                      HexEncode(Utf8ToSjis(JapaneseText(random, 3))),
+                      DateText(1700000000 + static_cast<std::time_t>(random() % 100000000)),
+                      HexEncode(Utf8ToSjis(JapaneseText(random, 6)))};
+  });
 }
 
 }  // namespace kelvanis
