@@ -78,13 +78,22 @@ ShownEntry Shown(const Entry& stored) {
                     SjisToUtf8(stored.edate),      SjisToDisplayUtf8(stored.rout)};
 }
 
-// The stored entry whose id is the decimal number `id`, if any.
-std::optional<Entry> StoredEntry(const std::string& app_dir, const std::string& id) {
+// Reads the stored entry whose id is the decimal number `id` into `entry`,
+// which stays empty for any other text or a missing entry. Says whether the
+// database was held by another program past the busy timeout.
+bool StoredEntryBusy(const std::string& app_dir, const std::string& id,
+                     std::optional<Entry>* entry) {
+  entry->reset();
   long long number = 0;
   auto [end, error] = std::from_chars(id.data(), id.data() + id.size(), number);
-  if (id.empty() || error != std::errc() || end != id.data() + id.size()) return std::nullopt;
-  return ReadEntry(app_dir, number);
+  if (id.empty() || error != std::errc() || end != id.data() + id.size()) return false;
+  return TryReadEntry(app_dir, number, entry).busy();
 }
+
+// What the viewer says when the database is held by another program.
+constexpr char kBusyNote[] =
+    "データベースがほかのプログラムに使われているため、項目を読み込めませんでした。"
+    "しばらくしてから、もう一度お試しください。";
 
 // The viewer for a posted entry: the hand-off after a save, or the start
 // page's form, which alone sends "bkey". An entry that has a number is shown
@@ -103,7 +112,13 @@ SchemeResponse ViewPosted(const std::string& app_dir, const std::string& body) {
   if (posted.id == "-1" || !IsDecimalId(posted.id)) {
     return HtmlResponse(200, EntryPage(posted, back_key));
   }
-  const std::optional<Entry> stored = StoredEntry(app_dir, posted.id);
+  std::optional<Entry> stored;
+  if (StoredEntryBusy(app_dir, posted.id, &stored)) {
+    // The save itself went through; only reading it back did not.
+    return HtmlResponse(
+        200, EntryPage(posted, back_key,
+                       {{"", std::string(kBusyNote) + "表示しているのは送信した内容です。"}}));
+  }
   if (!stored) {
     return HtmlResponse(200, EntryPage(posted, back_key,
                                        {{"", "番号 " + posted.id +
@@ -127,7 +142,10 @@ SchemeResponse ViewPosted(const std::string& app_dir, const std::string& body) {
 // The viewer for the stored entry named by the query's "id".
 SchemeResponse ViewStored(const std::string& app_dir, const std::string& query) {
   FormFields fields = ParseFormFields(query);
-  const std::optional<Entry> stored = StoredEntry(app_dir, FieldValue(fields, "id"));
+  std::optional<Entry> stored;
+  if (StoredEntryBusy(app_dir, FieldValue(fields, "id"), &stored)) {
+    return HtmlResponse(503, MessagePage("データベース使用中", kBusyNote));
+  }
   if (!stored) return NotFound("この番号の項目はありません。");
   return HtmlResponse(200, EntryPage(Shown(*stored), FieldValue(fields, "bkey")));
 }

@@ -219,8 +219,11 @@ std::string SearchPage() {
          Tail("");
 }
 
-std::string NotFoundPage(std::string_view message) {
-  return Head() + "<h2>not found</h2>\n<p class=\"error\">" + Text(message) + "</p>\n" + Tail("");
+std::string MessagePage(std::string_view heading, std::string_view message) {
+  return Head() + "<h2>" + Text(heading) + "</h2>\n<p class=\"error\">" + Text(message) + "</p>\n" +
+         Tail("");
 }
+
+std::string NotFoundPage(std::string_view message) { return MessagePage("not found", message); }
 
 }  // namespace kelvanis

@@ -60,7 +60,10 @@ std::string EntryPage(const ShownEntry& entry, std::string_view back_key,
 // (page/search.js, served as "/search.js") asks "find.py?q=..." beside it.
 std::string SearchPage();
 
-// A "not found" page that says `message` and links to the list.
+// A page that says `message` under `heading` and links to the list.
+std::string MessagePage(std::string_view heading, std::string_view message);
+
+// MessagePage("not found", message).
 std::string NotFoundPage(std::string_view message);
 
 }  // namespace kelvanis

@@ -212,11 +212,23 @@ Entry EntryFromRow(const std::string& row) {
   return entry;
 }
 
+StoreResult TryReadEntry(const std::string& app_dir, long long id, std::optional<Entry>* entry) {
+  entry->reset();
+  Connection db(DatabasePath(app_dir));
+  if (!db.ok()) return db.OpenResult();
+  RowList rows;
+  const int rc =
+      db.Exec(std::string("select ") + kEntryColumns + " from mcnt where id=" + std::to_string(id),
+              CollectRow, &rows);
+  if (rc != SQLITE_OK) return db.ResultOf(rc);
+  if (!rows.empty()) *entry = EntryFromRow(rows.front());
+  return StoreResult{};
+}
+
 std::optional<Entry> ReadEntry(const std::string& app_dir, long long id) {
-  RowList rows = QueryRows(app_dir, std::string("select ") + kEntryColumns +
-                                        " from mcnt where id=" + std::to_string(id));
-  if (rows.empty()) return std::nullopt;
-  return EntryFromRow(rows.front());
+  std::optional<Entry> entry;
+  TryReadEntry(app_dir, id, &entry);
+  return entry;
 }
 
 }  // namespace kelvanis

@@ -93,7 +93,12 @@ struct Entry {
   std::string rout;
 };
 
-// The entry with this id, if the database holds it.
+// Reads the entry with this id into `entry`, which stays empty when no entry
+// has it. kBusy under a lock held past the busy timeout, kFailed when the
+// database cannot be read; `entry` is then empty too.
+StoreResult TryReadEntry(const std::string& app_dir, long long id, std::optional<Entry>* entry);
+
+// TryReadEntry's entry, if it could be read.
 std::optional<Entry> ReadEntry(const std::string& app_dir, long long id);
 
 }  // namespace kelvanis

@@ -15,6 +15,7 @@
 #include "site/save_report.h"
 #include "store/schema.h"
 #include "store/store.h"
+#include "tests/store/test_folder.h"
 #include "tests/support/files.h"
 #include "tests/support/temp_folder.h"
 
@@ -314,6 +315,27 @@ TEST(SiteTest, ViewerAnswersNotFoundForAnEntryItCannotRead) {
     EXPECT_THAT(r.body, HasSubstr("href=\"homep.html?key=\"")) << path;
   }
   EXPECT_FALSE(std::filesystem::exists(empty.path() + "kelvanis.db"));
+}
+
+// Under a lock held past the busy timeout the viewer says so: neither that
+// the entry is missing nor, after a save, that it was not stored.
+TEST(SiteTest, ViewerUnderALockSaysTheDatabaseIsBusy) {
+  ProgramDir dir;
+  dir.CreateDatabase({{1, "one", "", "", "2024/01/01 00:00:00", ""}});
+  testing::ExclusiveLock lock(dir.path() + "kelvanis.db");
+
+  SchemeResponse stored = Get(dir.path(), "py/p/view.py?cmd=view&id=1");
+  EXPECT_EQ(stored.status, 503);
+  EXPECT_THAT(stored.body, HasSubstr("データベースがほかのプログラムに使われているため"));
+  EXPECT_THAT(stored.body, Not(HasSubstr("この番号の項目はありません")));
+
+  const std::string saved =
+      HandleSiteRequest(dir.path(), "POST", kSiteBaseUrl + std::string("py/p/view.py"),
+                        "id=1&title=one&des=&keywd=&date=2024%2F01%2F01&rout=")
+          .body;
+  EXPECT_THAT(saved, HasSubstr("データベースがほかのプログラムに使われているため"));
+  EXPECT_THAT(saved, HasSubstr("表示しているのは送信した内容です"));
+  EXPECT_THAT(saved, Not(HasSubstr("データベースにありません")));
 }
 
 TEST(SiteTest, OtherPathsAreNotFound) {
