@@ -53,14 +53,6 @@ void OnTitle(WebKitWebView* view, GParamSpec*, gpointer data) {
   watch->at = Clock::now();
 }
 
-bool Xdotool(const std::vector<std::string>& args) {
-  std::vector<std::string> argv = {"xdotool"};
-  argv.insert(argv.end(), args.begin(), args.end());
-  gui_test::Child xdotool;
-  int code = -1;
-  return xdotool.Start(argv) && xdotool.Wait(&code, 20000) && code == 0;
-}
-
 // A key press and release of the lower-case letter `c`, sent at once.
 void PressKey(Display* display, char c) {
   const KeyCode code = XKeysymToKeycode(display, XStringToKeysym(std::string(1, c).c_str()));
@@ -87,14 +79,14 @@ int Run(int entries) {
   if (!gui_test::WaitForPage(view, "page/home.html", 120000)) return 1;
   const std::string xid =
       std::to_string(gdk_x11_window_get_xid(gtk_widget_get_window(GTK_WIDGET(window.window()))));
-  if (!Xdotool({"windowfocus", "--sync", xid}) || !Xdotool({"key", "ctrl+k"}) ||
+  if (!gui_test::Xdotool({"windowfocus", "--sync", xid}) || !gui_test::Xdotool({"key", "ctrl+k"}) ||
       !gui_test::WaitForPage(view, "py/p/search.py")) {
     std::fprintf(stderr, "search_window_bench: the search page did not open\n");
     return 1;
   }
   // The first search builds the index; it is timed apart.
   auto build_start = Clock::now();
-  if (!Xdotool({"type", "x"}) ||
+  if (!gui_test::Xdotool({"type", "x"}) ||
       !gui_test::RunUntil([&] { return watch.title == "x — 検索"; }, 120000)) {
     return 1;
   }
@@ -106,7 +98,7 @@ int Run(int entries) {
   if (!display) return 1;
   std::vector<double> times;
   for (const char* query : kQueries) {
-    if (!Xdotool({"key", "ctrl+a", "BackSpace"}) ||
+    if (!gui_test::Xdotool({"key", "ctrl+a", "BackSpace"}) ||
         !gui_test::RunUntil([&] { return watch.title == "検索"; })) {
       return 1;
     }

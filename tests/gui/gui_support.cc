@@ -139,15 +139,15 @@ bool WaitForPage(WebKitWebView* view, const std::string& part, int timeout_ms) {
       timeout_ms);
 }
 
-namespace {
-
-bool Xdotool(const std::vector<std::string>& args) {
+bool Xdotool(const std::vector<std::string>& args, int timeout_ms) {
   std::vector<std::string> argv = {"xdotool"};
   argv.insert(argv.end(), args.begin(), args.end());
   Child tool;
   int code = -1;
-  return tool.Start(argv) && tool.Wait(&code, 30000) && code == 0;
+  return tool.Start(argv) && tool.Wait(&code, timeout_ms) && code == 0;
 }
+
+namespace {
 
 std::string XidOf(GtkWidget* window) {
   return std::to_string(gdk_x11_window_get_xid(gtk_widget_get_window(window)));
@@ -256,16 +256,26 @@ GtkWidget* DialogButton(GtkMessageDialog* dialog, const std::string& label) {
   return found;
 }
 
-bool SaveScreen(const std::string& name) {
+namespace {
+
+// Saves what `window` shows as `name` (PNG) in the build folder.
+bool SavePixels(GdkWindow* window, const std::string& name) {
   RunFor(500);
-  GdkWindow* root = gdk_get_default_root_window();
-  GdkPixbuf* shot = gdk_pixbuf_get_from_window(root, 0, 0, gdk_window_get_width(root),
-                                               gdk_window_get_height(root));
+  GdkPixbuf* shot = gdk_pixbuf_get_from_window(window, 0, 0, gdk_window_get_width(window),
+                                               gdk_window_get_height(window));
   if (!shot) return false;
   const std::string path = std::string(KELVANIS_BUILD_DIR) + "/" + name;
   const bool saved = gdk_pixbuf_save(shot, path.c_str(), "png", nullptr, nullptr);
   g_object_unref(shot);
   return saved;
+}
+
+}  // namespace
+
+bool SaveScreen(const std::string& name) { return SavePixels(gdk_get_default_root_window(), name); }
+
+bool SaveWindow(GtkWindow* window, const std::string& name) {
+  return SavePixels(gtk_widget_get_window(GTK_WIDGET(window)), name);
 }
 
 Child::~Child() { Stop(); }

@@ -39,6 +39,10 @@ std::string EvalJs(WebKitWebView* view, const std::string& script, std::string* 
 // Waits until the view has finished loading a URL that contains `part`.
 bool WaitForPage(WebKitWebView* view, const std::string& part, int timeout_ms = 20000);
 
+// Runs xdotool with `args` on the test's display while the main loop goes
+// on; false when it fails or outlasts `timeout_ms`.
+bool Xdotool(const std::vector<std::string>& args, int timeout_ms = 30000);
+
 // Real input, as a user gives it, through xdotool on the test's display.
 // PressKeys and TypeText first give `window` (a toplevel) the X input focus.
 bool PressKeys(GtkWidget* window, const std::string& keys);  // e.g. "alt+h ctrl+f"
@@ -61,6 +65,8 @@ GtkWidget* DialogButton(GtkMessageDialog* dialog, const std::string& label);
 // Saves the whole screen as `name` (PNG) in the build folder, after letting
 // the window draw for a moment.
 bool SaveScreen(const std::string& name);
+// The same for the pixels of `window` alone.
+bool SaveWindow(GtkWindow* window, const std::string& name);
 
 // A child process, ended by pid (SIGTERM, then SIGKILL) when destroyed.
 class Child {

@@ -96,7 +96,7 @@ class PageScriptTest : public ::testing::Test {
                           true) &&
              search.ReadLine(&xid, 5000) && search.Wait(&code, 5000) && !xid.empty();
     }));
-    ASSERT_TRUE(Xdo({"windowfocus", "--sync", xid}));
+    ASSERT_TRUE(gui_test::Xdotool({"windowfocus", "--sync", xid}));
   }
 
   WebKitWebView* view() { return window_->browser().view(); }
@@ -104,14 +104,6 @@ class PageScriptTest : public ::testing::Test {
   std::string Uri() {
     const char* uri = webkit_web_view_get_uri(view());
     return uri ? uri : "";
-  }
-
-  // Runs one xdotool command against the test's display.
-  bool Xdo(std::vector<std::string> args) {
-    args.insert(args.begin(), "xdotool");
-    gui_test::Child xdotool;
-    int code = -1;
-    return xdotool.Start(args) && xdotool.Wait(&code, 20000) && code == 0;
   }
 
   // Marks the current document, so that a load of a new one can be told.
@@ -151,12 +143,12 @@ class PageScriptTest : public ::testing::Test {
     GtkWidget* toplevel = GTK_WIDGET(window_->window());
     gtk_widget_translate_coordinates(GTK_WIDGET(view()), toplevel, 0, 0, &view_x, &view_y);
     gdk_window_get_origin(gtk_widget_get_window(toplevel), &origin_x, &origin_y);
-    return Xdo({"mousemove", "--sync", std::to_string(origin_x + view_x + x),
-                std::to_string(origin_y + view_y + y), "click", "1"});
+    return gui_test::Xdotool({"mousemove", "--sync", std::to_string(origin_x + view_x + x),
+                              std::to_string(origin_y + view_y + y), "click", "1"});
   }
 
   // Types UTF-8 text with the keyboard; Japanese needs the slow rate.
-  bool Type(const std::string& text) { return Xdo({"type", "--delay", "120", text}); }
+  bool Type(const std::string& text) { return gui_test::Xdotool({"type", "--delay", "120", text}); }
 
   // Goes back one page, as the window's Back does.
   void GoBack() { webkit_web_view_go_back(view()); }
@@ -175,17 +167,6 @@ class PageScriptTest : public ::testing::Test {
     }
     sqlite3_close(db);
     return count;
-  }
-
-  void SaveScreenshot(const std::string& name) {
-    gui_test::RunFor(500);
-    GdkWindow* gdk_window = gtk_widget_get_window(GTK_WIDGET(window_->window()));
-    GdkPixbuf* shot = gdk_pixbuf_get_from_window(gdk_window, 0, 0, gdk_window_get_width(gdk_window),
-                                                 gdk_window_get_height(gdk_window));
-    ASSERT_NE(shot, nullptr);
-    fs::path path = fs::path(KELVANIS_BUILD_DIR) / name;
-    EXPECT_TRUE(gdk_pixbuf_save(shot, path.c_str(), "png", nullptr, nullptr));
-    g_object_unref(shot);
   }
 
   gui_test::TempDir tmp_;
@@ -207,7 +188,7 @@ TEST_F(PageScriptTest, EmptyListHintsAtNewEntryAndAFruitlessSearchSaysSo) {
   EXPECT_NE(Run("document.forms.sform.elements.key.placeholder"), "");
   EXPECT_EQ(Run("document.getElementById('addlst').innerText"),
             "まだ項目がありません。上の「新規作成」から最初の項目を登録できます。");
-  SaveScreenshot("page-empty-list.png");
+  EXPECT_TRUE(gui_test::SaveWindow(window_->window(), "page-empty-list.png"));
 
   // The hint's link opens the new-entry page.
   MarkPage();
@@ -224,13 +205,13 @@ TEST_F(PageScriptTest, EmptyListHintsAtNewEntryAndAFruitlessSearchSaysSo) {
   // The focus is in the search box: type right away.
   ASSERT_TRUE(Type("<b>海&"));
   MarkPage();
-  ASSERT_TRUE(Xdo({"key", "Return"}));
+  ASSERT_TRUE(gui_test::Xdotool({"key", "Return"}));
   ASSERT_TRUE(WaitForNewPage("page/home.html"));
   EXPECT_EQ(Run("document.forms.sform.elements.key.value"), "<b>海&");
   EXPECT_EQ(Run("document.getElementById('addlst').innerText"),
             "「<b>海&」に一致する項目はありません。");
   EXPECT_EQ(Run("document.querySelectorAll('#addlst b').length"), "0");
-  SaveScreenshot("page-no-match.png");
+  EXPECT_TRUE(gui_test::SaveWindow(window_->window(), "page-no-match.png"));
 }
 
 TEST_F(PageScriptTest, UntitledEntryShowsAPlaceholderAndOpensByClick) {
@@ -246,7 +227,7 @@ TEST_F(PageScriptTest, UntitledEntryShowsAPlaceholderAndOpensByClick) {
         << n;
   }
   EXPECT_EQ(Run("document.getElementById('etitle1').value"), "");  // the data stays as stored
-  SaveScreenshot("page-untitled-list.png");
+  EXPECT_TRUE(gui_test::SaveWindow(window_->window(), "page-untitled-list.png"));
 
   MarkPage();
   ASSERT_TRUE(ClickOn("a[href=\"javascript:viewlink(1)\"]"));
@@ -256,7 +237,7 @@ TEST_F(PageScriptTest, UntitledEntryShowsAPlaceholderAndOpensByClick) {
   // The edit form keeps the empty title and hints that it may stay so.
   EXPECT_EQ(Run("document.forms.eform.elements.title.value"), "");
   EXPECT_NE(Run("document.forms.eform.elements.title.placeholder"), "");
-  SaveScreenshot("page-untitled-entry.png");
+  EXPECT_TRUE(gui_test::SaveWindow(window_->window(), "page-untitled-entry.png"));
 }
 
 TEST_F(PageScriptTest, NewEntryFormTakesTypingInTheTitleAtOnce) {
@@ -267,7 +248,7 @@ TEST_F(PageScriptTest, NewEntryFormTakesTypingInTheTitleAtOnce) {
   EXPECT_EQ(Run("document.activeElement.name"), "title");
   EXPECT_EQ(Run("document.forms.nform.elements.title.required"), "false");
   EXPECT_NE(Run("document.forms.nform.elements.title.placeholder"), "");
-  SaveScreenshot("page-new-entry.png");
+  EXPECT_TRUE(gui_test::SaveWindow(window_->window(), "page-new-entry.png"));
   ASSERT_TRUE(Type("富士山"));
   EXPECT_EQ(Run("document.forms.nform.elements.title.value"), "富士山");
 }
@@ -292,7 +273,7 @@ TEST_F(PageScriptTest, LeavingAChangedFormAsksOnceAndAnUnchangedOneLeavesAtOnce)
   ASSERT_TRUE(WaitForNewPage("py/p/new.py"));
   ASSERT_TRUE(Type("ab"));
   EXPECT_EQ(Run("document.body.dataset.dirty"), "1");
-  ASSERT_TRUE(Xdo({"key", "BackSpace", "BackSpace"}));
+  ASSERT_TRUE(gui_test::Xdotool({"key", "BackSpace", "BackSpace"}));
   EXPECT_EQ(Run("document.body.dataset.dirty"), "");
 
   // Changed: a link asks, once; staying keeps the page and what was typed.
@@ -337,13 +318,13 @@ TEST_F(PageScriptTest, LeavingAChangedFormAsksOnceAndAnUnchangedOneLeavesAtOnce)
   // ホーム (Alt+H) asks as well, in the window's own question; without the
   // mark it leaves at once.
   dialogs_.clear();
-  ASSERT_TRUE(Xdo({"key", "alt+h"}));
+  ASSERT_TRUE(gui_test::Xdotool({"key", "alt+h"}));
   ASSERT_TRUE(RunUntil([&] { return !dialogs_.empty(); }));
   gui_test::RunFor(500);
   EXPECT_NE(Run("location.href").find("py/p/view.py"), std::string::npos);
   Run("delete document.body.dataset.dirty");
   MarkPage();
-  ASSERT_TRUE(Xdo({"key", "alt+h"}));
+  ASSERT_TRUE(gui_test::Xdotool({"key", "alt+h"}));
   ASSERT_TRUE(WaitForNewPage("page/home.html"));
   EXPECT_EQ(dialogs_.size(), 1u);
 
@@ -415,7 +396,7 @@ TEST_F(PageScriptTest, ListComesBackWhereItWasScrolled) {
   StartWindow();
   // Scroll down with the wheel, then open an entry that is in view.
   ASSERT_TRUE(ClickOn("h1"));
-  ASSERT_TRUE(Xdo({"click", "--repeat", "12", "5"}));
+  ASSERT_TRUE(gui_test::Xdotool({"click", "--repeat", "12", "5"}));
   ASSERT_TRUE(RunUntil([&] { return std::stoi(Run("window.scrollY")) > 400; }));
   gui_test::RunFor(300);
   const std::string scrolled = Run("window.scrollY");
@@ -434,7 +415,7 @@ TEST_F(PageScriptTest, ListComesBackWhereItWasScrolled) {
   ASSERT_TRUE(ClickOn("a.back"));
   ASSERT_TRUE(WaitForNewPage("page/home.html"));
   EXPECT_EQ(Run("window.scrollY"), scrolled);
-  SaveScreenshot("page-list-scrolled.png");
+  EXPECT_TRUE(gui_test::SaveWindow(window_->window(), "page-list-scrolled.png"));
 
   // Back from an entry: the same place.
   MarkPage();

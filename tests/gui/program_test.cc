@@ -198,17 +198,6 @@ class ProgramTest : public ::testing::Test {
     ASSERT_TRUE(WaitForNewPage("page/home.html"));
   }
 
-  void SaveScreenshot(const std::string& name) {
-    gui_test::RunFor(500);
-    GdkWindow* gdk_window = gtk_widget_get_window(GTK_WIDGET(window_->window()));
-    GdkPixbuf* shot = gdk_pixbuf_get_from_window(gdk_window, 0, 0, gdk_window_get_width(gdk_window),
-                                                 gdk_window_get_height(gdk_window));
-    ASSERT_NE(shot, nullptr);
-    fs::path path = fs::path(KELVANIS_BUILD_DIR) / name;
-    EXPECT_TRUE(gdk_pixbuf_save(shot, path.c_str(), "png", nullptr, nullptr));
-    g_object_unref(shot);
-  }
-
   // The window as the X server shows it, from the screen (ImageMagick's
   // import), saved in the build folder. The window's own pixels can lag
   // behind the view's latest paint.
@@ -226,16 +215,10 @@ class ProgramTest : public ::testing::Test {
     EXPECT_EQ(code, 0);
   }
 
-  // Real input through xdotool on the test's display; the window keeps
-  // handling events while it runs.
+  // Real input through xdotool on the test's display; typing long texts
+  // takes a while.
   void Xdotool(const std::vector<std::string>& args) {
-    std::vector<std::string> argv = {"xdotool"};
-    argv.insert(argv.end(), args.begin(), args.end());
-    gui_test::Child tool;
-    ASSERT_TRUE(tool.Start(argv));
-    int code = -1;
-    ASSERT_TRUE(tool.Wait(&code, 120000));
-    EXPECT_EQ(code, 0);
+    ASSERT_TRUE(gui_test::Xdotool(args, 120000)) << args.front();
   }
 
   void FocusWindow() {
@@ -393,7 +376,7 @@ TEST_F(ProgramTest, NewEntryIsStoredAsShiftJisHexShownAndListedFirst) {
   std::vector<std::string> titles = ListedTitles();
   ASSERT_EQ(titles.size(), 3u);
   EXPECT_EQ(titles[0], "清水寺");
-  SaveScreenshot("screenshot.png");
+  EXPECT_TRUE(gui_test::SaveWindow(window_->window(), "screenshot.png"));
 }
 
 // An "&" typed into a value is stored whole, and a keyword holding one
@@ -631,7 +614,7 @@ TEST_F(ProgramTest, OnlyTheUsersClickOrKeyChangesTheCollection) {
   }
   EXPECT_EQ(StatusText(), kPageStoppedText);
   EXPECT_EQ(pushed, 1);
-  SaveScreenshot("stopped.png");
+  EXPECT_TRUE(gui_test::SaveWindow(window_->window(), "stopped.png"));
 
   // The user's own click on 登録 stores the form's fields.
   Load(site + "py/p/new.py?calm");
@@ -748,7 +731,7 @@ TEST_F(ProgramTest, HomeUnderALockSaysSoInsteadOfAnEmptyList) {
   EXPECT_NE(StatusText().find("データベースがほかのプログラムに使われているため"),
             std::string::npos)
       << StatusText();
-  SaveScreenshot("busy_page.png");
+  EXPECT_TRUE(gui_test::SaveWindow(window_->window(), "busy_page.png"));
   sqlite3_close(lock);  // rolls back and unlocks
 
   HomeByKey();

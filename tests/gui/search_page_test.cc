@@ -43,7 +43,7 @@ class SearchPageTest : public ::testing::Test {
     ASSERT_TRUE(gui_test::WaitForPage(view(), "page/home.html"));
     xid_ = std::to_string(
         gdk_x11_window_get_xid(gtk_widget_get_window(GTK_WIDGET(window_->window()))));
-    ASSERT_TRUE(Xdotool({"windowfocus", "--sync", xid_}));  // key events go to the window
+    ASSERT_TRUE(gui_test::Xdotool({"windowfocus", "--sync", xid_}));  // key events go to the window
   }
 
   void TearDown() override {
@@ -71,15 +71,6 @@ class SearchPageTest : public ::testing::Test {
     return tool.Wait(&code, 10000) && code == 0 ? line : "(failed)";
   }
 
-  // Runs xdotool with `args` while the window goes on handling its events.
-  bool Xdotool(const std::vector<std::string>& args) {
-    std::vector<std::string> argv = {"xdotool"};
-    argv.insert(argv.end(), args.begin(), args.end());
-    gui_test::Child xdotool;
-    int code = -1;
-    return xdotool.Start(argv) && xdotool.Wait(&code, 20000) && code == 0;
-  }
-
   // A real click (XTEST) in the middle of the element `selector` selects.
   bool ClickElement(const std::string& selector) {
     const std::string box =
@@ -91,9 +82,9 @@ class SearchPageTest : public ::testing::Test {
     int window_x = 0, window_y = 0;
     gtk_widget_translate_coordinates(GTK_WIDGET(view()), GTK_WIDGET(window_->window()), x, y,
                                      &window_x, &window_y);
-    return Xdotool({"mousemove", "--window", xid_, "--sync", std::to_string(window_x),
-                    std::to_string(window_y)}) &&
-           Xdotool({"click", "1"});
+    return gui_test::Xdotool({"mousemove", "--window", xid_, "--sync", std::to_string(window_x),
+                              std::to_string(window_y)}) &&
+           gui_test::Xdotool({"click", "1"});
   }
 
   enum class Way { kCtrlK, kStartPageLink };
@@ -102,12 +93,12 @@ class SearchPageTest : public ::testing::Test {
   // window), then types `text` into its box.
   void OpenSearchAndType(Way way, const std::string& text) {
     OpenSearch(way);
-    ASSERT_TRUE(Xdotool({"type", "--delay", "80", text}));
+    ASSERT_TRUE(gui_test::Xdotool({"type", "--delay", "80", text}));
   }
 
   void OpenSearch(Way way) {
     if (way == Way::kCtrlK) {
-      ASSERT_TRUE(Xdotool({"key", "ctrl+k"}));
+      ASSERT_TRUE(gui_test::Xdotool({"key", "ctrl+k"}));
     } else {
       ASSERT_TRUE(ClickElement("#findlink"));
     }
@@ -134,17 +125,6 @@ class SearchPageTest : public ::testing::Test {
     return titles;
   }
 
-  void SaveScreenshot(const std::string& name) {
-    gui_test::RunFor(300);
-    GdkWindow* gdk_window = gtk_widget_get_window(GTK_WIDGET(window_->window()));
-    GdkPixbuf* shot = gdk_pixbuf_get_from_window(gdk_window, 0, 0, gdk_window_get_width(gdk_window),
-                                                 gdk_window_get_height(gdk_window));
-    ASSERT_NE(shot, nullptr);
-    EXPECT_TRUE(gdk_pixbuf_save(shot, (fs::path(KELVANIS_BUILD_DIR) / name).c_str(), "png", nullptr,
-                                nullptr));
-    g_object_unref(shot);
-  }
-
   gui_test::TempDir tmp_;
   fs::path dir_;
   std::unique_ptr<GtkMainWindow> window_;
@@ -156,14 +136,14 @@ TEST_F(SearchPageTest, TypedReadingFindsTheEntryAndEnterOpensIt) {
   EXPECT_EQ((std::vector<std::string>{"東京タワー", "旅のメモ"}), ResultsFor("とうきょう"));
   EXPECT_EQ("東京", Run("document.querySelector('li.hit.selected mark').textContent"));
   EXPECT_EQ("2 件", Run("document.getElementById('count').textContent"));
-  SaveScreenshot("search-page.png");
+  EXPECT_TRUE(gui_test::SaveWindow(window_->window(), "search-page.png"));
 
   // Down selects the second result, Up the first again; Enter opens it.
-  ASSERT_TRUE(Xdotool({"key", "Down"}));
+  ASSERT_TRUE(gui_test::Xdotool({"key", "Down"}));
   EXPECT_TRUE(RunUntil([&] {
     return Run("document.querySelector('li.hit.selected .htitle').textContent") == "旅のメモ";
   }));
-  ASSERT_TRUE(Xdotool({"key", "Up", "Return"}));
+  ASSERT_TRUE(gui_test::Xdotool({"key", "Up", "Return"}));
   ASSERT_TRUE(RunUntil([&] {
     return Uri().find("py/p/view.py?id=3") != std::string::npos &&
            !webkit_web_view_is_loading(view());
@@ -179,11 +159,11 @@ TEST_F(SearchPageTest, SearchesWhenTheCompositionEnds) {
   Run("window.asked = 0; var send = XMLHttpRequest.prototype.send;"
       "XMLHttpRequest.prototype.send = function () { window.asked++; send.apply(this, arguments); "
       "};");
-  ASSERT_TRUE(Xdotool({"key", "ctrl+shift+u"}));
-  ASSERT_TRUE(Xdotool({"type", "--delay", "80", "6771"}));  // 東
+  ASSERT_TRUE(gui_test::Xdotool({"key", "ctrl+shift+u"}));
+  ASSERT_TRUE(gui_test::Xdotool({"type", "--delay", "80", "6771"}));  // 東
   gui_test::RunFor(500);
   EXPECT_EQ("0", Run("String(window.asked)"));
-  ASSERT_TRUE(Xdotool({"key", "space"}));
+  ASSERT_TRUE(gui_test::Xdotool({"key", "space"}));
   EXPECT_EQ((std::vector<std::string>{"東京タワー", "旅のメモ"}), ResultsFor("東"));
   EXPECT_EQ("1", Run("String(window.asked)"));
 }
@@ -197,7 +177,7 @@ TEST_F(SearchPageTest, ChangesByKelvanisDbAreFoundAtTheNextKeystroke) {
   // Another process adds 東京駅 and deletes 東京タワー while the page is open.
   ASSERT_EQ("4", Tool({"add", "title=%E6%9D%B1%E4%BA%AC%E9%A7%85&desc=&keywd=&rout="}));
   ASSERT_EQ("", Tool({"delete", "id=3"}));
-  ASSERT_TRUE(Xdotool({"type", "--delay", "80", "u"}));
+  ASSERT_TRUE(gui_test::Xdotool({"type", "--delay", "80", "u"}));
   EXPECT_EQ((std::vector<std::string>{"東京駅", "旅のメモ"}), ResultsFor("tokyou"));
 
   // A click on the second result opens it.
