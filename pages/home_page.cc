@@ -61,9 +61,10 @@ std::string QueryText(std::string_view sjis) {
 
 std::string HomePagePath(const std::string& app_dir) { return app_dir + "page/home.html"; }
 
-StoreResult BuildHomePage(const std::string& app_dir, const std::string& site_url,
-                          const std::string& page_path, const std::string& com,
-                          const std::string& search_key, long long* listed) {
+Status BuildHomePage(const std::string& app_dir, const std::string& site_url,
+                     const std::string& page_path, const std::string& com,
+                     const std::string& search_key, long long* listed,
+                     const StoreOptions& options) {
   const std::string key = search_key.empty() ? kAllEntriesKey : search_key;
   const std::string site = PageText(site_url);
   const std::string key_text = PageText(key);
@@ -93,51 +94,54 @@ StoreResult BuildHomePage(const std::string& app_dir, const std::string& site_ur
 
   long long count = 0;
   std::string n, id, title, des, keywd, edate, rout, decoded;
-  const StoreResult result = VisitEntries(app_dir, key, [&](const EntryRow& row) {
-    n = std::to_string(++count);
-    SetPageText(row.id, ClassesOf(row.id), &id);
-    decoded = HexDecode(row.title);
-    SetPageText(decoded, ClassesOf(decoded), &title);
-    decoded = HexDecode(row.des);
-    SetPageText(decoded, ClassesOf(decoded), &des);
-    decoded = HexDecode(row.keywd);
-    SetPageText(decoded, ClassesOf(decoded), &keywd);
-    SetPageText(row.edate, ClassesOf(row.edate), &edate);
-    decoded = HexDecode(row.rout);
-    SetPageText(decoded, ClassesOf(decoded), &rout);
+  const Status result = VisitEntries(
+      app_dir, key,
+      [&](const EntryRow& row) {
+        n = std::to_string(++count);
+        SetPageText(row.id, ClassesOf(row.id), &id);
+        decoded = HexDecode(row.title);
+        SetPageText(decoded, ClassesOf(decoded), &title);
+        decoded = HexDecode(row.des);
+        SetPageText(decoded, ClassesOf(decoded), &des);
+        decoded = HexDecode(row.keywd);
+        SetPageText(decoded, ClassesOf(decoded), &keywd);
+        SetPageText(row.edate, ClassesOf(row.edate), &edate);
+        decoded = HexDecode(row.rout);
+        SetPageText(decoded, ClassesOf(decoded), &rout);
 
-    auto hidden = [&](const char* name, const std::string& value) {
-      page.Append("<input id=\"");
-      page.Append(name);
-      page.Append(n);
-      page.Append("\" type=\"hidden\" name=\"");
-      page.Append(name);
-      page.Append("\" value=\"");
-      page.Append(value);
-      page.Append("\">\r\n");
-    };
-    page.Append(n);
-    page.Append("&nbsp;<a href=\"javascript:viewlink(");
-    page.Append(n);
-    page.Append(")\">\r\n");
-    page.Append(title);
-    page.Append("</a><br>\r\n");
-    hidden("eid", id);
-    hidden("etitle", title);
-    hidden("edes", des);
-    hidden("ekeywd", keywd);
-    hidden("erout", rout);
-    hidden("edate", edate);
-    page.Append("<div class=\"ctby\"><font size=-1>");
-    page.Append(des);
-    page.Append("</font></div>\r\n");
-    page.Append("<font size=-2 color=green>");
-    page.Append(edate);
-    page.Append("</font><br>\r\n");
-    page.Append("<font size=-2 color=blown>キーワード:&nbsp;<span id=\"iskwd\">\r\n");
-    page.Append(keywd);
-    page.Append("</span></font></div><p />\r\n");
-  });
+        auto hidden = [&](const char* name, const std::string& value) {
+          page.Append("<input id=\"");
+          page.Append(name);
+          page.Append(n);
+          page.Append("\" type=\"hidden\" name=\"");
+          page.Append(name);
+          page.Append("\" value=\"");
+          page.Append(value);
+          page.Append("\">\r\n");
+        };
+        page.Append(n);
+        page.Append("&nbsp;<a href=\"javascript:viewlink(");
+        page.Append(n);
+        page.Append(")\">\r\n");
+        page.Append(title);
+        page.Append("</a><br>\r\n");
+        hidden("eid", id);
+        hidden("etitle", title);
+        hidden("edes", des);
+        hidden("ekeywd", keywd);
+        hidden("erout", rout);
+        hidden("edate", edate);
+        page.Append("<div class=\"ctby\"><font size=-1>");
+        page.Append(des);
+        page.Append("</font></div>\r\n");
+        page.Append("<font size=-2 color=green>");
+        page.Append(edate);
+        page.Append("</font><br>\r\n");
+        page.Append("<font size=-2 color=blown>キーワード:&nbsp;<span id=\"iskwd\">\r\n");
+        page.Append(keywd);
+        page.Append("</span></font></div><p />\r\n");
+      },
+      options);
   // An empty or shortened list would pass for the collection; the page
   // object removes its unfinished file.
   if (result.busy()) return result;

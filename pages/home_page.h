@@ -20,9 +20,9 @@ std::string HomePagePath(const std::string& app_dir);
 // and the old one stays; after any other failure the page lists the entries
 // read before it, none without a database. Throws FileCreateError
 // (page_file.h) when the page cannot be written; the old page then stays.
-StoreResult BuildHomePage(const std::string& app_dir, const std::string& site_url,
-                          const std::string& page_path, const std::string& com,
-                          const std::string& key, long long* listed = nullptr);
+Status BuildHomePage(const std::string& app_dir, const std::string& site_url,
+                     const std::string& page_path, const std::string& com, const std::string& key,
+                     long long* listed = nullptr, const StoreOptions& options = {});
 
 // What the window says when the start page cannot be built because the
 // database is in use by another program (UTF-8).

@@ -38,7 +38,9 @@ void ServeHomePage(NavigationWindow& window, const std::string& raw_url) {
   const std::string com = UrlParam(raw_url, "com");
   const std::string page_path = HomePagePath(window.AppDir());
   long long count = 0;
-  if (BuildHomePage(window.AppDir(), window.SiteUrl(), page_path, com, key, &count).busy()) {
+  if (BuildHomePage(window.AppDir(), window.SiteUrl(), page_path, com, key, &count,
+                    window.StoreSettings())
+          .busy()) {
     window.ShowStatus(kBusyText);
     WriteBusyPage(page_path, com, key);
   } else {

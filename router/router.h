@@ -35,6 +35,7 @@
 #include <string>
 
 #include "browser/browser.h"
+#include "store/connection.h"
 
 namespace kelvanis {
 
@@ -48,6 +49,8 @@ class NavigationWindow {
   virtual const std::string& SiteUrl() const = 0;      // the service's base URL
   virtual const std::string& HomePageUrl() const = 0;  // file URL of the start page
   virtual Browser& NavigationBrowser() = 0;
+  // How the window's store operations wait for a lock.
+  virtual StoreOptions StoreSettings() const { return StoreOptions(); }
 
   virtual int AddEntry(const std::string& form_body) = 0;
   virtual int EditEntry(const std::string& form_body) = 0;

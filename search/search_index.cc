@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <stdexcept>
 
 #include "search/display_text.h"
 #include "search/fold.h"
@@ -28,6 +27,18 @@ std::string SelectEntries() { return std::string("select ") + kEntryColumns + " 
 // The columns of SelectEntries.
 enum Column { kIdColumn, kTitleColumn, kDesColumn, kKeywdColumn, kEdateColumn, kRoutColumn };
 constexpr int kColumnCount = 6;
+
+// The column texts of one row, null for NULL; valid until the next step.
+using RowColumns = std::array<const char*, kColumnCount>;
+
+RowColumns ColumnsOf(const Statement& select) {
+  RowColumns columns;
+  for (int column = 0; column < kColumnCount; ++column) {
+    // The type first: reading the text may convert the value.
+    columns[column] = select.Type(column) == SQLITE_NULL ? nullptr : select.Text(column).data();
+  }
+  return columns;
+}
 
 // The stored column of each field.
 constexpr Column kFieldColumn[kSearchFieldCount] = {kTitleColumn, kDesColumn, kKeywdColumn,
@@ -90,55 +101,59 @@ SearchIndex::~SearchIndex() = default;
 
 size_t SearchIndex::size() const { return entries_.size(); }
 
-void SearchIndex::Refresh() {
+Status SearchIndex::Refresh() {
   if (!reader_) reader_ = std::make_unique<Reader>();
   struct stat file {};
-  if (::stat(path_.c_str(), &file) != 0) throw std::runtime_error(path_ + ": no such database");
+  if (::stat(path_.c_str(), &file) != 0) return CheckDatabaseFile(path_).In(path_);
   if (!db_ || file.st_dev != device_ || file.st_ino != inode_) {
     // First use, or the file was replaced: what the index holds is checked
     // row by row against the file now there.
     db_ = std::make_unique<Connection>(path_);
     if (!db_->ok()) {
+      const Status status = db_->status().In(path_);
       db_.reset();
-      throw std::runtime_error(path_ + ": cannot open the database");
+      return status;
     }
     device_ = file.st_dev;
     inode_ = file.st_ino;
     data_version_ = -1;
   }
   long long version = -1;
-  db_->ForEachRow("pragma data_version", [&](int count, char** values) {
-    if (count == 1 && values[0] != nullptr) version = std::atoll(values[0]);
-    return false;
-  });
-  if (version >= 0 && version == data_version_) return;
-  Reconcile();
-  data_version_ = version;
+  {
+    Statement pragma(*db_, "pragma data_version");
+    if (pragma.Step()) version = std::atoll(std::string(pragma.Text(0)).c_str());
+  }
+  if (version >= 0 && version == data_version_) return Status();
+  Status status = Reconcile();
+  if (status.ok()) data_version_ = version;
+  return status;
 }
 
-void SearchIndex::Reconcile() {
+Status SearchIndex::Reconcile() {
   std::vector<bool> seen(entries_.size());
-  int rc = db_->ForEachRow(SelectEntries(), [&](int count, char** columns) {
-    if (count != kColumnCount || columns[kIdColumn] == nullptr) return true;
+  Statement select(*db_, SelectEntries());
+  while (select.Step()) {
+    const RowColumns columns = ColumnsOf(select);
+    if (columns[kIdColumn] == nullptr) continue;
     const long long id = std::atoll(columns[kIdColumn]);
     auto slot = slot_of_id_.find(id);
     if (slot != slot_of_id_.end() && slot->second < seen.size()) {
       seen[slot->second] = true;
-      if (entries_[slot->second].row_hash == RowHash(columns)) return true;
+      if (entries_[slot->second].row_hash == RowHash(columns.data())) continue;
     }
-    Store(columns);
-    return true;
-  });
-  if (rc != SQLITE_OK) {
-    const std::string cause = sqlite3_errmsg(db_->handle());
+    Store(columns.data());
+  }
+  if (!select.status().ok()) {
+    const Status status = select.status().In(path_);
     db_.reset();  // the next query starts afresh
-    throw std::runtime_error(path_ + ": cannot read the entries: " + cause);
+    return status;
   }
   // Entries the database no longer holds; removing swaps the last entry into
   // the freed slot, so walk from the end.
   for (size_t slot = seen.size(); slot-- > 0;) {
     if (!seen[slot]) Remove(entries_[slot].id);
   }
+  return Status();
 }
 
 void SearchIndex::Store(const char* const* columns) {
@@ -188,20 +203,22 @@ void SearchIndex::Remove(long long id) {
 void SearchIndex::EntryChanged(long long id) {
   if (!db_) return;  // nothing built yet; the first query reads everything
   bool found = false;
-  int rc = SQLITE_ERROR;
+  Status status;
   try {
-    rc = db_->ForEachRow(SelectEntries() + " where id=" + std::to_string(id),
-                         [&](int count, char** columns) {
-                           if (count == kColumnCount && columns[kIdColumn] != nullptr) {
-                             Store(columns);
-                             found = true;
-                           }
-                           return false;
-                         });
-  } catch (const std::exception&) {
-    // rc stays an error
+    Statement select(*db_, SelectEntries() + " where id=?");
+    select.Bind(1, id);
+    if (select.Step()) {
+      const RowColumns columns = ColumnsOf(select);
+      if (columns[kIdColumn] != nullptr) {
+        Store(columns.data());
+        found = true;
+      }
+    }
+    status = select.status();
+  } catch (const std::exception& error) {
+    status = Status::Failed(error.what());
   }
-  if (rc != SQLITE_OK && rc != SQLITE_ABORT) {
+  if (!status.ok()) {
     db_.reset();  // unsure what the index holds: the next query checks every row
     return;
   }
@@ -215,11 +232,12 @@ SearchResult SearchIndex::Find(std::string_view query, size_t limit) {
     if (!romaji_) romaji_ = std::make_unique<Romaji>();
     words = ParseQuery(query, *romaji_);
     if (words.empty()) return result;
-    Refresh();
+    result.status = Refresh();
   } catch (const std::exception& error) {
-    result.error = error.what();
-    return result;
+    // ICU or MeCab could not start.
+    result.status = Status::Failed(error.what());
   }
+  if (!result.status.ok()) return result;
 
   struct Match {
     size_t slot;

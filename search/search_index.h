@@ -31,6 +31,7 @@
 
 #include "search/marks.h"
 #include "search/signature.h"
+#include "store/status.h"
 
 namespace kelvanis {
 
@@ -59,7 +60,9 @@ struct SearchHit {
 struct SearchResult {
   size_t count = 0;             // all entries that match
   std::vector<SearchHit> hits;  // the first of them, best first
-  std::string error;            // why no search could be made; empty when it was
+  // Why no search could be made (the message names the database file); ok
+  // when it was.
+  Status status;
 };
 
 class SearchIndex {
@@ -72,8 +75,8 @@ class SearchIndex {
 
   // The entries that match UTF-8 `query`, at most `limit` of them with their
   // texts and marks. An empty or white-space-only query matches nothing.
-  // When the database is missing or unreadable, or MeCab cannot start, the
-  // result says so in `error`.
+  // When the database is missing, damaged or unreadable, or MeCab cannot
+  // start, the result says so in `status`.
   SearchResult Find(std::string_view query, size_t limit);
 
   // The program has added, edited or deleted entry `id`: it is read again
@@ -87,8 +90,8 @@ class SearchIndex {
  private:
   struct Entry;
 
-  void Refresh();
-  void Reconcile();
+  Status Refresh();
+  Status Reconcile();
   void Store(const char* const* columns);
   void Remove(long long id);
   SearchHit HitOf(const Entry& entry, const std::vector<QueryWord>& words, int rank);

@@ -165,9 +165,9 @@ void CheckDatabase(const std::string& path) {
   if (!FileExists(path)) Fail(path, "no such database (kelvanis-db init creates one)");
 }
 
-// Fails with `what` and the cause unless `result` is kOk.
-void Check(const std::string& path, const StoreResult& result, const std::string& what) {
-  if (!result.ok()) Fail(path, what + result.message);
+// Fails with `what` and the cause unless `result` is ok.
+void Check(const std::string& path, const Status& result, const std::string& what) {
+  if (!result.ok()) Fail(path, what + result.message());
 }
 
 void Init(const Arguments& args) {
@@ -186,17 +186,11 @@ void Add(const Arguments& args) {
   std::printf("%d\n", id);
 }
 
-// Fails unless the id that `form` names is a decimal integer.
-void CheckPostedId(const std::string& path, const std::string& form) {
-  const std::string id = ParsePostedEntry(form).id;
-  if (!IsDecimalId(id)) Fail(path, "id \"" + SjisToUtf8(id) + "\" is not a decimal integer");
-}
-
-// Fails unless `result` of changing the entry that `form` names is kOk.
-void CheckChange(const std::string& path, const std::string& form, const StoreResult& result,
-                 const std::string& what) {
-  if (result.status == StoreStatus::kNotFound) {
-    Fail(path, "no entry with id " + std::to_string(std::stoll(ParsePostedEntry(form).id)));
+// Fails unless `result` of changing an entry is ok; a missing entry or an
+// id that is not one is named as such.
+void CheckChange(const std::string& path, const Status& result, const std::string& what) {
+  if (result.not_found() || result.code() == Status::Code::kInvalidId) {
+    Fail(path, result.message());
   }
   Check(path, result, what);
 }
@@ -205,18 +199,14 @@ void Edit(const Arguments& args) {
   Expect(args, 1, {});
   const std::string path = DatabasePath(args.dir);
   CheckDatabase(path);
-  const std::string& form = args.positional[0];
-  CheckPostedId(path, form);
-  CheckChange(path, form, TryEditEntry(args.dir, form), "the entry was not changed: ");
+  CheckChange(path, TryEditEntry(args.dir, args.positional[0]), "the entry was not changed: ");
 }
 
 void Delete(const Arguments& args) {
   Expect(args, 1, {});
   const std::string path = DatabasePath(args.dir);
   CheckDatabase(path);
-  const std::string& form = args.positional[0];
-  CheckPostedId(path, form);
-  CheckChange(path, form, TryDeleteEntry(args.dir, form), "the entry was not deleted: ");
+  CheckChange(path, TryDeleteEntry(args.dir, args.positional[0]), "the entry was not deleted: ");
 }
 
 void CheckOutput(const std::string& path) {
@@ -227,7 +217,7 @@ void List(const Arguments& args) {
   Expect(args, 0, {"--key"});
   const std::string path = DatabasePath(args.dir);
   CheckDatabase(path);
-  const StoreResult result =
+  const Status result =
       VisitEntries(args.dir, Utf8ToSjis(Option(args, "--key")), [](const EntryRow& row) {
         const std::string line = EntryLine(EntryFormat::kJsonLines, row);
         std::fwrite(line.data(), 1, line.size(), stdout);
@@ -240,7 +230,7 @@ void Render(const Arguments& args) {
   Expect(args, 0, {"--key", "--com"});
   const std::string path = DatabasePath(args.dir);
   CheckDatabase(path);
-  StoreResult result;
+  Status result;
   try {
     result = BuildHomePage(args.dir, ReadSiteUrl(args.dir), HomePagePath(args.dir),
                            Utf8ToSjis(Option(args, "--com")), Utf8ToSjis(Option(args, "--key")));
@@ -256,7 +246,7 @@ void Export(const Arguments& args) {
   const std::string path = DatabasePath(args.dir);
   CheckDatabase(path);
   if (format == EntryFormat::kCsv) std::fputs(CsvHeader().c_str(), stdout);
-  const StoreResult result = VisitEntriesById(args.dir, [&](const EntryRow& row) {
+  const Status result = VisitEntriesById(args.dir, [&](const EntryRow& row) {
     const std::string line = EntryLine(format, row);
     std::fwrite(line.data(), 1, line.size(), stdout);
   });
@@ -290,7 +280,7 @@ void Search(const Arguments& args) {
   CheckDatabase(path);
   SearchIndex index(path);
   SearchResult result = index.Find(args.positional[0], limit);
-  if (!result.error.empty()) Fail("", result.error);
+  if (!result.status.ok()) Fail("", result.status.message());
   for (const SearchHit& hit : result.hits) {
     const std::string line = HitJson(hit) + "\n";
     std::fwrite(line.data(), 1, line.size(), stdout);

@@ -199,8 +199,9 @@ TEST_F(HomePageTest, LockedDatabaseKeepsThePreviousPage) {
   WriteFile(page_, "previous page");
   {
     testing::ExclusiveLock lock(folder_.db());
-    const StoreResult result = BuildHomePage(folder_.path(), "", page_, "", "");
-    EXPECT_EQ(StoreStatus::kBusy, result.status);
+    const Status result =
+        BuildHomePage(folder_.path(), "", page_, "", "", nullptr, StoreOptions{100});
+    EXPECT_EQ(Status::Code::kBusy, result.code());
   }
   EXPECT_EQ("previous page", ReadFile(page_));
   EXPECT_EQ(1, std::distance(std::filesystem::directory_iterator(folder_.path() + "page"),

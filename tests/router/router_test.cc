@@ -413,6 +413,7 @@ TEST_F(RouterTest, LockedDatabaseIsReportedNotShownAsEmpty) {
   folder_.Exec("insert into mcnt values (1, '" + Hex("kept") +
                "', '', '', '2000/01/01 00:00:00', '')");
   host_.statuses.clear();
+  form_.SetStoreOptions(StoreOptions{100});
   {
     testing::ExclusiveLock lock(folder_.dir() + "kelvanis.db");
     EXPECT_TRUE(browser_.UserNavigate(kDeleteEntry, std::string("id=1")));
@@ -500,8 +501,8 @@ TEST_F(RouterTest, StatusLineSaysWhatEachOperationDid) {
     folder_.Exec(std::string("create trigger refuse_") + change + " before " + change +
                  " on mcnt begin select raise(abort, 'refused'); end");
   }
-  const std::string not_written =
-      "データベースに書き込めません（読み取り専用、または空き容量不足）";
+  // The line names what the database said.
+  const std::string not_written = "データベースの処理に失敗しました（refused）";
   EXPECT_EQ(post(kNewEntry, "title=x"), Lines{"保存できませんでした：" + not_written});
   // The same line again right away is not pushed again (the bar shows it
   // already); after another line it is.
