@@ -237,6 +237,10 @@ int TForm1::PostToViewer(const std::string& body) {
   return kelvanis::PostToViewer(CppWebBrowser1, FSiteUrl, body);
 }
 
+void TForm1::ShowErrorPage(const std::string& url, const std::string& html) {
+  host_.ShowErrorPage(url, html);
+}
+
 void TForm1::ShowStatus(const std::string& text) {
   const std::string line =
       FDeleteStatus.empty() ? text : std::exchange(FDeleteStatus, std::string()) + "　" + text;

@@ -76,6 +76,8 @@ class TForm1 : private NavigationWindow {
   // time it was asked for is not shown again, so a burst of attempts is
   // reported once.
   void ShowStatus(const std::string& text) override;
+  // Shows `html` in place of the page at `url` (FormHost::ShowErrorPage).
+  void ShowErrorPage(const std::string& url, const std::string& html) override;
 
   const std::string& AppDir() const override { return FAppDir; }
   const std::string& SiteUrl() const override { return FSiteUrl; }

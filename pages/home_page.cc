@@ -142,9 +142,10 @@ Status BuildHomePage(const std::string& app_dir, const std::string& site_url,
         page.Append("</span></font></div><p />\r\n");
       },
       options);
-  // An empty or shortened list would pass for the collection; the page
-  // object removes its unfinished file.
-  if (result.busy()) return result;
+  // An empty or shortened list would pass for the collection: only a whole
+  // result, or no database at all, makes a page. The page object removes
+  // its unfinished file.
+  if (!result.ok() && result.code() != Status::Code::kNoDatabase) return result;
 
   page.AppendLine("<div id=\"addlst\"></div>");
   page.AppendLine("<span id=\"tmplate\" style=\"display:none;\">");

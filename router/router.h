@@ -16,7 +16,11 @@
 //
 // While another program keeps the database locked, route 1 writes the busy
 // page (WriteBusyPage) in place of the start page and says so in the status
-// bar (kBusyText).
+// bar (kBusyText). A database that cannot be read whole (damaged,
+// unreadable: store/status.h) is never shown as a list, empty or partial:
+// route 1 leaves the start page as it was, cancels the navigation and shows
+// the error page of router/status_text.h in its place, and the status bar
+// says the same.
 //
 // Any other navigation proceeds untouched. In routes 2 to 5 the new
 // navigation is started before the intercepted one is cancelled; it comes
@@ -62,6 +66,9 @@ class NavigationWindow {
   virtual std::time_t Now() const = 0;
   // One UTF-8 line for the window's status bar.
   virtual void ShowStatus(const std::string& text) = 0;
+  // Shows `html` (a whole UTF-8 document) in place of the page at `url`,
+  // which could not be made; reloading it loads `url` again.
+  virtual void ShowErrorPage(const std::string& url, const std::string& html) = 0;
 };
 
 inline constexpr char kPageStoppedText[] = "ページが項目を変更しようとしたため止めました";

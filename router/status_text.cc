@@ -69,8 +69,14 @@ std::string DeleteFailedStatus(const Status& status) {
 namespace {
 
 // What to do about a bad database file, step by step.
-std::string BadDatabaseAdvice(const std::string& shown_path) {
-  return "1. このプログラムを閉じてください。\n"
+std::string BadDatabaseAdvice(const std::string& shown_path, const Status& status) {
+  const std::string first =
+      status.code() == Status::Code::kUnreadable
+          ? "ファイルの権限が原因なら、読み書きできるようにすれば（例：chmod u+rw '" + shown_path +
+                "'）、F5 キーでそのまま表示できます。ディスクの問題なら、次の順に進めてください。\n"
+          : std::string();
+  return first +
+         "1. このプログラムを閉じてください。\n"
          "2. ファイル " +
          shown_path +
          " を別の名前に変えるか、別の場所へ移してください（中身を調べたり、取り出したりできる"
@@ -81,13 +87,18 @@ std::string BadDatabaseAdvice(const std::string& shown_path) {
 }
 
 std::string BadDatabaseReason(const std::string& shown_path, const Status& status) {
-  if (status.code() == Status::Code::kUnreadable) {
-    return "データベース " + shown_path +
-           " を読み取れません。ファイルの権限か、ディスクに問題があるかもしれません。";
+  switch (status.code()) {
+    case Status::Code::kDamaged:
+      return "データベース " + shown_path +
+             " が壊れているか、Kelvanis のデータベースではありません。"
+             "一覧が空に見えたり欠けたりしないよう、表示も書き込みもしていません。";
+    case Status::Code::kUnreadable:
+      return "データベース " + shown_path +
+             " を読み取れません。ファイルの権限か、ディスクに問題があるかもしれません。"
+             "一覧が空に見えたり欠けたりしないよう、表示も書き込みもしていません。";
+    default:
+      return "データベース " + shown_path + " から項目を読み込めませんでした。";
   }
-  return "データベース " + shown_path +
-         " が壊れているか、Kelvanis のデータベースではありません。"
-         "このままでは項目を一覧にも保存にも使えないため、何も書き込んでいません。";
 }
 
 }  // namespace
@@ -97,7 +108,7 @@ ErrorPageText BadDatabaseText(const std::string& path, const Status& status) {
   ErrorPageText text;
   text.heading = "データベースを使えません";
   text.reason = BadDatabaseReason(shown_path, status);
-  text.advice = BadDatabaseAdvice(shown_path);
+  text.advice = BadDatabaseAdvice(shown_path, status);
   text.detail = status.message();
   return text;
 }

@@ -131,6 +131,21 @@ Status SearchIndex::Refresh() {
 
 Status SearchIndex::Reconcile() {
   std::vector<bool> seen(entries_.size());
+  Status status = ReadRows(&seen);
+  if (!status.ok()) {
+    db_.reset();  // the next query starts afresh
+    return status.In(path_);
+  }
+  // Entries the database no longer holds; removing swaps the last entry into
+  // the freed slot, so walk from the end.
+  for (size_t slot = seen.size(); slot-- > 0;) {
+    if (!seen[slot]) Remove(entries_[slot].id);
+  }
+  return Status();
+}
+
+Status SearchIndex::ReadRows(std::vector<bool>* seen_slots) {
+  std::vector<bool>& seen = *seen_slots;
   Statement select(*db_, SelectEntries());
   while (select.Step()) {
     const RowColumns columns = ColumnsOf(select);
@@ -143,17 +158,7 @@ Status SearchIndex::Reconcile() {
     }
     Store(columns.data());
   }
-  if (!select.status().ok()) {
-    const Status status = select.status().In(path_);
-    db_.reset();  // the next query starts afresh
-    return status;
-  }
-  // Entries the database no longer holds; removing swaps the last entry into
-  // the freed slot, so walk from the end.
-  for (size_t slot = seen.size(); slot-- > 0;) {
-    if (!seen[slot]) Remove(entries_[slot].id);
-  }
-  return Status();
+  return select.status();
 }
 
 void SearchIndex::Store(const char* const* columns) {

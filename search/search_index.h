@@ -92,6 +92,9 @@ class SearchIndex {
 
   Status Refresh();
   Status Reconcile();
+  // Reads every row, storing those that changed; marks in `seen` the slots
+  // of the entries it found.
+  Status ReadRows(std::vector<bool>* seen);
   void Store(const char* const* columns);
   void Remove(long long id);
   SearchHit HitOf(const Entry& entry, const std::vector<QueryWord>& words, int rank);

@@ -67,8 +67,9 @@ Connection::Connection(const std::string& path, const StoreOptions& options) : p
 }
 
 Connection::~Connection() {
-  // sqlite3_close accepts the handle of a failed open, and null.
-  sqlite3_close(db_);
+  // sqlite3_close_v2 accepts the handle of a failed open, and null, and
+  // closes only once the last statement on it is finalized.
+  sqlite3_close_v2(db_);
 }
 
 Status Connection::CheckTable() {

@@ -434,6 +434,46 @@ TEST_F(RouterTest, LockedDatabaseIsReportedNotShownAsEmpty) {
   EXPECT_EQ(host_.statuses[2], "全 1 件");
 }
 
+// A database that cannot be read whole is never listed, empty or in part:
+// the start page stays as it was, the window shows which file, what SQLite
+// said and what to do, and the status bar says the same. Nothing is written.
+TEST_F(RouterTest, DamagedDatabaseShowsAnErrorPageInsteadOfAList) {
+  const std::string db = folder_.dir() + "kelvanis.db";
+  testing::WriteFile(folder_.home_page(), "previous page");
+  std::filesystem::remove(db);
+  testing::WriteFile(db, std::string(8192, 'x'));
+  host_.statuses.clear();
+
+  EXPECT_TRUE(browser_.UserNavigate(form_.HomePageUrl()));
+  ASSERT_EQ(host_.error_pages.size(), 1u);
+  EXPECT_EQ(host_.error_pages[0].url, form_.HomePageUrl());
+  const std::string& html = host_.error_pages[0].html;
+  EXPECT_THAT(html, HasSubstr("データベースを使えません"));
+  EXPECT_THAT(html, HasSubstr(db + " が壊れているか"));
+  EXPECT_THAT(html, HasSubstr("詳細：file is not a database"));
+  // The steps in an order that works.
+  const size_t close = html.find("プログラムを閉じて");
+  const size_t move = html.find("別の場所へ移して");
+  const size_t init = html.find("kelvanis-db init");
+  const size_t import = html.find("kelvanis-db import");
+  EXPECT_LT(close, move);
+  EXPECT_LT(move, init);
+  EXPECT_LT(init, import);
+  EXPECT_NE(import, std::string::npos);
+  ASSERT_EQ(host_.statuses.size(), 1u);
+  EXPECT_THAT(host_.statuses[0], HasSubstr("データベース kelvanis.db が壊れています"));
+  EXPECT_THAT(host_.statuses[0], HasSubstr("file is not a database"));
+  EXPECT_THAT(host_.statuses[0], HasSubstr("kelvanis-db init"));
+  EXPECT_EQ(HomePage(), "previous page");
+
+  // A save is refused for the same reason and changes nothing.
+  EXPECT_TRUE(browser_.UserNavigate(kNewEntry, std::string("title=x")));
+  EXPECT_THAT(host_.statuses.back(),
+              HasSubstr("保存できませんでした：データベース kelvanis.db が壊れています"));
+  EXPECT_EQ(ReadFile(db), std::string(8192, 'x'));
+  EXPECT_TRUE(host_.exceptions.empty());
+}
+
 // A start page that cannot be written is replaced by a page that says why
 // and what to do, in place of the page's address; the navigation stops.
 TEST_F(RouterTest, UnwritablePageFolderShowsAnErrorPage) {

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "store/connection.h"
+#include "store/entries.h"
 #include "tests/store/test_folder.h"
 
 namespace kelvanis {
@@ -353,6 +354,49 @@ TEST_F(StoreTest, TextIdsOfOlderFilesAreFoundByNumber) {
   EXPECT_EQ((std::vector<std::string>{"12|62"}), folder_.Exec("select id, title from mcnt"));
   EXPECT_TRUE(TryDeleteEntry(folder_.path(), "id=012").ok());
   EXPECT_TRUE(folder_.Exec("select * from mcnt").empty());
+}
+
+// A file that cannot serve as the collection is named as such, never read
+// as an empty or shortened list, and not written.
+TEST(DamagedDatabaseTest, OperationsNameTheDamageAndWriteNothing) {
+  for (testing::Damage damage : testing::kAllDamage) {
+    SCOPED_TRACE(testing::DamageName(damage));
+    testing::TestFolder folder;
+    testing::MakeDamaged(folder, damage);
+    const Status::Code code =
+        damage == testing::Damage::kUnreadable ? Status::Code::kUnreadable : Status::Code::kDamaged;
+    std::optional<Entry> entry;
+    size_t listed = 0;
+    auto count = [&](const EntryRow&) { ++listed; };
+    std::vector<Status> reads = {VisitEntries(folder.path(), "", count),
+                                 VisitEntries(folder.path(), "k", count)};
+    // One entry is read from the pages on its way, which a damaged late
+    // page need not be one of.
+    if (damage != testing::Damage::kLatePage) {
+      reads.push_back(TryReadEntry(folder.path(), 2000, &entry));
+    }
+    for (const Status& status : reads) {
+      EXPECT_EQ(CodeName(code), std::string(CodeName(status.code()))) << status.ToString();
+      EXPECT_TRUE(status.bad_database());
+    }
+    if (damage == testing::Damage::kLatePage) {
+      // Rows in id order come until the damaged page: a partial list that
+      // the status marks as such.
+      listed = 0;
+      EXPECT_EQ(Status::Code::kDamaged, VisitEntriesById(folder.path(), count).code());
+      EXPECT_GT(listed, 0u);
+      continue;  // the entries before the damage can still be changed
+    }
+    const std::string before = testing::ReadFile(folder.db());
+    int id = -1;
+    for (const Status& status : {TryAddEntry(folder.path(), "title=x", &id, kNow),
+                                 TryEditEntry(folder.path(), "id=2000&title=x", kNow),
+                                 TryDeleteEntry(folder.path(), "id=2000")}) {
+      EXPECT_EQ(CodeName(code), std::string(CodeName(status.code()))) << status.ToString();
+    }
+    EXPECT_EQ(-1, id);
+    EXPECT_EQ(before, testing::ReadFile(folder.db()));
+  }
 }
 
 }  // namespace
