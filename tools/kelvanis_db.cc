@@ -273,7 +273,11 @@ void Import(const Arguments& args) {
   std::vector<ImportedEntry> entries;
   std::string error;
   if (!ReadEntries(file, format, &entries, &error)) Fail("", error);
-  if (!StoreEntries(path, file, entries, isatty(STDERR_FILENO) != 0, &error)) Fail("", error);
+  std::vector<std::string> notes;
+  if (!StoreEntries(path, file, entries, isatty(STDERR_FILENO) != 0, &notes, &error)) {
+    Fail("", error);
+  }
+  for (const std::string& note : notes) std::fprintf(stderr, "kelvanis-db: %s\n", note.c_str());
 }
 
 void Search(const Arguments& args) {

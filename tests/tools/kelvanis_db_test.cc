@@ -430,7 +430,18 @@ TEST_F(ToolTest, ImportIsAllOrNothing) {
       {"id present", "jsonl", "{\"id\":5," + entry + "\n\n{\"id\":1," + entry + "\n",
        ":3: id 1 already present"},
       {"id twice", "jsonl", "{\"id\":5," + entry + "\n{\"id\":5," + entry + "\n",
-       ":2: id 5 already present"},
+       ":2: id 5 already on line 1"},
+      {"id 0", "jsonl", "{\"id\":0," + entry + "\n", ":1: id 0 is not a whole number from 1"},
+      {"id -5", "jsonl", "{\"id\":-5," + entry + "\n", ":1: id -5 is not"},
+      // The next new entry could not be numbered.
+      {"id 2^31-1", "csv", "id,title,des,keywd,edate,rout\r\n2147483647,a,,,,\r\n",
+       ":2: id \"2147483647\" is not a whole number from 1 to 2147483646"},
+      {"date with ;;", "csv", "id,title,des,keywd,edate,rout\r\n6,a,,,2024/01/01;;x,\r\n",
+       ":2: edate \"2024/01/01;;x\" is not a date"},
+      {"date in words", "jsonl",
+       "{\"id\":5,\"title\":\"\",\"des\":\"\",\"keywd\":\"\",\"edate\":\"yesterday\",\"rout\":\"\"}"
+       "\n",
+       ":1: edate \"yesterday\" is not a date"},
       {"bad json", "jsonl", "{\"id\":5," + entry + "\n{\"id\":6,\n", ":2: "},
       {"member missing", "jsonl", "{\"id\":5,\"title\":\"t\"}\n", ":1: member \"des\" missing"},
       {"id not integer", "jsonl", "{\"id\":\"5\"," + entry + "\n", ":1: id"},
@@ -439,7 +450,7 @@ TEST_F(ToolTest, ImportIsAllOrNothing) {
       {"csv fields", "csv", "id,title,des,keywd,edate,rout\r\n6,a,b,c,d,e\r\n7,a\r\n",
        ":3: 2 fields"},
       {"csv id present", "csv",
-       "id,title,des,keywd,edate,rout\r\n6,\"a\r\nb\",,,,\r\n1,a,b,c,d,e\r\n",
+       "id,title,des,keywd,edate,rout\r\n6,\"a\r\nb\",,,,\r\n1,a,b,c,,e\r\n",
        ":4: id 1 already present"},
       {"csv quote", "csv", "id,title,des,keywd,edate,rout\r\n6,\"a,b,c,d,e\r\n",
        ":2: unterminated"},
@@ -450,10 +461,34 @@ TEST_F(ToolTest, ImportIsAllOrNothing) {
   for (const auto& c : cases) {
     const std::string file = io_.path() + "in";
     WriteFile(file, c.content);
+    SCOPED_TRACE(c.name);
     ExpectError(Run({"import", "--format", c.format, file}), file + c.error);
     EXPECT_EQ(before, folder_.Exec("select * from mcnt")) << c.name;
   }
   ExpectError(Run({"import", io_.path() + "missing"}), io_.path() + "missing: cannot read");
+}
+
+// Dates are read with any separators and stored in the one form; a value
+// over 1024 bytes is stored cut, and each cut is named on standard error.
+TEST_F(ToolTest, ImportStoresDatesInOneFormAndNamesEachCut) {
+  Init();
+  const std::string file = io_.path() + "in.csv";
+  WriteFile(file,
+            "id,title,des,keywd,edate,rout\r\n"
+            "1,a,,,2024/1/7 14:05,\r\n"
+            "2," +
+                std::string(1030, 'x') + ",,," + "2024-01-07T04:05:06," + std::string(1020, 'r') +
+                "😀😀" +
+                "\r\n"
+                "3,c,,,2024年1月7日 4時5分6秒,\r\n");
+  Result imported = Run({"import", "--format", "csv", file});
+  EXPECT_EQ(0, imported.status) << imported.err;
+  EXPECT_EQ("kelvanis-db: " + file + ":3: title cut to 1024 bytes: 6 characters dropped\n" +
+                "kelvanis-db: " + file + ":3: rout cut to 1024 bytes: 2 characters dropped\n",
+            imported.err);
+  EXPECT_EQ((std::vector<std::string>{"1|2024/01/07 14:05:00|2", "2|2024/01/07 04:05:06|2048",
+                                      "3|2024/01/07 04:05:06|2"}),
+            folder_.Exec("select id, edate, length(title) from mcnt order by id"));
 }
 
 // A lock that another program holds past the busy timeout is met by each
