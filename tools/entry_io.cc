@@ -20,14 +20,12 @@
 #include "store/store.h"
 #include "tools/csv.h"
 #include "tools/entry_check.h"
+#include "tools/entry_text.h"
 #include "tools/json.h"
 
 namespace kelvanis {
 
 namespace {
-
-// The UTF-8 text of a stored hex column, as the user sees it.
-std::string StoredToUtf8(std::string_view hex) { return SjisToDisplayUtf8(HexDecode(hex)); }
 
 std::string Where(const std::string& file, int line) {
   return file + ":" + std::to_string(line) + ": ";
@@ -194,21 +192,11 @@ void DrawProgress(size_t done, size_t total) {
 std::string CsvHeader() { return std::string(kEntryColumns) + "\r\n"; }
 
 std::string EntryLine(EntryFormat format, const EntryRow& row) {
-  const std::string id(row.id);
-  const std::string edate = SjisToUtf8(row.edate);
+  const ShownEntry entry = ShownFromRow(row);
   if (format == EntryFormat::kCsv) {
-    return CsvRecord({id, StoredToUtf8(row.title), StoredToUtf8(row.des), StoredToUtf8(row.keywd),
-                      edate, StoredToUtf8(row.rout)});
+    return CsvRecord({entry.id, entry.title, entry.des, entry.keywd, entry.edate, entry.rout});
   }
-  std::string line = "{\"id\":";
-  line += IsDecimalId(id) ? id : JsonString(id);
-  line += ",\"title\":" + JsonString(StoredToUtf8(row.title));
-  line += ",\"des\":" + JsonString(StoredToUtf8(row.des));
-  line += ",\"keywd\":" + JsonString(StoredToUtf8(row.keywd));
-  line += ",\"edate\":" + JsonString(edate);
-  line += ",\"rout\":" + JsonString(StoredToUtf8(row.rout));
-  line += "}\n";
-  return line;
+  return EntryJson(entry) + "\n";
 }
 
 bool ReadEntries(const std::string& file, EntryFormat format, std::vector<ImportedEntry>* entries,
