@@ -96,8 +96,31 @@ void CheckOutput(const std::string& path) {
 
 void Print(const std::string& text) { std::fwrite(text.data(), 1, text.size(), stdout); }
 
+// `text` fit for a terminal: each control character (C0, DEL, and C1 as
+// UTF-8) a "?", so that no name or title from a file can drive the
+// terminal.
+std::string Printable(const std::string& text) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
+        static_cast<unsigned char>(text[i + 1]) <= 0x9F) {
+      out += '?';
+      ++i;
+    } else {
+      out += c < 0x20 || c == 0x7F ? '?' : text[i];
+    }
+  }
+  return out;
+}
+
+// A line on standard error.
+void Say(const std::string& text) {
+  std::fprintf(stderr, "kelvanis-db: %s\n", Printable(text).c_str());
+}
+
 // A note on standard error that does not end the command.
-void Note(const std::string& text) { std::fprintf(stderr, "kelvanis-db: %s\n", text.c_str()); }
+void Note(const std::string& text) { Say(text); }
 
 // JSON lines with --json or when standard output is not a terminal;
 // readable text on a terminal.
@@ -673,12 +696,12 @@ int Run(int argc, char** argv) {
     if (args.dir.empty()) args.dir = ReadyDataFolder();
     command->run(args);
   } catch (const ToolError& error) {
-    std::fprintf(stderr, "kelvanis-db: %s\n", error.message.c_str());
+    Say(error.message);
     return 1;
   } catch (const std::exception& error) {
     // What the libraries raise (out of memory, a failed conversion) ends
     // the command the same way.
-    std::fprintf(stderr, "kelvanis-db: %s\n", error.what());
+    Say(error.what());
     return 1;
   } catch (...) {
     std::fputs("kelvanis-db: unexpected error\n", stderr);

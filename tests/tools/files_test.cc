@@ -143,7 +143,7 @@ const char kBookmarks[] = R"html(<!DOCTYPE NETSCAPE-Bookmark-file-1>
             <DT><H3>Tokyo trip</H3>
             <DL><p>
                 <DT><A HREF="https://example.org/tower" ADD_DATE="1704603900000">東京タワー</A>
-                <DT><A HREF="javascript:alert(document.cookie)">Run me</A>
+                <DT><A HREF="javascript:alert(document.cookie)">Run&#27;[2J me</A>
                 <DT><A HREF=" DATA:text/html,<b>x</b>">Data link</A>
             </DL><p>
         </DL><p>
@@ -163,7 +163,7 @@ TEST_F(ToolTest, BookmarkFileImportsOnceAndRunsNoLink) {
   WriteFile(file, kBookmarks);
   const Result imported = Run({"import", file});
   EXPECT_EQ(0, imported.status) << imported.err;
-  EXPECT_EQ("kelvanis-db: " + file + ":16: javascript: link \"Run me\" left out\n" +
+  EXPECT_EQ("kelvanis-db: " + file + ":16: javascript: link \"Run?[2J me\" left out\n" +
                 "kelvanis-db: " + file + ":17: data: link \"Data link\" left out\n" +
                 "kelvanis-db: " + file + ":23: place: link \"Recent\" left out\n" +
                 "kelvanis-db: 2 added, 0 already present\n",
