@@ -97,8 +97,10 @@ Edges EdgesOf(std::string_view text, std::string_view shown, bool same_character
           Boundary(At(text, at + length), Before(text, at + length))};
 }
 
-// The best figure of `word` in one field, 0 when it does not occur there.
-int WordInField(const FieldTexts& field, int weight, const QueryWord& word) {
+}  // namespace
+
+int WordInField(const FieldTexts& field, int field_index, const QueryWord& word) {
+  const int weight = kFieldWeight[field_index];
   int best = 0;
   size_t segment_begin = 0;
   for (int segment = 0; segment_begin <= field.searchable.size(); ++segment) {
@@ -106,9 +108,7 @@ int WordInField(const FieldTexts& field, int weight, const QueryWord& word) {
     if (segment_end == std::string_view::npos) segment_end = field.searchable.size();
     const std::string_view text =
         field.searchable.substr(segment_begin, segment_end - segment_begin);
-    const bool same_characters =
-        segment == 0 &&
-        CharactersBefore(text, text.size()) == CharactersBefore(field.shown, field.shown.size());
+    int same_characters = -1;  // unknown until a match asks
     for (size_t form = 0; form < word.forms.size(); ++form) {
       int likeness = 0;
       if (segment == 0 && form == 0) {
@@ -118,7 +118,11 @@ int WordInField(const FieldTexts& field, int weight, const QueryWord& word) {
       for (int seen = 0; seen < kOccurrencesLooked; ++seen) {
         auto [at, length] = FindForm(text, word.forms[form], from);
         if (at == std::string_view::npos) break;
-        auto [starts, ends] = EdgesOf(text, field.shown, same_characters, at, length);
+        if (same_characters < 0) {
+          same_characters = segment == 0 && CharactersBefore(text, text.size()) ==
+                                                CharactersBefore(field.shown, field.shown.size());
+        }
+        auto [starts, ends] = EdgesOf(text, field.shown, same_characters == 1, at, length);
         const int position = std::max(0, kEarliest - CharactersBefore(text, at));
         const int figure = weight +
                            (starts && ends ? kWholeWord
@@ -134,23 +138,6 @@ int WordInField(const FieldTexts& field, int weight, const QueryWord& word) {
   return best;
 }
 
-}  // namespace
-
-int Relevance(const std::array<FieldTexts, 4>& fields, const std::vector<QueryWord>& words) {
-  int total = 0;
-  std::array<int, 4> words_in_field{};
-  for (const QueryWord& word : words) {
-    int best = 0;
-    for (size_t field = 0; field < fields.size(); ++field) {
-      const int figure = WordInField(fields[field], kFieldWeight[field], word);
-      if (figure > 0) ++words_in_field[field];
-      best = std::max(best, figure);
-    }
-    total += best;
-  }
-  const int most = *std::max_element(words_in_field.begin(), words_in_field.end());
-  if (most > 1) total += kEachMoreWordInOneField * (most - 1);
-  return total;
-}
+int WordsInOneField(int most) { return most > 1 ? kEachMoreWordInOneField * (most - 1) : 0; }
 
 }  // namespace kelvanis

@@ -237,11 +237,13 @@ SearchResult SearchIndex::Find(std::string_view query, size_t limit) {
     bool all_in_title = true;
     bool all_in_title_or_keywd = true;
     int score = 0;
+    uint64_t word_fields = 0;  // 4 bits a word, for the first 16 words
   };
   std::vector<Match> matches;
   matches.reserve(entries_.size());
   for (size_t slot = 0; slot < entries_.size(); ++slot) matches.push_back(Match{slot});
-  for (const QueryWord& word : words) {
+  for (size_t word_index = 0; word_index < words.size(); ++word_index) {
+    const QueryWord& word = words[word_index];
     std::vector<Signature> form_signatures;
     for (const QueryForm& form : word.forms) form_signatures.emplace_back(form.text);
     std::erase_if(matches, [&](Match& match) {
@@ -252,6 +254,7 @@ SearchResult SearchIndex::Find(std::string_view query, size_t limit) {
           fields |= entries_[match.slot].FieldsWith(word.forms[form], false);
         }
       }
+      if (word_index < 16) match.word_fields |= uint64_t{fields} << (4 * word_index);
       match.all_in_title = match.all_in_title && (fields & kTitleBit);
       match.all_in_title_or_keywd =
           match.all_in_title_or_keywd && (fields & (kTitleBit | kKeywdBit));
@@ -263,7 +266,15 @@ SearchResult SearchIndex::Find(std::string_view query, size_t limit) {
   auto rank = [](const Match& match) {
     return match.all_in_title ? 0 : match.all_in_title_or_keywd ? 1 : 2;
   };
-  for (Match& match : matches) match.score = Relevance(entries_[match.slot].Fields(), words);
+  for (Match& match : matches) {
+    const Entry& entry = entries_[match.slot];
+    match.score = Relevance(entry.Fields(), words, [&](size_t word) {
+      if (word < 16) return static_cast<unsigned>(match.word_fields >> (4 * word)) & 0xFu;
+      unsigned fields = 0;
+      for (const QueryForm& form : words[word].forms) fields |= entry.FieldsWith(form, false);
+      return fields;
+    });
+  }
   auto better = [&](const Match& a, const Match& b) {
     const Entry& x = entries_[a.slot];
     const Entry& y = entries_[b.slot];
