@@ -155,6 +155,9 @@ struct ReadingWalk {
       for (const Romaji::Spelling& loan : kLoanwordReadings) {
         if (loan.romaji == it->first) From(at + length, kana + std::string(loan.kana));
       }
+      // Hepburn written without its apostrophe: "henkanyou" is へんかんよう
+      // as well as an input method's へんかにょう.
+      if (c == 'n' && next == 'y' && (at == 0 || word[at - 1] != 'n')) From(at + 1, kana + "ん");
       return;
     }
     // Letters that only begin a kana: the syllable being typed.

@@ -11,7 +11,8 @@
 //
 // Where an input method and Hepburn read a spelling differently, both
 // readings are given: "onna" is おんあ as an input method reads "nn" and おんな
-// in Hepburn; "ti", "di", "tu", "du" are ち ぢ つ づ to an input method and
+// in Hepburn; "kojinyou" こじにょう and, as Hepburn without its apostrophe,
+// こじんよう; "ti", "di", "tu", "du" are ち ぢ つ づ to an input method and
 // てぃ でぃ とぅ どぅ in loanwords spelt the English way.
 //
 // A word still being typed may end in the first letters of a kana

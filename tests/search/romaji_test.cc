@@ -37,6 +37,7 @@ TEST(RomajiTest, ReadsWhatInputMethodsAndHepburnAccept) {
   } kCases[] = {
       // ん: "nn", "n'", before a consonant, at the end.
       {"henkannyou", {"へんかんよう", "へんかんにょう"}},
+      {"henkanyou", {"へんかにょう", "へんかんよう"}},  // Hepburn without "'"
       {"den'atsu", {"でんあつ"}},
       {"dennatsu", {"でんあつ", "でんなつ"}},
       {"kanji", {"かんじ"}},

@@ -71,7 +71,8 @@ def main():
     parser.add_argument('--no-migemo', action='store_true')
     args = parser.parse_args()
     entries, queries = read_tsv(ENTRIES), read_tsv(QUERIES)
-    systems = [(os.path.relpath(os.path.dirname(os.path.dirname(os.path.abspath(b))), os.getcwd()),
+    # Each engine is named by the folder its build folder is in.
+    systems = [(os.path.basename(os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(b))))),
                 engine_places(b)) for b in args.engines]
     if not args.no_migemo:
         systems.append(('cmigemo', migemo_places(entries, queries)))
@@ -80,12 +81,12 @@ def main():
         if kind not in kinds:
             kinds.append(kind)
     print(f'{len(entries)} entries, {len(queries)} queries')
-    print(f'{"kind":<11} {"n":>4}  {"system":<28} {"R@1":>5} {"R@10":>5} {"R@100":>5} {"MRR":>5}')
+    print(f'{"kind":<11} {"n":>4}  {"system":<16} {"R@1":>5} {"R@10":>5} {"R@100":>5} {"MRR":>5}')
     for kind in kinds + ['all']:
         chosen = [i for i, q in enumerate(queries) if kind in ('all', q[0])]
         for name, places in systems:
             n, r1, r10, r100, mrr = figures([places[i] for i in chosen])
-            print(f'{kind:<11} {n:>4}  {name:<28} {r1:5.2f} {r10:5.2f} {r100:5.2f} {mrr:5.3f}')
+            print(f'{kind:<11} {n:>4}  {name:<16} {r1:5.2f} {r10:5.2f} {r100:5.2f} {mrr:5.3f}')
     return 0
 
 
