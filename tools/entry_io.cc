@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <array>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -18,24 +19,20 @@
 #include "store/schema.h"
 #include "store/store.h"
 #include "tools/csv.h"
+#include "tools/entry_check.h"
+#include "tools/entry_text.h"
 #include "tools/json.h"
 
 namespace kelvanis {
 
 namespace {
 
-// The UTF-8 text of a stored hex column, as the user sees it.
-std::string StoredToUtf8(std::string_view hex) { return SjisToDisplayUtf8(HexDecode(hex)); }
-
 std::string Where(const std::string& file, int line) {
   return file + ":" + std::to_string(line) + ": ";
 }
 
-// A decimal id that fits the program's 32-bit entry numbers.
-bool ParseId(const std::string& text, long long* id) {
-  if (!IsDecimalId(text)) return false;
-  *id = std::stoll(text);
-  return *id >= INT_MIN && *id <= INT_MAX;
+std::string BadId(const std::string& text) {
+  return "id " + text + " is not a whole number from 1 to " + std::to_string(kMaxImportedId);
 }
 
 bool ReadJsonLines(const std::string& file, const std::string& text,
@@ -80,8 +77,9 @@ bool ReadJsonLines(const std::string& file, const std::string& text,
         return false;
       }
       if (i == 0) {
-        if (it->second.is_string || !ParseId(it->second.text, &entry.id)) {
-          *error = where + "id " + it->second.text + " is not a 32-bit integer";
+        if (it->second.is_string || !ParseImportedId(it->second.text, &entry.id)) {
+          *error =
+              where + BadId(it->second.is_string ? JsonString(it->second.text) : it->second.text);
           return false;
         }
       } else if (!it->second.is_string) {
@@ -125,8 +123,8 @@ bool ReadCsv(const std::string& file, const std::string& text, std::vector<Impor
     }
     ImportedEntry entry;
     entry.line = row.line;
-    if (!ParseId(row.fields[0], &entry.id)) {
-      *error = where + "id \"" + row.fields[0] + "\" is not a 32-bit integer";
+    if (!ParseImportedId(row.fields[0], &entry.id)) {
+      *error = where + BadId("\"" + row.fields[0] + "\"");
       return false;
     }
     entry.title = row.fields[1];
@@ -137,6 +135,45 @@ bool ReadCsv(const std::string& file, const std::string& text, std::vector<Impor
     entries->push_back(std::move(entry));
   }
   return true;
+}
+
+// Refuses a file with an id twice, and brings every date into the stored
+// form.
+bool CheckEntries(const std::string& file, std::vector<ImportedEntry>* entries,
+                  std::string* error) {
+  std::map<long long, int> lines;
+  for (ImportedEntry& entry : *entries) {
+    const std::string where = Where(file, entry.line);
+    if (entry.id != 0) {
+      auto [it, added] = lines.emplace(entry.id, entry.line);
+      if (!added) {
+        *error = where + "id " + std::to_string(entry.id) + " already on line " +
+                 std::to_string(it->second);
+        return false;
+      }
+    }
+    std::string date;
+    if (!NormalizeDate(entry.edate, &date)) {
+      *error = where + "edate " + JsonString(entry.edate) +
+               " is not a date (year, month, day, hour, minute and second)";
+      return false;
+    }
+    entry.edate = date;
+  }
+  return true;
+}
+
+// The stored form of one text field of `entry`, with a note on `notes` when
+// the cut drops characters.
+std::string StoredField(const std::string& file, const ImportedEntry& entry, const char* field,
+                        const std::string& utf8, std::vector<std::string>* notes) {
+  const std::string sjis = Utf8ToSjis(utf8);
+  if (const size_t dropped = DroppedCharacters(sjis); dropped > 0) {
+    notes->push_back(Where(file, entry.line) + field + " cut to " +
+                     std::to_string(kMaxStoredValueBytes) + " bytes: " + std::to_string(dropped) +
+                     (dropped == 1 ? " character" : " characters") + " dropped");
+  }
+  return StoredText(sjis);
 }
 
 void DrawProgress(size_t done, size_t total) {
@@ -155,21 +192,11 @@ void DrawProgress(size_t done, size_t total) {
 std::string CsvHeader() { return std::string(kEntryColumns) + "\r\n"; }
 
 std::string EntryLine(EntryFormat format, const EntryRow& row) {
-  const std::string id(row.id);
-  const std::string edate = SjisToUtf8(row.edate);
+  const ShownEntry entry = ShownFromRow(row);
   if (format == EntryFormat::kCsv) {
-    return CsvRecord({id, StoredToUtf8(row.title), StoredToUtf8(row.des), StoredToUtf8(row.keywd),
-                      edate, StoredToUtf8(row.rout)});
+    return CsvRecord({entry.id, entry.title, entry.des, entry.keywd, entry.edate, entry.rout});
   }
-  std::string line = "{\"id\":";
-  line += IsDecimalId(id) ? id : JsonString(id);
-  line += ",\"title\":" + JsonString(StoredToUtf8(row.title));
-  line += ",\"des\":" + JsonString(StoredToUtf8(row.des));
-  line += ",\"keywd\":" + JsonString(StoredToUtf8(row.keywd));
-  line += ",\"edate\":" + JsonString(edate);
-  line += ",\"rout\":" + JsonString(StoredToUtf8(row.rout));
-  line += "}\n";
-  return line;
+  return EntryJson(entry) + "\n";
 }
 
 bool ReadEntries(const std::string& file, EntryFormat format, std::vector<ImportedEntry>* entries,
@@ -193,12 +220,23 @@ bool ReadEntries(const std::string& file, EntryFormat format, std::vector<Import
   // A byte-order mark, as editors on Windows write one, is no part of the
   // first line.
   if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.erase(0, 3);
-  return format == EntryFormat::kCsv ? ReadCsv(file, text, entries, error)
-                                     : ReadJsonLines(file, text, entries, error);
+  const bool read = format == EntryFormat::kCsv ? ReadCsv(file, text, entries, error)
+                                                : ReadJsonLines(file, text, entries, error);
+  return read && CheckEntries(file, entries, error);
 }
 
 bool StoreEntries(const std::string& db_path, const std::string& file,
-                  const std::vector<ImportedEntry>& entries, bool progress, std::string* error) {
+                  const std::vector<ImportedEntry>& entries, bool progress,
+                  std::vector<std::string>* notes, std::string* error) {
+  notes->clear();
+  std::vector<std::array<std::string, 5>> stored;
+  stored.reserve(entries.size());
+  for (const ImportedEntry& entry : entries) {
+    stored.push_back({StoredField(file, entry, "title", entry.title, notes),
+                      StoredField(file, entry, "des", entry.des, notes),
+                      StoredField(file, entry, "keywd", entry.keywd, notes), entry.edate,
+                      StoredField(file, entry, "rout", entry.rout, notes)});
+  }
   Connection db(db_path);
   if (!db.ok()) {
     *error = db_path + ": " + db.OpenResult().message;
@@ -219,11 +257,9 @@ bool StoreEntries(const std::string& db_path, const std::string& file,
   size_t done = 0;
   size_t last_drawn = 0;
   bool ok = true;
-  for (const ImportedEntry& entry : entries) {
-    const std::string texts[] = {StoredText(Utf8ToSjis(entry.title)),
-                                 StoredText(Utf8ToSjis(entry.des)),
-                                 StoredText(Utf8ToSjis(entry.keywd)), Utf8ToSjis(entry.edate),
-                                 StoredText(Utf8ToSjis(entry.rout))};
+  for (size_t n = 0; n < entries.size(); ++n) {
+    const ImportedEntry& entry = entries[n];
+    const std::array<std::string, 5>& texts = stored[n];
     sqlite3_reset(insert);
     sqlite3_bind_int64(insert, 1, entry.id);
     for (int i = 0; i < 5; ++i) {

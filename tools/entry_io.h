@@ -24,9 +24,11 @@ struct ImportedEntry {
   std::string title, des, keywd, edate, rout;
 };
 
-// Reads every entry of `file` ("-" for standard input). On the first
-// malformed line returns false with `error` naming the file, the line and
-// the cause.
+// Reads and checks every entry of `file` ("-" for standard input): ids from
+// 1 to kMaxImportedId, none twice; dates read with any separators and given
+// the stored form "yyyy/mm/dd hh:nn:ss" (tools/entry_check.h). On the first
+// line that fails returns false with `error` naming the file, the line, the
+// field and the cause.
 bool ReadEntries(const std::string& file, EntryFormat format, std::vector<ImportedEntry>* entries,
                  std::string* error);
 
@@ -34,8 +36,12 @@ bool ReadEntries(const std::string& file, EntryFormat format, std::vector<Import
 // keeping their ids and dates; texts are stored as the program stores them.
 // An id already present, or any other failure, stores nothing and returns
 // false with `error` naming the file and line (or the database) and the
-// cause. With `progress`, draws a progress bar on standard error.
+// cause. A value over 1024 bytes is stored cut as the program cuts it, and
+// `notes` gets one line for it ("FILE:LINE: title cut to 1024 bytes: N
+// characters dropped"). With `progress`, draws a progress bar on standard
+// error.
 bool StoreEntries(const std::string& db_path, const std::string& file,
-                  const std::vector<ImportedEntry>& entries, bool progress, std::string* error);
+                  const std::vector<ImportedEntry>& entries, bool progress,
+                  std::vector<std::string>* notes, std::string* error);
 
 }  // namespace kelvanis

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tools/csv.h"
+#include "tools/entry_check.h"
 #include "tools/json.h"
 
 namespace kelvanis {
@@ -158,6 +159,52 @@ TEST(CsvReaderTest, WrittenRecordsReadBack) {
   EXPECT_EQ(records[0], rows[0].fields);
   EXPECT_EQ(records[1], rows[1].fields);
   EXPECT_EQ(3, rows[1].line);
+}
+
+TEST(ImportCheckTest, DatesWithAnySeparatorsTakeTheStoredForm) {
+  const struct {
+    std::string text;
+    std::string date;  // "-" for refused
+  } cases[] = {
+      {"2024/01/07 14:05:09", "2024/01/07 14:05:09"},
+      {"2024/1/7 14:05", "2024/01/07 14:05:00"},
+      {" 2024-01-07T14:05:09 ", "2024/01/07 14:05:09"},
+      {"2024.1.7 4:5:6", "2024/01/07 04:05:06"},
+      {"2024年1月7日 14時05分09秒", "2024/01/07 14:05:09"},
+      {"2024/02/29 00:00", "2024/02/29 00:00:00"},
+      {"", ""},
+      {"2023/02/29 00:00", "-"},
+      {"2024/13/01 00:00", "-"},
+      {"2024/01/01 24:00", "-"},
+      {"2024/01/01", "-"},
+      {"24/01/01 00:00", "-"},
+      {"2024/01/01 00:00:00:00", "-"},
+      {"2024/001/01 00:00", "-"},
+      {"2024/01/01;;x", "-"},
+      {"2024/01/01 00:00;;", "-"},
+      {"2024/01/01\n00:00", "-"},
+      {"yesterday", "-"},
+      {"2024/01/01 00:00 ", "2024/01/01 00:00:00"},
+      {"2024/01/01 00:00:", "-"},
+  };
+  for (const auto& c : cases) {
+    std::string date = "unchanged";
+    const bool read = NormalizeDate(c.text, &date);
+    EXPECT_EQ(c.date != "-", read) << c.text;
+    if (read) {
+      EXPECT_EQ(c.date, date) << c.text;
+    }
+  }
+}
+
+TEST(ImportCheckTest, IdsFromOneToOneBelowTheLargest32BitNumber) {
+  long long id = 0;
+  EXPECT_TRUE(ParseImportedId("1", &id));
+  EXPECT_TRUE(ParseImportedId("2147483646", &id));
+  EXPECT_EQ(2147483646, id);
+  for (const char* bad : {"0", "-5", "2147483647", "99999999999", "", "+1", "1.0", " 1"}) {
+    EXPECT_FALSE(ParseImportedId(bad, &id)) << bad;
+  }
 }
 
 }  // namespace
