@@ -56,7 +56,8 @@ struct Probe {
 };
 
 void OnPainted(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data) {
-  static_cast<Probe*>(data)->ms = jsc_value_to_double(webkit_javascript_result_get_js_value(result));
+  static_cast<Probe*>(data)->ms =
+      jsc_value_to_double(webkit_javascript_result_get_js_value(result));
 }
 
 // The resident memory of the youngest web process this program started, in
@@ -117,9 +118,9 @@ double Load(const std::string& url, bool floor, long* memory, double* height) {
   webkit_user_content_manager_add_script(manager, script);
   webkit_user_script_unref(script);
   if (floor) {
-    WebKitUserStyleSheet* sheet = webkit_user_style_sheet_new(
-        kHiddenBody, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, WEBKIT_USER_STYLE_LEVEL_USER, nullptr,
-        nullptr);
+    WebKitUserStyleSheet* sheet =
+        webkit_user_style_sheet_new(kHiddenBody, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                    WEBKIT_USER_STYLE_LEVEL_USER, nullptr, nullptr);
     webkit_user_content_manager_add_style_sheet(manager, sheet);
     webkit_user_style_sheet_unref(sheet);
   }
@@ -141,13 +142,13 @@ double Load(const std::string& url, bool floor, long* memory, double* height) {
   if (painted && height) {
     const std::string given =
         gui_test::EvalJs(WEBKIT_WEB_VIEW(view), "document.documentElement.scrollHeight");
-    const std::string real = gui_test::EvalJs(
-        WEBKIT_WEB_VIEW(view),
-        "document.documentElement.classList.add('kv-all-laid-out');"
-        "document.querySelectorAll('.kv-block').forEach(function (b) {"
-        "  b.style.contentVisibility = 'visible'; });"
-        "document.documentElement.scrollHeight",
-        nullptr, 120000);
+    const std::string real =
+        gui_test::EvalJs(WEBKIT_WEB_VIEW(view),
+                         "document.documentElement.classList.add('kv-all-laid-out');"
+                         "document.querySelectorAll('.kv-block').forEach(function (b) {"
+                         "  b.style.contentVisibility = 'visible'; });"
+                         "document.documentElement.scrollHeight",
+                         nullptr, 120000);
     *height = std::atof(given.c_str()) / std::atof(real.c_str());
   }
   gtk_widget_destroy(window);

@@ -77,7 +77,7 @@ struct SearchIndex::Entry {
   long long id = 0;
   std::string edate;
   uint64_t row_hash = 0;
-  std::array<CacheKey, kSearchFieldCount> key{};  // of each field's stored text
+  std::array<CacheKey, kSearchFieldCount> key{};    // of each field's stored text
   std::array<std::string, kSearchFieldCount> text;  // as shown
   std::string searchable;                           // every field's forms
   std::array<size_t, kSearchFieldCount> field_end{};
@@ -176,8 +176,8 @@ void SearchIndex::Refresh() {
   if (!reader_) reader_ = std::make_unique<Reader>();
   if (!cache_) {
     cache_ = std::make_unique<ReadingCache>(
-        cache_path_, "derived " + std::to_string(kDerivedTextVersion) + "; ICU " +
-                         U_ICU_VERSION + "; " + reader_->DictionaryIdentity());
+        cache_path_, "derived " + std::to_string(kDerivedTextVersion) + "; ICU " + U_ICU_VERSION +
+                         "; " + reader_->DictionaryIdentity());
   }
   struct stat file {};
   if (::stat(path_.c_str(), &file) != 0) throw std::runtime_error(path_ + ": no such database");
@@ -223,20 +223,20 @@ void SearchIndex::Reconcile(bool use_cache) {
     }
     group.clear();
     std::vector<std::array<bool, kColumnCount>> non_null;
-    int rc = db_->ForEachRow(
-        std::string("select rowid,") + kEntryColumns + " from mcnt where rowid>" +
-            std::to_string(after) + " order by rowid limit " + std::to_string(kRowsAtATime),
-        [&](int count, char** values) {
-          if (count != kColumnCount + 1 || values[0] == nullptr) return true;
-          after = std::atoll(values[0]);
-          auto& row = group.emplace_back();
-          auto& set = non_null.emplace_back();
-          for (int column = 0; column < kColumnCount; ++column) {
-            set[column] = values[column + 1] != nullptr;
-            if (set[column]) row[column] = values[column + 1];
-          }
-          return true;
-        });
+    int rc = db_->ForEachRow(std::string("select rowid,") + kEntryColumns +
+                                 " from mcnt where rowid>" + std::to_string(after) +
+                                 " order by rowid limit " + std::to_string(kRowsAtATime),
+                             [&](int count, char** values) {
+                               if (count != kColumnCount + 1 || values[0] == nullptr) return true;
+                               after = std::atoll(values[0]);
+                               auto& row = group.emplace_back();
+                               auto& set = non_null.emplace_back();
+                               for (int column = 0; column < kColumnCount; ++column) {
+                                 set[column] = values[column + 1] != nullptr;
+                                 if (set[column]) row[column] = values[column + 1];
+                               }
+                               return true;
+                             });
     if (rc != SQLITE_OK) {
       const std::string cause = sqlite3_errmsg(db_->handle());
       db_.reset();  // the next query starts afresh
@@ -270,10 +270,11 @@ void SearchIndex::Reconcile(bool use_cache) {
     if (!cache_dirty_ && loaded) {
       std::vector<CacheKey> keys;
       keys.reserve(entries_.size() * kSearchFieldCount);
-      for (const Entry& entry : entries_) keys.insert(keys.end(), entry.key.begin(), entry.key.end());
+      for (const Entry& entry : entries_)
+        keys.insert(keys.end(), entry.key.begin(), entry.key.end());
       std::sort(keys.begin(), keys.end());
-      cache_dirty_ = static_cast<size_t>(std::unique(keys.begin(), keys.end()) - keys.begin()) !=
-                     cached;
+      cache_dirty_ =
+          static_cast<size_t>(std::unique(keys.begin(), keys.end()) - keys.begin()) != cached;
     }
     cache_->Release();
   }
@@ -291,8 +292,9 @@ void SearchIndex::SaveCache() {
   for (const Entry& entry : entries_) {
     for (int field = 0; field < kSearchFieldCount; ++field) {
       const size_t begin = field == 0 ? 0 : entry.field_end[field - 1] + 1;
-      records.push_back({entry.key[field], std::string_view(entry.searchable)
-                                               .substr(begin, entry.field_end[field] - begin)});
+      records.push_back(
+          {entry.key[field],
+           std::string_view(entry.searchable).substr(begin, entry.field_end[field] - begin)});
     }
   }
   cache_->Save(std::move(records), file.st_mode);

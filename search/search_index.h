@@ -124,7 +124,7 @@ class SearchIndex {
   std::string cache_path_;
   std::unique_ptr<ReadingCache> cache_;  // its records loaded only during a build
   bool cache_loaded_ = false;
-  bool cache_dirty_ = false;  // the file no longer matches the entries
+  bool cache_dirty_ = false;                 // the file no longer matches the entries
   const std::atomic<bool>* stop_ = nullptr;  // set for the background thread's index
   std::unique_ptr<Reader> reader_;
   std::unique_ptr<Romaji> romaji_;

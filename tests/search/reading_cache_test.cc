@@ -68,8 +68,11 @@ TEST(ReadingCacheFile, KeepsItsRecordsWholeOrNotAtAll) {
 
   // A damaged file reads as empty: cut anywhere, garbage, one byte changed.
   const std::string whole = testing::ReadFile(path);
-  std::vector<std::string> damaged = {"", whole.substr(0, 9), whole.substr(0, whole.size() / 2),
-                                      whole.substr(0, whole.size() - 1), whole + "x",
+  std::vector<std::string> damaged = {"",
+                                      whole.substr(0, 9),
+                                      whole.substr(0, whole.size() / 2),
+                                      whole.substr(0, whole.size() - 1),
+                                      whole + "x",
                                       std::string(whole.size(), '\x5a')};
   for (size_t at : {size_t{8}, whole.size() / 2, whole.size() - 3}) {
     damaged.push_back(whole);
@@ -127,8 +130,8 @@ class CachedSearchTest : public ::testing::Test {
 
   // The queries that tell the fixture's texts apart, by text and by reading.
   void FindAll() {
-    for (const char* query : {"京都", "きょうと", "kyouto", "てら", "ぴよぴよ", "やけい", "門",
-                              "なら", "とうきょう"}) {
+    for (const char* query :
+         {"京都", "きょうと", "kyouto", "てら", "ぴよぴよ", "やけい", "門", "なら", "とうきょう"}) {
       Find(query);
     }
   }
@@ -199,8 +202,8 @@ TEST_F(CachedSearchTest, AReplacedOrRestoredDatabaseGetsNoReadingOfTheOther) {
 TEST_F(CachedSearchTest, ADamagedOrUnwritableCacheIsIgnoredAndRebuilt) {
   FindAll();
   const std::string whole = testing::ReadFile(cache_);
-  for (const std::string& bytes : {whole.substr(0, whole.size() / 2), std::string(4096, '\x07'),
-                                   std::string()}) {
+  for (const std::string& bytes :
+       {whole.substr(0, whole.size() / 2), std::string(4096, '\x07'), std::string()}) {
     testing::WriteFile(cache_, bytes);
     FindAll();
     EXPECT_EQ(testing::ReadFile(cache_), whole) << bytes.size();
