@@ -103,8 +103,7 @@ long WebProcessKb() {
 // the web process's memory is read once the page has settled, and when
 // `height` is given the scroll height the page gives against every entry
 // laid out, and `timing` where the time went.
-double Load(const std::string& url, bool floor, long* memory, double* height,
-            std::string* timing) {
+double Load(const std::string& url, bool floor, long* memory, double* height, std::string* timing) {
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_window_set_default_size(GTK_WINDOW(window), 1000, 760);
   WebKitUserContentManager* manager = webkit_user_content_manager_new();

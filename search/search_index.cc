@@ -8,9 +8,9 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdlib>
 #include <deque>
 #include <functional>
-#include <cstdlib>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
@@ -217,6 +217,7 @@ void SearchIndex::Reconcile(bool use_cache) {
   if (use_cache && entries_.empty()) {
     entries_.reserve(cached / kSearchFieldCount);
     signatures_.reserve(cached / kSearchFieldCount);
+    slot_of_id_.reserve(cached / kSearchFieldCount);
   }
   ForEachStoredRow([&](const char* const* columns) {
     const long long id = std::atoll(columns[kIdColumn]);
@@ -331,29 +332,38 @@ void SearchIndex::Store(const char* const* columns) {
   entry.id = std::atoll(columns[kIdColumn]);
   entry.edate = columns[kEdateColumn] ? columns[kEdateColumn] : "";
   entry.row_hash = RowHash(columns);
+  // Each field's derived text, from the cache or made now; then joined in
+  // one allocation.
+  std::array<std::string_view, kSearchFieldCount> derived;
+  std::array<std::string, kSearchFieldCount> made;
+  size_t size = kSearchFieldCount - 1;
   for (int field = 0; field < kSearchFieldCount; ++field) {
     const char* stored = columns[kFieldColumn[field]] ? columns[kFieldColumn[field]] : "";
-    std::string& text = entry.text[field];
-    text = DisplayText(stored);
-    if (field > 0) entry.searchable += kFieldSeparator;
+    entry.text[field] = DisplayText(stored);
     entry.key[field] = cache_->KeyOf(stored);
-    if (std::optional<std::string_view> derived =
+    if (std::optional<std::string_view> cached =
             cache_loaded_ ? cache_->Find(entry.key[field]) : std::nullopt) {
-      entry.searchable += *derived;
+      derived[field] = *cached;
     } else {
       cache_dirty_ = true;
-      entry.searchable += Derive(text);
+      made[field] = Derive(entry.text[field]);
+      derived[field] = made[field];
     }
+    size += derived[field].size();
+  }
+  entry.searchable.reserve(size);
+  for (int field = 0; field < kSearchFieldCount; ++field) {
+    if (field > 0) entry.searchable += kFieldSeparator;
+    entry.searchable += derived[field];
     entry.field_end[field] = entry.searchable.size();
   }
-  Signature signature(entry.searchable);
   auto [slot, added] = slot_of_id_.try_emplace(entry.id, entries_.size());
   if (added) {
+    signatures_.emplace_back(entry.searchable);
     entries_.push_back(std::move(entry));
-    signatures_.push_back(signature);
   } else {
+    signatures_[slot->second] = Signature(entry.searchable);
     entries_[slot->second] = std::move(entry);
-    signatures_[slot->second] = signature;
   }
 }
 
@@ -435,8 +445,7 @@ SearchResult SearchIndex::FindOnce(std::string_view query, size_t limit) {
       for (int field = 0; field < kSearchFieldCount; ++field) {
         const char* stored = columns[kFieldColumn[field]] ? columns[kFieldColumn[field]] : "";
         const CacheKey key = cache_->KeyOf(stored);
-        std::optional<std::string_view> derived =
-            cache_loaded_ ? cache_->Find(key) : std::nullopt;
+        std::optional<std::string_view> derived = cache_loaded_ ? cache_->Find(key) : std::nullopt;
         if (!derived) {
           stale = true;
           derived = fresh.emplace_back(Derive(DisplayText(stored)));
@@ -457,11 +466,10 @@ SearchResult SearchIndex::FindOnce(std::string_view query, size_t limit) {
     if (!stale) {
       std::sort(records.begin(), records.end(),
                 [](const auto& a, const auto& b) { return a.key < b.key; });
-      stale = static_cast<size_t>(std::unique(records.begin(), records.end(),
-                                              [](const auto& a, const auto& b) {
-                                                return a.key == b.key;
-                                              }) -
-                                  records.begin()) != cache_->size();
+      stale = static_cast<size_t>(
+                  std::unique(records.begin(), records.end(),
+                              [](const auto& a, const auto& b) { return a.key == b.key; }) -
+                  records.begin()) != cache_->size();
     }
     struct stat file {};
     if (stale && !cache_path_.empty() && ::stat(path_.c_str(), &file) == 0) {
