@@ -194,7 +194,8 @@ void TForm1::N1Click() {
 }
 
 void TForm1::ShowSearchPage() {
-  HandleEvent(host_, [&] { CppWebBrowser1.Navigate(SjisToUtf8(FSiteUrl) + "py/p/search.py"); });
+  HandleEvent(host_,
+              [&] { CppWebBrowser1.Navigate(std::string(KELVANIS_SITE_URL) + "py/p/search.py"); });
 }
 
 void TForm1::CppWebBrowser1BeforeNavigate2(const std::string& URL,

@@ -1,8 +1,9 @@
 // Script of the local service's search page (py/p/search.py).
 //
 // Every change of the box asks find.py beside the page for the entries that
-// match and shows them under it; while an input method composes, the search
-// waits for the composition to end. The first result is selected; the arrow
+// match and shows them under it, in place of the previous results only when
+// the answer has come (the list never goes blank between keys); while an
+// input method composes, the search waits for the composition to end. The first result is selected; the arrow
 // keys move the selection, Enter or a click opens the entry's viewer
 // (view.py?id=N). Once the results are painted, the document title names
 // the query (the benchmark of the window waits for it). While the program

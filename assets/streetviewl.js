@@ -8,15 +8,16 @@
 // lengths of its texts, so that a list of thousands of entries shows as soon
 // as its first entries are laid out and the scroll bar still has about its
 // real length. Until the list is grouped the stylesheet keeps it out of
-// layout altogether. load_list() runs when the page has loaded. It adds the way
-// to the service's search page beside the search box, shows the
-// search box empty (with a hint) where the page holds the word "ALL", which
-// lists every entry; says so when the list is empty or the search found
-// nothing; gives entries without a title a visible placeholder; marks the
-// search key wherever it occurs in the keyword lines; and brings the list
-// back to where it was scrolled when the user left it (to the same entry,
-// by its number, since the heights of blocks not yet laid out are only
-// estimates), or else puts the focus in the search box. viewlink(n) opens entry n in the viewer: it
+// layout altogether. load_list() runs when the page has loaded. It adds the
+// way to the program's search page beside the search box, shows the search
+// box empty (with a hint) where the page holds the word "ALL", which lists
+// every entry; says so when the list is empty or the search found nothing,
+// and then links to the same text on the search page; gives entries without
+// a title a visible placeholder; marks the search key wherever it occurs in
+// the keyword lines; and brings the list back to where it was scrolled when
+// the user left it (to the same entry, by its number, since the heights of
+// blocks not yet laid out are only estimates), or else puts the focus in the
+// search box. viewlink(n) opens entry n in the viewer: it
 // copies the entry's hidden fields into the form "mform" and submits it.
 //
 // Service pages (body class "site"): the new-entry form "nform" gets the
@@ -41,6 +42,9 @@ var kAllKey = "ALL";
 var kUntitled = "（無題）";
 // The question before leaving a form with changes.
 var kLeaveQuestion = "変更した内容は保存されていません。このページを離れますか？";
+// The program's own search page, served by the local service whatever
+// home_url names (app/form1.cc opens the same page for Ctrl+K).
+var kSearchPage = "kelvanis://site/py/p/search.py";
 // Where the start page keeps its scroll position when it is left.
 var kScrollSlot = "kelvanis.list-scroll";
 // Entries in one block of the list.
@@ -109,7 +113,14 @@ function show_empty_list(key, all) {
     note.appendChild(start);
     note.appendChild(document.createTextNode("」から最初の項目を登録できます。"));
   } else {
+    // The start page matches keywords by exact characters; the search page
+    // also finds readings, romaji and every field.
     note.appendChild(document.createTextNode("「" + key + "」に一致する項目はありません。"));
+    var further = document.createElement("a");
+    further.id = "findfurther";
+    further.href = kSearchPage + "?q=" + encodeURIComponent(key);
+    further.appendChild(document.createTextNode("読みやローマ字でも、すべての項目から探す"));
+    note.appendChild(further);
   }
   place.appendChild(note);
 }
@@ -138,16 +149,12 @@ function keep_scroll(key) {
   }
 }
 
-// A link to the service's search page (py/p/search.py beside the viewer
-// that the form "mform" posts to), after the search box's row.
+// A link to the program's search page, after the search box's row.
 function add_search_link(box) {
-  var form = document.forms["mform"];
-  var viewer = form ? form.getAttribute("action") || "" : "";
-  var at = viewer.lastIndexOf("py/p/view.py");
-  if (at < 0 || document.getElementById("findlink")) return;
+  if (document.getElementById("findlink")) return;
   var link = document.createElement("a");
   link.id = "findlink";
-  link.href = viewer.substring(0, at) + "py/p/search.py";
+  link.href = kSearchPage;
   link.title = "読みやローマ字でも、タイトル・説明・キーワード・ルートから探す (Ctrl+K)";
   link.textContent = "すべての項目から探す";
   box.parentNode.appendChild(document.createTextNode("\u00a0\u00a0"));

@@ -3,7 +3,8 @@
 // A Reader splits text into words and gives the text as it is read: each
 // word that holds a kanji is replaced by its reading from the dictionary,
 // every other word stays as written; the result is folded (search/fold.h),
-// so 東京タワー reads とうきょうたわー. The MeCab tagger is loaded once per
+// so 東京タワー reads とうきょうたわー. Variant kanji are read as their usual
+// forms (search/fold.h). The MeCab tagger is loaded once per
 // Reader and freed with it; a Reader is for one thread at a time.
 #pragma once
 

@@ -18,6 +18,7 @@
 #include "search/display_text.h"
 #include "search/fold.h"
 #include "search/reading.h"
+#include "search/relevance.h"
 #include "search/reading_cache.h"
 #include "search/romaji.h"
 #include "store/connection.h"
@@ -87,15 +88,25 @@ struct SearchIndex::Entry {
   // The fields in which `form` occurs, a bit per field. Title and keywords,
   // which decide the rank, are always looked at; the description and the
   // route only while no field holds the form, unless `every_field`.
-  unsigned FieldsWith(const std::string& form, bool every_field) const {
+  unsigned FieldsWith(const QueryForm& form, bool every_field) const {
     static constexpr int kOrder[] = {kTitleField, kKeywdField, kDescField, kRoutField};
     unsigned fields = 0;
     for (int field : kOrder) {
       if (fields != 0 && field != kKeywdField && !every_field) break;
       const size_t begin = field == 0 ? 0 : field_end[field - 1] + 1;
-      if (::memmem(searchable.data() + begin, field_end[field] - begin, form.data(), form.size())) {
-        fields |= 1u << field;
-      }
+      const std::string_view text(searchable.data() + begin, field_end[field] - begin);
+      if (FindForm(text, form).first != std::string_view::npos) fields |= 1u << field;
+    }
+    return fields;
+  }
+
+  // The fields in SearchField order, for Relevance.
+  std::array<FieldTexts, kSearchFieldCount> Fields() const {
+    std::array<FieldTexts, kSearchFieldCount> fields;
+    for (int field = 0; field < kSearchFieldCount; ++field) {
+      const size_t begin = field == 0 ? 0 : field_end[field - 1] + 1;
+      fields[field] = {std::string_view(searchable).substr(begin, field_end[field] - begin),
+                       text[field]};
     }
     return fields;
   }
@@ -502,12 +513,16 @@ SearchResult SearchIndex::Rank(const std::vector<QueryWord>& words, size_t limit
     size_t slot;
     bool all_in_title = true;
     bool all_in_title_or_keywd = true;
+    int score = 0;
+    uint64_t word_fields = 0;  // 4 bits a word, for the first 16 words
   };
   std::vector<Match> matches;
   matches.reserve(entries_.size());
   for (size_t slot = 0; slot < entries_.size(); ++slot) matches.push_back(Match{slot});
-  for (const QueryWord& word : words) {
-    std::vector<Signature> form_signatures(word.forms.begin(), word.forms.end());
+  for (size_t word_index = 0; word_index < words.size(); ++word_index) {
+    const QueryWord& word = words[word_index];
+    std::vector<Signature> form_signatures;
+    for (const QueryForm& form : word.forms) form_signatures.emplace_back(form.text);
     std::erase_if(matches, [&](Match& match) {
       // Only forms whose signature the entry's covers can occur in it.
       unsigned fields = 0;
@@ -516,6 +531,7 @@ SearchResult SearchIndex::Rank(const std::vector<QueryWord>& words, size_t limit
           fields |= entries_[match.slot].FieldsWith(word.forms[form], false);
         }
       }
+      if (word_index < 16) match.word_fields |= uint64_t{fields} << (4 * word_index);
       match.all_in_title = match.all_in_title && (fields & kTitleBit);
       match.all_in_title_or_keywd =
           match.all_in_title_or_keywd && (fields & (kTitleBit | kKeywdBit));
@@ -527,10 +543,19 @@ SearchResult SearchIndex::Rank(const std::vector<QueryWord>& words, size_t limit
   auto rank = [](const Match& match) {
     return match.all_in_title ? 0 : match.all_in_title_or_keywd ? 1 : 2;
   };
+  for (Match& match : matches) {
+    const Entry& entry = entries_[match.slot];
+    match.score = Relevance(entry.Fields(), words, [&](size_t word) {
+      if (word < 16) return static_cast<unsigned>(match.word_fields >> (4 * word)) & 0xFu;
+      unsigned fields = 0;
+      for (const QueryForm& form : words[word].forms) fields |= entry.FieldsWith(form, false);
+      return fields;
+    });
+  }
   auto better = [&](const Match& a, const Match& b) {
     const Entry& x = entries_[a.slot];
     const Entry& y = entries_[b.slot];
-    if (rank(a) != rank(b)) return rank(a) < rank(b);
+    if (a.score != b.score) return a.score > b.score;
     if (x.edate != y.edate) return x.edate > y.edate;
     return x.id > y.id;
   };
@@ -540,6 +565,7 @@ SearchResult SearchIndex::Rank(const std::vector<QueryWord>& words, size_t limit
                     better);
   for (size_t i = 0; i < shown; ++i) {
     result.hits.push_back(HitOf(entries_[matches[i].slot], words, rank(matches[i])));
+    result.hits.back().score = matches[i].score;
   }
   return result;
 }
@@ -555,7 +581,7 @@ SearchHit SearchIndex::HitOf(const Entry& entry, const std::vector<QueryWord>& w
   std::array<std::vector<QueryWord>, kSearchFieldCount> held;
   for (const QueryWord& word : words) {
     unsigned fields = 0;
-    for (const std::string& form : word.forms) fields |= entry.FieldsWith(form, true);
+    for (const QueryForm& form : word.forms) fields |= entry.FieldsWith(form, true);
     for (int field = 0; field < kSearchFieldCount; ++field) {
       if (fields & (1u << field)) held[field].push_back(word);
     }

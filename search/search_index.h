@@ -65,6 +65,7 @@ struct SearchHit {
   std::string edate;
   unsigned matched = 0;  // bit (1 << field) for each field where a word occurs
   int rank = 0;          // 0 all words in the title, 1 in title or keywords, 2 the rest
+  int score = 0;         // how well it matches (search/relevance.h), larger is better
   // The title, keywords and route with the matches marked, and an excerpt of
   // the description around its first match.
   std::array<MarkedText, kSearchFieldCount> marked;

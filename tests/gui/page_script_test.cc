@@ -212,7 +212,10 @@ TEST_F(PageScriptTest, EmptyListHintsAtNewEntryAndAFruitlessSearchSaysSo) {
   ASSERT_TRUE(WaitForNewPage("page/home.html"));
   EXPECT_EQ(Run("document.forms.sform.elements.key.value"), "<b>海&");
   EXPECT_EQ(Run("document.getElementById('addlst').innerText"),
-            "「<b>海&」に一致する項目はありません。");
+            "「<b>海&」に一致する項目はありません。読みやローマ字でも、すべての項目から探す");
+  // The link runs the same text on the program's search page.
+  EXPECT_EQ(Run("document.getElementById('findfurther').href"),
+            "kelvanis://site/py/p/search.py?q=%3Cb%3E%E6%B5%B7%26");
   EXPECT_EQ(Run("document.querySelectorAll('#addlst b').length"), "0");
   EXPECT_TRUE(gui_test::SaveWindow(window_->window(), "page-no-match.png"));
 }
