@@ -18,8 +18,8 @@
 #include "search/display_text.h"
 #include "search/fold.h"
 #include "search/reading.h"
-#include "search/relevance.h"
 #include "search/reading_cache.h"
+#include "search/relevance.h"
 #include "search/romaji.h"
 #include "store/connection.h"
 #include "store/schema.h"
@@ -36,7 +36,7 @@ std::string SelectEntries() { return std::string("select ") + kEntryColumns + " 
 // The version of what Store derives from a stored text (DisplayText, Fold,
 // Reader::Read, Loose and how they are joined). Raise it with any change to
 // them, so that no cache file serves a form the code no longer derives.
-constexpr int kDerivedTextVersion = 1;
+constexpr int kDerivedTextVersion = 2;
 
 // Rows a build reads at a time; the database is not held between groups,
 // so the program's own saves wait for at most one group.
@@ -469,7 +469,7 @@ SearchResult SearchIndex::FindOnce(std::string_view query, size_t limit) {
       // Only the entries that hold every word are kept.
       for (const QueryWord& word : words) {
         unsigned fields = 0;
-        for (const std::string& form : word.forms) fields |= scratch.FieldsWith(form, false);
+        for (const QueryForm& form : word.forms) fields |= scratch.FieldsWith(form, false);
         if (fields == 0) return;
       }
       Store(columns);
