@@ -553,7 +553,7 @@ void Search(const Arguments& args) {
   const std::string path = DatabasePath(args.dir);
   CheckDatabase(path);
   SearchIndex index(path, ReadingCachePath(args.dir));
-  SearchResult result = index.Find(args.positional[0], limit);
+  SearchResult result = index.FindOnce(args.positional[0], limit);
   if (!result.error.empty()) Fail("", result.error);
   for (const SearchHit& hit : result.hits) {
     Print(json ? SearchLine(hit) + "\n" : EntrySummary(ShownFromHit(hit)));
