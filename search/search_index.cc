@@ -469,7 +469,7 @@ SearchResult SearchIndex::FindOnce(std::string_view query, size_t limit) {
       // Only the entries that hold every word are kept.
       for (const QueryWord& word : words) {
         unsigned fields = 0;
-        for (const std::string& form : word.forms) fields |= scratch.FieldsWith(form, false);
+        for (const QueryForm& form : word.forms) fields |= scratch.FieldsWith(form, false);
         if (fields == 0) return;
       }
       Store(columns);
