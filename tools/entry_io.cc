@@ -1,10 +1,8 @@
 #include "tools/entry_io.h"
 
-#include <sqlite3.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
