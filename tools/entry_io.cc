@@ -1,6 +1,5 @@
 #include "tools/entry_io.h"
 
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
