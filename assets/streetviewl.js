@@ -32,7 +32,7 @@ var kAllKey = "ALL";
 // What an entry without a title shows instead.
 var kUntitled = "（無題）";
 // The question before leaving a form with changes.
-var kLeaveQuestion = "変更した内容は保存されていません。このページを離れますか？";
+var kLeaveQuestion = "入力した内容はまだ保存されていません。保存せずにこのページを離れますか？";
 // Where the start page keeps its scroll position when it is left.
 var kScrollSlot = "kelvanis.list-scroll";
 
@@ -117,6 +117,17 @@ function keep_scroll(key) {
   }
 }
 
+// Names the search box for assistive technology after the label in front of
+// it (the page's <b>キーワード：</b>), which the page's markup does not tie to
+// the box; the placeholder is only a hint.
+function label_search_box(box) {
+  if (box.labels && box.labels.length > 0) return;
+  var label = box.previousElementSibling;
+  if (!label || label.tagName !== "B") return;
+  if (!label.id) label.id = "keylabel";
+  box.setAttribute("aria-labelledby", label.id);
+}
+
 // A link to the service's search page (py/p/search.py beside the viewer
 // that the form "mform" posts to), after the search box's row.
 function add_search_link(box) {
@@ -135,7 +146,10 @@ function add_search_link(box) {
 
 function load_list() {
   var box = search_box();
-  if (box) add_search_link(box);
+  if (box) {
+    label_search_box(box);
+    add_search_link(box);
+  }
   var key = box ? box.value : "";
   var all = key === "" || key === kAllKey;
   if (box) {
