@@ -8,8 +8,9 @@ void ShowShortcutsWindow(GtkWindow* parent) {
   GtkWidget* window =
       GTK_WIDGET(g_object_new(GTK_TYPE_SHORTCUTS_WINDOW, "modal", TRUE, "transient-for", parent,
                               "title", kShortcutsTitle, "destroy-with-parent", TRUE, nullptr));
-  GtkWidget* section = GTK_WIDGET(g_object_new(GTK_TYPE_SHORTCUTS_SECTION, "section-name", "keys",
-                                               "max-height", 12, "visible", TRUE, nullptr));
+  GtkWidget* section =
+      GTK_WIDGET(g_object_new(GTK_TYPE_SHORTCUTS_SECTION, "section-name", "keys", "title",
+                              kShortcutsTitle, "max-height", 12, "visible", TRUE, nullptr));
   GtkWidget* group = GTK_WIDGET(g_object_new(GTK_TYPE_SHORTCUTS_GROUP, "title", "Kelvanis Personal",
                                              "visible", TRUE, nullptr));
   for (const Shortcut& shortcut : Shortcuts()) {
