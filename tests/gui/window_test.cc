@@ -400,29 +400,14 @@ TEST_F(WindowTest, KeysGoBackForwardFindReloadAndClose) {
   EXPECT_TRUE(RunUntil([&] { return window_->closed(); }, 5000));
 }
 
-TEST_F(WindowTest, OfficialSiteNeedsAWebAddressAndReportsAFailedOpener) {
-  const fs::path args = FakeProgram("xdg-open", "exit 0");
-  StartWindow();  // the shipped settings: home_url=kelvanis://site/
-  ASSERT_TRUE(PressKeys(top(), "alt+p"));
-  GtkMessageDialog* dialog = WaitForMessageDialog();
-  ASSERT_NE(dialog, nullptr);
-  EXPECT_EQ(std::string(gtk_window_get_title(GTK_WINDOW(dialog))), "Kelvanis");
-  const std::string text = DialogText(dialog);
-  EXPECT_NE(text.find("home_url=kelvanis://site/"), std::string::npos) << text;
-  EXPECT_NE(text.find(dir_.string() + "/kelvanis.ini の [common] に"), std::string::npos) << text;
-  SaveScreen("official-site-message.png");
-  gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_OK);
-  RunFor(500);
-  EXPECT_FALSE(fs::exists(args));
-  EXPECT_FALSE(fs::exists(dir_ / "page" / "jump.html"));
-
+// (The page 公式ホームページ shows for the shipped settings: desktop_test.)
+TEST_F(WindowTest, OfficialSiteReportsAFailedOpener) {
   // An opener that ends with an error is reported in one dialog.
-  window_.reset();
-  FakeProgram("xdg-open", "exit 4");
+  const fs::path args = FakeProgram("xdg-open", "exit 4");
   SetHomeUrl("https://example.invalid/kelvanis/");
   StartWindow();
   ASSERT_TRUE(PressKeys(top(), "alt+p"));
-  dialog = WaitForMessageDialog();
+  GtkMessageDialog* dialog = WaitForMessageDialog();
   ASSERT_NE(dialog, nullptr);
   EXPECT_TRUE(fs::exists(args));
   EXPECT_NE(DialogText(dialog).find("xdg-open がエラー（終了コード 4）で終わりました"),
