@@ -57,7 +57,9 @@ class TForm1 : private NavigationWindow {
   // Shows the service's new-entry page, FSiteUrl + "py/p/new.py?cmd=new".
   void ShowNewEntryPage();
 
-  // Shows the service's search page, FSiteUrl + "py/p/search.py".
+  // Shows the program's own search page, "py/p/search.py" of the local
+  // service, whatever home_url names: the search runs on this program's
+  // database, which no online service has.
   void ShowSearchPage();
 
   // The search index of the program's database, kept in step with the work

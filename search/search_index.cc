@@ -2,16 +2,22 @@
 
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <unicode/uversion.h>
 
 #include <string.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
+#include <mutex>
 #include <stdexcept>
+#include <thread>
 
 #include "search/display_text.h"
 #include "search/fold.h"
 #include "search/reading.h"
+#include "search/relevance.h"
+#include "search/reading_cache.h"
 #include "search/romaji.h"
 #include "store/connection.h"
 #include "store/schema.h"
@@ -24,6 +30,15 @@ namespace {
 
 // The entries' columns (store/schema.h), by their index in the select.
 std::string SelectEntries() { return std::string("select ") + kEntryColumns + " from mcnt"; }
+
+// The version of what Store derives from a stored text (DisplayText, Fold,
+// Reader::Read, Loose and how they are joined). Raise it with any change to
+// them, so that no cache file serves a form the code no longer derives.
+constexpr int kDerivedTextVersion = 1;
+
+// Rows a build reads at a time; the database is not held between groups,
+// so the program's own saves wait for at most one group.
+constexpr int kRowsAtATime = 1000;
 
 // The columns of SelectEntries.
 enum Column { kIdColumn, kTitleColumn, kDesColumn, kKeywdColumn, kEdateColumn, kRoutColumn };
@@ -63,6 +78,7 @@ struct SearchIndex::Entry {
   long long id = 0;
   std::string edate;
   uint64_t row_hash = 0;
+  std::array<CacheKey, kSearchFieldCount> key{};    // of each field's stored text
   std::array<std::string, kSearchFieldCount> text;  // as shown
   std::string searchable;                           // every field's forms
   std::array<size_t, kSearchFieldCount> field_end{};
@@ -70,31 +86,115 @@ struct SearchIndex::Entry {
   // The fields in which `form` occurs, a bit per field. Title and keywords,
   // which decide the rank, are always looked at; the description and the
   // route only while no field holds the form, unless `every_field`.
-  unsigned FieldsWith(const std::string& form, bool every_field) const {
+  unsigned FieldsWith(const QueryForm& form, bool every_field) const {
     static constexpr int kOrder[] = {kTitleField, kKeywdField, kDescField, kRoutField};
     unsigned fields = 0;
     for (int field : kOrder) {
       if (fields != 0 && field != kKeywdField && !every_field) break;
       const size_t begin = field == 0 ? 0 : field_end[field - 1] + 1;
-      if (::memmem(searchable.data() + begin, field_end[field] - begin, form.data(), form.size())) {
-        fields |= 1u << field;
-      }
+      const std::string_view text(searchable.data() + begin, field_end[field] - begin);
+      if (FindForm(text, form).first != std::string_view::npos) fields |= 1u << field;
+    }
+    return fields;
+  }
+
+  // The fields in SearchField order, for Relevance.
+  std::array<FieldTexts, kSearchFieldCount> Fields() const {
+    std::array<FieldTexts, kSearchFieldCount> fields;
+    for (int field = 0; field < kSearchFieldCount; ++field) {
+      const size_t begin = field == 0 ? 0 : field_end[field - 1] + 1;
+      fields[field] = {std::string_view(searchable).substr(begin, field_end[field] - begin),
+                       text[field]};
     }
     return fields;
   }
 };
 
-SearchIndex::SearchIndex(std::string database_path) : path_(std::move(database_path)) {}
+struct SearchIndex::Background {
+  std::mutex mutex;
+  bool done = false;                   // guarded by mutex
+  std::unique_ptr<SearchIndex> built;  // guarded by mutex; null when the build failed
+  std::atomic<bool> stop{false};
+  std::thread thread;
 
-SearchIndex::~SearchIndex() = default;
+  ~Background() {
+    stop = true;
+    if (thread.joinable()) thread.join();
+  }
+};
+
+SearchIndex::SearchIndex(std::string database_path, std::string cache_path)
+    : path_(std::move(database_path)), cache_path_(std::move(cache_path)) {}
+
+SearchIndex::~SearchIndex() {
+  background_.reset();
+  if (cache_dirty_) {
+    try {
+      SaveCache();
+    } catch (const std::exception&) {
+      // A cache left unwritten loses nothing.
+    }
+  }
+}
+
+void SearchIndex::PrepareInBackground() {
+  if (background_ || db_) return;
+  background_ = std::make_unique<Background>();
+  Background* work = background_.get();
+  work->thread = std::thread([work, path = path_, cache_path = cache_path_] {
+    std::unique_ptr<SearchIndex> index;
+    try {
+      index = std::make_unique<SearchIndex>(path, cache_path);
+      index->stop_ = &work->stop;
+      index->Refresh();
+      index->stop_ = nullptr;
+    } catch (...) {
+      index.reset();
+    }
+    std::lock_guard<std::mutex> lock(work->mutex);
+    work->built = std::move(index);
+    work->done = true;
+  });
+}
+
+bool SearchIndex::TakeBackground() {
+  if (!background_) return true;
+  {
+    std::lock_guard<std::mutex> lock(background_->mutex);
+    if (!background_->done) return false;
+  }
+  std::unique_ptr<SearchIndex> built = std::move(background_->built);
+  background_.reset();  // the thread has finished: joined at once
+  if (built) {
+    cache_ = std::move(built->cache_);
+    cache_loaded_ = false;
+    cache_dirty_ = std::exchange(built->cache_dirty_, false);
+    reader_ = std::move(built->reader_);
+    db_ = std::move(built->db_);
+    device_ = built->device_;
+    inode_ = built->inode_;
+    data_version_ = built->data_version_;
+    entries_ = std::move(built->entries_);
+    signatures_ = std::move(built->signatures_);
+    slot_of_id_ = std::move(built->slot_of_id_);
+  }
+  return true;
+}
 
 size_t SearchIndex::size() const { return entries_.size(); }
 
 void SearchIndex::Refresh() {
   if (!reader_) reader_ = std::make_unique<Reader>();
+  if (!cache_) {
+    cache_ = std::make_unique<ReadingCache>(
+        cache_path_, "derived " + std::to_string(kDerivedTextVersion) + "; ICU " + U_ICU_VERSION +
+                         "; " + reader_->DictionaryIdentity());
+  }
   struct stat file {};
   if (::stat(path_.c_str(), &file) != 0) throw std::runtime_error(path_ + ": no such database");
+  bool use_cache = entries_.empty();
   if (!db_ || file.st_dev != device_ || file.st_ino != inode_) {
+    use_cache = true;
     // First use, or the file was replaced: what the index holds is checked
     // row by row against the file now there.
     db_ = std::make_unique<Connection>(path_);
@@ -112,33 +212,103 @@ void SearchIndex::Refresh() {
     return false;
   });
   if (version >= 0 && version == data_version_) return;
-  Reconcile();
+  Reconcile(use_cache);
   data_version_ = version;
 }
 
-void SearchIndex::Reconcile() {
+void SearchIndex::Reconcile(bool use_cache) {
+  cache_loaded_ = use_cache && cache_->Load();
+  const size_t cached = cache_->size();
+  if (use_cache && !cache_loaded_) cache_dirty_ = true;  // missing, damaged or of another version
   std::vector<bool> seen(entries_.size());
-  int rc = db_->ForEachRow(SelectEntries(), [&](int count, char** columns) {
-    if (count != kColumnCount || columns[kIdColumn] == nullptr) return true;
-    const long long id = std::atoll(columns[kIdColumn]);
-    auto slot = slot_of_id_.find(id);
-    if (slot != slot_of_id_.end() && slot->second < seen.size()) {
-      seen[slot->second] = true;
-      if (entries_[slot->second].row_hash == RowHash(columns)) return true;
+  // The rows in groups by rowid, each group read whole before any is worked
+  // on, so that no read lock is held while texts are derived.
+  std::vector<std::array<std::string, kColumnCount>> group;
+  std::vector<const char*> columns(kColumnCount);
+  std::vector<bool> present(kColumnCount);
+  long long after = LLONG_MIN;
+  for (;;) {
+    if (stop_ && *stop_) {
+      cache_->Release();
+      throw std::runtime_error("stopped");
     }
-    Store(columns);
-    return true;
-  });
-  if (rc != SQLITE_OK) {
-    const std::string cause = sqlite3_errmsg(db_->handle());
-    db_.reset();  // the next query starts afresh
-    throw std::runtime_error(path_ + ": cannot read the entries: " + cause);
+    group.clear();
+    std::vector<std::array<bool, kColumnCount>> non_null;
+    int rc = db_->ForEachRow(std::string("select rowid,") + kEntryColumns +
+                                 " from mcnt where rowid>" + std::to_string(after) +
+                                 " order by rowid limit " + std::to_string(kRowsAtATime),
+                             [&](int count, char** values) {
+                               if (count != kColumnCount + 1 || values[0] == nullptr) return true;
+                               after = std::atoll(values[0]);
+                               auto& row = group.emplace_back();
+                               auto& set = non_null.emplace_back();
+                               for (int column = 0; column < kColumnCount; ++column) {
+                                 set[column] = values[column + 1] != nullptr;
+                                 if (set[column]) row[column] = values[column + 1];
+                               }
+                               return true;
+                             });
+    if (rc != SQLITE_OK) {
+      const std::string cause = sqlite3_errmsg(db_->handle());
+      db_.reset();  // the next query starts afresh
+      cache_->Release();
+      throw std::runtime_error(path_ + ": cannot read the entries: " + cause);
+    }
+    for (size_t row = 0; row < group.size(); ++row) {
+      for (int column = 0; column < kColumnCount; ++column) {
+        columns[column] = non_null[row][column] ? group[row][column].c_str() : nullptr;
+      }
+      if (columns[kIdColumn] == nullptr) continue;
+      const long long id = std::atoll(columns[kIdColumn]);
+      auto slot = slot_of_id_.find(id);
+      if (slot != slot_of_id_.end() && slot->second < seen.size()) {
+        seen[slot->second] = true;
+        if (entries_[slot->second].row_hash == RowHash(columns.data())) continue;
+      }
+      Store(columns.data());
+    }
+    if (group.size() < static_cast<size_t>(kRowsAtATime)) break;
   }
   // Entries the database no longer holds; removing swaps the last entry into
   // the freed slot, so walk from the end.
   for (size_t slot = seen.size(); slot-- > 0;) {
     if (!seen[slot]) Remove(entries_[slot].id);
   }
+  const bool loaded = cache_loaded_;
+  cache_loaded_ = false;
+  if (loaded || use_cache) {
+    // Records that no entry uses any more make the file stale too.
+    if (!cache_dirty_ && loaded) {
+      std::vector<CacheKey> keys;
+      keys.reserve(entries_.size() * kSearchFieldCount);
+      for (const Entry& entry : entries_)
+        keys.insert(keys.end(), entry.key.begin(), entry.key.end());
+      std::sort(keys.begin(), keys.end());
+      cache_dirty_ =
+          static_cast<size_t>(std::unique(keys.begin(), keys.end()) - keys.begin()) != cached;
+    }
+    cache_->Release();
+  }
+  // Changes made elsewhere while the program runs are written at the end.
+  if (cache_dirty_ && use_cache) SaveCache();
+}
+
+void SearchIndex::SaveCache() {
+  cache_dirty_ = false;  // a cache that cannot be written is not tried again and again
+  if (!cache_ || cache_path_.empty() || (stop_ && *stop_)) return;
+  struct stat file {};
+  if (::stat(path_.c_str(), &file) != 0) return;
+  std::vector<ReadingCache::Record> records;
+  records.reserve(entries_.size() * kSearchFieldCount);
+  for (const Entry& entry : entries_) {
+    for (int field = 0; field < kSearchFieldCount; ++field) {
+      const size_t begin = field == 0 ? 0 : entry.field_end[field - 1] + 1;
+      records.push_back(
+          {entry.key[field],
+           std::string_view(entry.searchable).substr(begin, entry.field_end[field] - begin)});
+    }
+  }
+  cache_->Save(std::move(records), file.st_mode);
 }
 
 void SearchIndex::Store(const char* const* columns) {
@@ -147,17 +317,24 @@ void SearchIndex::Store(const char* const* columns) {
   entry.edate = columns[kEdateColumn] ? columns[kEdateColumn] : "";
   entry.row_hash = RowHash(columns);
   for (int field = 0; field < kSearchFieldCount; ++field) {
-    const char* stored = columns[kFieldColumn[field]];
+    const char* stored = columns[kFieldColumn[field]] ? columns[kFieldColumn[field]] : "";
     std::string& text = entry.text[field];
-    text = DisplayText(stored ? stored : "");
-    const std::string folded = Fold(text);
-    const std::string reading = reader_->Read(text);
-    const std::string& spoken = reading.empty() ? folded : reading;
-    const std::string loose = Loose(spoken);
+    text = DisplayText(stored);
     if (field > 0) entry.searchable += kFieldSeparator;
-    entry.searchable += folded;
-    if (spoken != folded) (entry.searchable += kFormSeparator) += spoken;
-    if (loose != spoken) (entry.searchable += kFormSeparator) += loose;
+    entry.key[field] = cache_->KeyOf(stored);
+    if (std::optional<std::string_view> derived =
+            cache_loaded_ ? cache_->Find(entry.key[field]) : std::nullopt) {
+      entry.searchable += *derived;
+    } else {
+      cache_dirty_ = true;
+      const std::string folded = Fold(text);
+      const std::string reading = reader_->Read(text);
+      const std::string& spoken = reading.empty() ? folded : reading;
+      const std::string loose = Loose(spoken);
+      entry.searchable += folded;
+      if (spoken != folded) (entry.searchable += kFormSeparator) += spoken;
+      if (loose != spoken) (entry.searchable += kFormSeparator) += loose;
+    }
     entry.field_end[field] = entry.searchable.size();
   }
   Signature signature(entry.searchable);
@@ -183,6 +360,7 @@ void SearchIndex::Remove(long long id) {
   }
   entries_.pop_back();
   signatures_.pop_back();
+  cache_dirty_ = true;
 }
 
 void SearchIndex::EntryChanged(long long id) {
@@ -215,6 +393,10 @@ SearchResult SearchIndex::Find(std::string_view query, size_t limit) {
     if (!romaji_) romaji_ = std::make_unique<Romaji>();
     words = ParseQuery(query, *romaji_);
     if (words.empty()) return result;
+    if (!TakeBackground()) {
+      result.pending = true;
+      return result;
+    }
     Refresh();
   } catch (const std::exception& error) {
     result.error = error.what();
@@ -225,12 +407,16 @@ SearchResult SearchIndex::Find(std::string_view query, size_t limit) {
     size_t slot;
     bool all_in_title = true;
     bool all_in_title_or_keywd = true;
+    int score = 0;
+    uint64_t word_fields = 0;  // 4 bits a word, for the first 16 words
   };
   std::vector<Match> matches;
   matches.reserve(entries_.size());
   for (size_t slot = 0; slot < entries_.size(); ++slot) matches.push_back(Match{slot});
-  for (const QueryWord& word : words) {
-    std::vector<Signature> form_signatures(word.forms.begin(), word.forms.end());
+  for (size_t word_index = 0; word_index < words.size(); ++word_index) {
+    const QueryWord& word = words[word_index];
+    std::vector<Signature> form_signatures;
+    for (const QueryForm& form : word.forms) form_signatures.emplace_back(form.text);
     std::erase_if(matches, [&](Match& match) {
       // Only forms whose signature the entry's covers can occur in it.
       unsigned fields = 0;
@@ -239,6 +425,7 @@ SearchResult SearchIndex::Find(std::string_view query, size_t limit) {
           fields |= entries_[match.slot].FieldsWith(word.forms[form], false);
         }
       }
+      if (word_index < 16) match.word_fields |= uint64_t{fields} << (4 * word_index);
       match.all_in_title = match.all_in_title && (fields & kTitleBit);
       match.all_in_title_or_keywd =
           match.all_in_title_or_keywd && (fields & (kTitleBit | kKeywdBit));
@@ -250,10 +437,19 @@ SearchResult SearchIndex::Find(std::string_view query, size_t limit) {
   auto rank = [](const Match& match) {
     return match.all_in_title ? 0 : match.all_in_title_or_keywd ? 1 : 2;
   };
+  for (Match& match : matches) {
+    const Entry& entry = entries_[match.slot];
+    match.score = Relevance(entry.Fields(), words, [&](size_t word) {
+      if (word < 16) return static_cast<unsigned>(match.word_fields >> (4 * word)) & 0xFu;
+      unsigned fields = 0;
+      for (const QueryForm& form : words[word].forms) fields |= entry.FieldsWith(form, false);
+      return fields;
+    });
+  }
   auto better = [&](const Match& a, const Match& b) {
     const Entry& x = entries_[a.slot];
     const Entry& y = entries_[b.slot];
-    if (rank(a) != rank(b)) return rank(a) < rank(b);
+    if (a.score != b.score) return a.score > b.score;
     if (x.edate != y.edate) return x.edate > y.edate;
     return x.id > y.id;
   };
@@ -263,6 +459,7 @@ SearchResult SearchIndex::Find(std::string_view query, size_t limit) {
                     better);
   for (size_t i = 0; i < shown; ++i) {
     result.hits.push_back(HitOf(entries_[matches[i].slot], words, rank(matches[i])));
+    result.hits.back().score = matches[i].score;
   }
   return result;
 }
@@ -278,7 +475,7 @@ SearchHit SearchIndex::HitOf(const Entry& entry, const std::vector<QueryWord>& w
   std::array<std::vector<QueryWord>, kSearchFieldCount> held;
   for (const QueryWord& word : words) {
     unsigned fields = 0;
-    for (const std::string& form : word.forms) fields |= entry.FieldsWith(form, true);
+    for (const QueryForm& form : word.forms) fields |= entry.FieldsWith(form, true);
     for (int field = 0; field < kSearchFieldCount; ++field) {
       if (fields & (1u << field)) held[field].push_back(word);
     }

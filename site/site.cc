@@ -178,7 +178,9 @@ SchemeResponse HandleSiteRequest(const std::string& app_dir, const std::string& 
   if (target.path == "/fieldcount.js") {
     return SchemeResponse{200, "text/javascript; charset=UTF-8", FieldCountScript()};
   }
-  if (target.path == "/py/p/search.py") return HtmlResponse(200, SearchPage());
+  if (target.path == "/py/p/search.py") {
+    return HtmlResponse(200, SearchPage(FieldValue(ParseFormFields(target.query), "q")));
+  }
   if (target.path == "/about.html") {
     return HtmlResponse(200, InfoPage(ValidUtf8(app_dir), SjisToUtf8(ReadSiteUrl(app_dir))));
   }

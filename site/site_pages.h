@@ -58,7 +58,9 @@ std::string EntryPage(const ShownEntry& entry, std::string_view back_key,
 
 // The search page: one box whose results follow every keystroke. Its script
 // (page/search.js, served as "/search.js") asks "find.py?q=..." beside it.
-std::string SearchPage();
+// `query` (the page's own "q", from a link elsewhere) starts in the box and
+// is searched at once.
+std::string SearchPage(std::string_view query = {});
 
 // A page that says `message` under `heading` and links to the list.
 std::string MessagePage(std::string_view heading, std::string_view message);
