@@ -452,12 +452,13 @@ TEST_F(DesktopTest, PagesFitNarrowWindows) {
   for (int width : {360, 683}) {
     if (scaled && width > 360) continue;
     SCOPED_TRACE(width);
-    gtk_window_resize(window_->window(), width, 700);
+    gtk_window_resize(window_->window(), width, 480);  // 960 screen pixels at GDK_SCALE=2
     ASSERT_TRUE(RunUntil([&] { return gtk_widget_get_allocated_width(top()) == width; }, 5000))
         << gtk_widget_get_allocated_width(top());
     const std::string size = std::to_string(width);
     ASSERT_TRUE(Keys("alt+h", "page/home.html"));
     EXPECT_EQ(Overflow(), "");
+    RunFor(1500);  // the first paint at the new size
     gui_test::SaveWindow(window_->window(), Shot("narrow-" + size + "-start"));
     ASSERT_TRUE(Keys("ctrl+n", "new.py"));
     EXPECT_EQ(Overflow(), "");
