@@ -102,8 +102,8 @@ long WebProcessKb() {
 // One load of `url`; the time in ms, -1 on failure. When `memory` is given
 // the web process's memory is read once the page has settled, and when
 // `height` is given the scroll height the page gives against every entry
-// laid out.
-double Load(const std::string& url, bool floor, long* memory, double* height) {
+// laid out, and `timing` where the time went.
+double Load(const std::string& url, bool floor, long* memory, double* height, std::string* timing) {
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_window_set_default_size(GTK_WINDOW(window), 1000, 760);
   WebKitUserContentManager* manager = webkit_user_content_manager_new();
@@ -138,6 +138,17 @@ double Load(const std::string& url, bool floor, long* memory, double* height) {
   if (painted && memory) {
     gui_test::RunFor(1500);
     *memory = WebProcessKb();
+  }
+  if (painted && timing) {
+    // Where the time of the last load went: parsing, the script's work at
+    // the end of parsing and at the load, and the first frame after it.
+    *timing = gui_test::EvalJs(
+        WEBKIT_WEB_VIEW(view),
+        "(function () { var t = performance.getEntriesByType('navigation')[0];"
+        " return 'parsed ' + Math.round(t.domInteractive) +"
+        " ', grouped ' + Math.round(t.domContentLoadedEventEnd - t.domContentLoadedEventStart) +"
+        " ', loaded ' + Math.round(t.loadEventStart) +"
+        " ', load_list ' + Math.round(t.loadEventEnd - t.loadEventStart) + ' ms'; })()");
   }
   if (painted && height) {
     const std::string given =
@@ -182,10 +193,12 @@ int Run(const std::vector<int>& counts) {
     std::vector<double> parse_floor;
     long memory = -1;
     double height = 0;
+    std::string timing;
     for (int round = 0; round < kRounds; ++round) {
       const bool last = round == kRounds - 1;
-      const double floor_ms = Load(url, true, nullptr, nullptr);
-      const double shown_ms = Load(url, false, last ? &memory : nullptr, last ? &height : nullptr);
+      const double floor_ms = Load(url, true, nullptr, nullptr, nullptr);
+      const double shown_ms = Load(url, false, last ? &memory : nullptr, last ? &height : nullptr,
+                                   last ? &timing : nullptr);
       if (floor_ms < 0 || shown_ms < 0) {
         std::fprintf(stderr, "home_page_bench: a load of %d entries did not finish\n", entries);
         return 1;
@@ -209,6 +222,7 @@ int Run(const std::vector<int>& counts) {
         "%8s  web process resident memory, shown page settled: %.1f MB; scroll height given / "
         "every entry laid out: %.3f\n",
         "", static_cast<double>(memory) / 1024, height);
+    std::printf("%8s  last shown load: %s\n", "", timing.c_str());
     std::fflush(stdout);
   }
   return 0;

@@ -279,10 +279,11 @@ void PrintSummary() {
                 Median("naive/" + n + " cpu") / Median("query/" + n + " cpu"));
     std::printf("%6d entries: index build %s, resident memory added %.1f MB\n", entries,
                 Both("build/" + n).c_str(), static_cast<double>(build_kb[entries]) / 1024);
-    std::printf("%6d entries: index build from the cache of readings %s, resident memory added "
-                "%.1f MB\n",
-                entries, Both("cached build/" + n).c_str(),
-                static_cast<double>(cached_build_kb[entries]) / 1024);
+    std::printf(
+        "%6d entries: index build from the cache of readings %s, resident memory added "
+        "%.1f MB\n",
+        entries, Both("cached build/" + n).c_str(),
+        static_cast<double>(cached_build_kb[entries]) / 1024);
     std::printf("%6d entries: first query after a change made elsewhere %s\n", entries,
                 Both("outside/" + n).c_str());
   }

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 
@@ -22,6 +23,9 @@ constexpr size_t kRecordSize = 8 + 8 + 4 + 4;
 constexpr uint64_t kHighSeed = 0x6a09e667f3bcc908ull;
 constexpr uint64_t kLowSeed = 0xbb67ae8584caa73bull;
 constexpr uint64_t kSumSeed = 0x3c6ef372fe94f82bull;
+
+// A temporary file this old was left by a writer that did not finish.
+constexpr std::chrono::minutes kLeftoverAge{10};
 
 uint64_t Mix(uint64_t h) {
   h ^= h >> 33;
@@ -67,11 +71,13 @@ bool Get(std::string_view data, size_t& at, T* value) {
 }  // namespace
 
 ReadingCache::ReadingCache(std::string path, std::string version_key)
-    : path_(std::move(path)), version_key_(std::move(version_key)) {}
+    : path_(std::move(path)),
+      version_key_(std::move(version_key)),
+      high_seed_(Hash64(version_key_, kHighSeed)),
+      low_seed_(Hash64(version_key_, kLowSeed)) {}
 
 CacheKey ReadingCache::KeyOf(std::string_view stored) const {
-  return {Hash64(stored, Hash64(version_key_, kHighSeed)),
-          Hash64(stored, Hash64(version_key_, kLowSeed))};
+  return {Hash64(stored, high_seed_), Hash64(stored, low_seed_)};
 }
 
 void ReadingCache::Release() {
@@ -167,6 +173,20 @@ std::optional<std::string_view> ReadingCache::Find(const CacheKey& key) const {
   return std::nullopt;
 }
 
+void ReadingCache::RemoveLeftovers() const {
+  namespace fs = std::filesystem;
+  std::error_code error;
+  const fs::path path(path_);
+  const std::string prefix = path.filename().string() + ".";
+  const auto now = fs::file_time_type::clock::now();
+  for (const auto& entry : fs::directory_iterator(path.parent_path(), error)) {
+    const std::string name = entry.path().filename().string();
+    if (name.size() != prefix.size() + 6 || !name.starts_with(prefix)) continue;
+    const auto written = entry.last_write_time(error);
+    if (!error && now - written > kLeftoverAge) fs::remove(entry.path(), error);
+  }
+}
+
 bool ReadingCache::Save(std::vector<Record> records, mode_t mode) const {
   if (path_.empty()) return false;
   std::sort(records.begin(), records.end(),
@@ -197,6 +217,7 @@ bool ReadingCache::Save(std::vector<Record> records, mode_t mode) const {
   for (const Record& record : records) out += record.text;
   Put(out, Hash64(out, kSumSeed));
 
+  RemoveLeftovers();
   std::string temp = path_ + ".XXXXXX";
   const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
   if (fd < 0) return false;

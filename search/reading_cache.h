@@ -14,7 +14,8 @@
 // The file is written whole to a temporary file beside it and renamed over
 // it, with the permission bits the caller gives (those of the database
 // file); it holds only the records it is given, so readings of entries that
-// are gone leave it at the next write. A folder that cannot be written
+// are gone leave it at the next write. Temporary files that a writer left
+// behind (killed while writing) go at the next write. A folder that cannot be written
 // leaves the cache unwritten and nothing else changes.
 #pragma once
 
@@ -70,8 +71,12 @@ class ReadingCache {
   const std::string& path() const { return path_; }
 
  private:
+  void RemoveLeftovers() const;
+
   std::string path_;
   std::string version_key_;
+  uint64_t high_seed_;  // the version key's part of each key
+  uint64_t low_seed_;
   std::string data_;  // the file as read
   size_t count_ = 0;
   size_t table_ = 0;  // offset of the record table in data_

@@ -35,6 +35,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -94,6 +95,13 @@ class SearchIndex {
   // words answers at once with `pending` set.
   SearchResult Find(std::string_view query, size_t limit);
 
+  // The same answer as Find on a fresh index, for a program that searches
+  // once (kelvanis-db search): the rows are read in turn and only the
+  // entries that hold every word are kept, so no index of the whole database
+  // is built. Reads and writes the cache as a build does. Once an index is
+  // built, or being prepared, it is Find.
+  SearchResult FindOnce(std::string_view query, size_t limit);
+
   // Builds the index on a thread of its own, which touches nothing but its
   // own index, the database file and the cache file; Find takes the result
   // over once it is done. A build that fails leaves the work, and the report
@@ -114,9 +122,13 @@ class SearchIndex {
   struct Background;
 
   bool TakeBackground();
+  bool Open();
   void Refresh();
   void Reconcile(bool use_cache);
+  void ForEachStoredRow(const std::function<void(const char* const*)>& visit);
+  std::string Derive(const std::string& text);
   void Store(const char* const* columns);
+  SearchResult Rank(const std::vector<QueryWord>& words, size_t limit);
   void SaveCache();
   void Remove(long long id);
   SearchHit HitOf(const Entry& entry, const std::vector<QueryWord>& words, int rank);

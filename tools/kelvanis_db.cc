@@ -553,7 +553,7 @@ void Search(const Arguments& args) {
   const std::string path = DatabasePath(args.dir);
   CheckDatabase(path);
   SearchIndex index(path, ReadingCachePath(args.dir));
-  SearchResult result = index.Find(args.positional[0], limit);
+  SearchResult result = index.FindOnce(args.positional[0], limit);
   if (!result.error.empty()) Fail("", result.error);
   for (const SearchHit& hit : result.hits) {
     Print(json ? SearchLine(hit) + "\n" : EntrySummary(ShownFromHit(hit)));
@@ -607,7 +607,8 @@ constexpr Command kCommands[] = {
      "  The search page's results, best first: every word in any field, across\n"
      "  width, case, kana, readings and romaji. JSON lines add to the columns\n"
      "  \"matched\" (the columns where a word occurs), \"rank\" (0 every word in\n"
-     "  the title, 1 in title or keywords, 2 elsewhere) and \"marked\".\n",
+     "  the title, 1 in title or keywords, 2 elsewhere), \"score\" (how well it\n"
+     "  matches, larger first) and \"marked\".\n",
      "kelvanis-db search 'toukyou ramen' --limit 10"},
     {"render", Render, "render [--key KEY] [--com COM]",
      "  Writes the start page page/home.html as the program does.\n",

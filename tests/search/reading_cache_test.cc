@@ -105,6 +105,17 @@ TEST(ReadingCacheFile, AFolderThatCannotBeWrittenLeavesTheOldFile) {
   for (const auto& entry : fs::directory_iterator(folder.path())) {
     EXPECT_FALSE(entry.path().filename().string().starts_with("readings.")) << entry.path();
   }
+
+  // What a writer killed while writing left goes at the next write, once it
+  // is old enough not to be another writer's at work.
+  const std::string left = path + ".Ab12Cd";
+  const std::string fresh = path + ".Ef34Gh";
+  testing::WriteFile(left, "京都");
+  testing::WriteFile(fresh, "奈良");
+  fs::last_write_time(left, fs::file_time_type::clock::now() - std::chrono::hours(1));
+  ASSERT_TRUE(cache.Save({{cache.KeyOf("43"), "c"}}, 0600));
+  EXPECT_FALSE(fs::exists(left));
+  EXPECT_TRUE(fs::exists(fresh));
 }
 
 class CachedSearchTest : public ::testing::Test {
@@ -117,15 +128,18 @@ class CachedSearchTest : public ::testing::Test {
     Put(folder_, 4, "旅行記", "京都へ行く");
   }
 
-  // What a run of kelvanis-db finds: a fresh index with the cache, checked
-  // against an index without one.
+  // What a run of kelvanis-db finds (one query, no index kept) and what a
+  // fresh window's index finds, both with the cache, checked against an
+  // index without one.
   std::vector<long long> Find(const std::string& query) {
-    SearchIndex cached(folder_.db(), cache_);
-    SearchResult result = cached.Find(query, 100);
-    EXPECT_EQ(result.error, "") << query;
-    SearchIndex plain(folder_.db());
-    EXPECT_EQ(Ids(result), Ids(plain.Find(query, 100))) << query;
-    return Ids(result);
+    SearchResult once = SearchIndex(folder_.db(), cache_).FindOnce(query, 100);
+    EXPECT_EQ(once.error, "") << query;
+    SearchResult built = SearchIndex(folder_.db(), cache_).Find(query, 100);
+    SearchResult plain = SearchIndex(folder_.db()).Find(query, 100);
+    EXPECT_EQ(Ids(once), Ids(plain)) << query;
+    EXPECT_EQ(Ids(built), Ids(plain)) << query;
+    EXPECT_EQ(once.count, plain.count) << query;
+    return Ids(once);
   }
 
   // The queries that tell the fixture's texts apart, by text and by reading.
