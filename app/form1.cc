@@ -144,7 +144,10 @@ void TForm1::FormShow() {
     FAppDir = folder.dir;
     PrepareDataFolder(folder);  // DataFolderError: reported, no start page
     FSiteUrl = ReadSiteUrl(FAppDir);
-    search_ = std::make_unique<SearchIndex>(DatabasePath(FAppDir));
+    // The index is built (or read from its cache) beside the window from
+    // now on; a search meanwhile says it is being prepared.
+    search_ = std::make_unique<SearchIndex>(DatabasePath(FAppDir), ReadingCachePath(FAppDir));
+    search_->PrepareInBackground();
     H1Click();
   });
 }

@@ -1,6 +1,7 @@
 #include "search/reading.h"
 
 #include <mecab.h>
+#include <sys/stat.h>
 #include <unicode/utf8.h>
 
 #include <stdexcept>
@@ -57,6 +58,21 @@ MappedText Reader::ReadMapped(std::string_view text) {
 std::string Reader::Read(std::string_view text) {
   if (!HasKanji(text)) return {};
   return ReadMapped(text).text();
+}
+
+std::string Reader::DictionaryIdentity() const {
+  std::string identity;
+  for (const MeCab::DictionaryInfo* info = tagger_->dictionary_info(); info != nullptr;
+       info = info->next) {
+    struct stat file {};
+    const std::string name = info->filename ? info->filename : "";
+    if (::stat(name.c_str(), &file) != 0) file = {};
+    identity += name + ";" + std::to_string(info->size) + ";" + std::to_string(info->version) +
+                ";" + (info->charset ? info->charset : "") + ";" + std::to_string(file.st_size) +
+                ";" + std::to_string(file.st_mtim.tv_sec) + "." +
+                std::to_string(file.st_mtim.tv_nsec) + "\n";
+  }
+  return identity;
 }
 
 bool HasKanji(std::string_view text) {

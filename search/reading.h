@@ -36,6 +36,11 @@ class Reader {
   // reading is then its folded form.
   std::string Read(std::string_view text);
 
+  // What names the dictionaries in use: each one's file, size, modification
+  // time, version and character set. A different dictionary, or the same
+  // one rebuilt, gives a different text.
+  std::string DictionaryIdentity() const;
+
  private:
   std::unique_ptr<MeCab::Tagger> tagger_;
 };
