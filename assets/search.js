@@ -71,7 +71,7 @@
     var item = document.createElement("li");
     item.className = "hit";
     item.dataset.id = String(hit.id);
-    item.appendChild(line("htitle", hit.title ? hit.marked.title : ["(無題)"]));
+    item.appendChild(line("htitle", hit.title ? hit.marked.title : ["（無題）"]));
     if (hit.desc) item.appendChild(line("hdesc", hit.marked.desc));
     var foot = document.createElement("div");
     foot.className = "hfoot";
