@@ -71,7 +71,7 @@
     var item = document.createElement("li");
     item.className = "hit";
     item.dataset.id = String(hit.id);
-    item.appendChild(line("htitle", hit.title ? hit.marked.title : ["(無題)"]));
+    item.appendChild(line("htitle", hit.title ? hit.marked.title : ["（無題）"]));
     if (hit.desc) item.appendChild(line("hdesc", hit.marked.desc));
     var foot = document.createElement("div");
     foot.className = "hfoot";
@@ -123,7 +123,10 @@
     });
   }
 
-  function search() {
+  // `retry` counts the questions asked again while the index is prepared;
+  // each goes to an address of its own, so no answer kept by the browser
+  // stands in for it.
+  function search(retry) {
     var query = box.value;
     // The same text again: an input method may end one composition twice,
     // and an input event may follow its end.
@@ -131,7 +134,7 @@
     askedFor = query;
     var number = ++asked;
     var request = new XMLHttpRequest();
-    request.open("GET", "find.py?q=" + encodeURIComponent(query));
+    request.open("GET", "find.py?q=" + encodeURIComponent(query) + (retry ? "&again=" + retry : ""));
     request.onload = function () {
       if (number !== asked) return; // a later keystroke has asked again
       var answer;
@@ -146,7 +149,7 @@
         setTimeout(function () {
           if (number !== asked) return;
           askedFor = null;
-          search();
+          search((retry || 0) + 1);
         }, kPendingRetryMs);
         return;
       }
