@@ -87,9 +87,9 @@ struct GtkMainWindow::LeaveRequest {
 GtkMainWindow::GtkMainWindow(std::string exe_name)
     : exe_name_(std::move(exe_name)), browser_(std::make_unique<WebKitBrowser>()) {
   browser_->RegisterScheme(
-      kLocalServiceScheme,
-      [this](const std::string& method, const std::string& url, const std::string& body) {
-        return HandleSiteRequest(form_->AppDir(), method, url, body, form_->Search());
+      kLocalServiceScheme, [this](const std::string& method, const std::string& url,
+                                  const std::string& body, const RequestTrust& trust) {
+        return HandleSiteRequest(form_->AppDir(), method, url, body, form_->Search(), trust);
       });
   form_ = std::make_unique<TForm1>(*browser_, *this);
   Form1 = form_.get();

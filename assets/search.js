@@ -4,7 +4,8 @@
 // match and shows them under it; while an input method composes, the search
 // waits for the composition to end. The first result is selected; the arrow
 // keys move the selection, Enter or a click opens the entry's viewer
-// (view.py?id=N). Once the results are painted, the document title names
+// (view.py?id=N). The list shows the last answer until the next arrives;
+// answers never come from a cache. Once the results are painted, the document title names
 // the query (the benchmark of the window waits for it).
 //
 // Entry data is only ever handled as text (text nodes), never parsed as
@@ -119,6 +120,11 @@
     });
   }
 
+  var sent = 0;
+  function nonce() {
+    return Date.now().toString(36) + "." + (++sent).toString(36);
+  }
+
   function search() {
     var query = box.value;
     // The same text again: an input method may end one composition twice,
@@ -127,7 +133,8 @@
     askedFor = query;
     var number = ++asked;
     var request = new XMLHttpRequest();
-    request.open("GET", "find.py?q=" + encodeURIComponent(query));
+    // A fresh nonce each time: the answer is never one kept from before.
+    request.open("GET", "find.py?q=" + encodeURIComponent(query) + "&n=" + nonce());
     request.onload = function () {
       if (number !== asked) return; // a later keystroke has asked again
       var answer;

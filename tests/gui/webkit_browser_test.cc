@@ -32,6 +32,7 @@ struct Request {
   std::string method;
   std::string url;
   std::string body;
+  RequestTrust trust;
 };
 
 constexpr char kFormPage[] = R"(<!DOCTYPE html><html><head><meta charset="utf-8"></head><body>
@@ -47,8 +48,8 @@ class WebKitBrowserTest : public ::testing::Test {
  protected:
   void SetUp() override {
     browser_.RegisterScheme("kelvanis", [this](const std::string& method, const std::string& url,
-                                               const std::string& body) {
-      requests_.push_back({method, url, body});
+                                               const std::string& body, const RequestTrust& trust) {
+      requests_.push_back({method, url, body, trust});
       if (url.find("/throw-error") != std::string::npos) throw std::runtime_error("broken page");
       if (url.find("/throw-other") != std::string::npos) throw 7;
       if (auto extra = pages_.find(url); extra != pages_.end()) return extra->second;

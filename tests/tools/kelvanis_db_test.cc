@@ -106,7 +106,7 @@ class ToolTest : public ::testing::Test {
     std::vector<std::string> names;
     for (const auto& item : std::filesystem::directory_iterator(folder_.path() + "page")) {
       const std::string name = item.path().filename().string();
-      if (name.rfind("home.html.", 0) == 0) names.push_back(name);
+      if (name.starts_with(std::string(".home.html") + kTempMark)) names.push_back(name);
     }
     return names;
   }
@@ -396,7 +396,8 @@ TEST_F(ToolTest, TextsSurviveTheWholePath) {
 
     const std::string viewer =
         HandleSiteRequest(folder_.path(), "GET",
-                          "kelvanis://site/py/p/view.py?id=" + std::to_string(id), "")
+                          "kelvanis://site/py/p/view.py?id=" + std::to_string(id), "", nullptr,
+                          RequestTrust{false, true})
             .body;
     EXPECT_NE(std::string::npos, viewer.find("<h2 class=\"etitle\">" + html + "</h2>")) << c.name;
   }
