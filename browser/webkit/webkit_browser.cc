@@ -251,6 +251,7 @@ bool WebKitBrowser::DecideNavigation(WebKitNavigationPolicyDecision* decision, b
   if (pending_post_ && pending_post_->url == url && !new_window) {
     if (pending_post_->page_loading && navigation_type == WEBKIT_NAVIGATION_TYPE_OTHER) {
       pending_post_->page_loading = false;  // the posting page itself
+      last_used_url_.clear();
       return true;
     }
     if (form) {
@@ -278,7 +279,9 @@ bool WebKitBrowser::DecideNavigation(WebKitNavigationPolicyDecision* decision, b
     carried_ = CarriedNavigation{url, std::move(source)};
     return false;
   }
-  return !RaiseBeforeNavigate2(url, body, source);
+  const bool use = !RaiseBeforeNavigate2(url, body, source);
+  if (use) last_used_url_ = url;
+  return use;
 }
 
 std::optional<WebKitBrowser::PageReport> WebKitBrowser::TakeReport(const std::string& url,
@@ -315,8 +318,10 @@ void WebKitBrowser::OnLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gp
   auto* browser = static_cast<WebKitBrowser*>(self);
   const char* uri = webkit_web_view_get_uri(view);
   if (event == WEBKIT_LOAD_STARTED) {
-    // Only the top-level page's loads are reported; its request follows.
-    browser->top_level_load_ = uri ? uri : "";
+    // Only the top-level page's loads are reported, right after their
+    // navigation was let go (the view's URI is still the old page's) and
+    // before their request.
+    browser->top_level_load_ = browser->last_used_url_;
   } else if (event == WEBKIT_LOAD_COMMITTED) {
     browser->committed_url_ = uri ? uri : "";
     browser->top_level_load_.reset();

@@ -131,6 +131,7 @@ class WebKitBrowser final : public Browser {
   std::optional<std::string> error_page_url_;  // until its load is decided
   std::optional<std::string> vouched_post_;    // the URL of our post, until its request
   std::optional<std::string> top_level_load_;  // the URL the view's load started, until its request
+  std::string last_used_url_;                  // of the navigation let go last
   std::map<std::string, SchemeHandler> schemes_;
 };
 
