@@ -146,7 +146,10 @@ void TForm1::FormShow() {
     FAppDir = folder.dir;
     PrepareDataFolder(folder);  // DataFolderError: reported, no start page
     FSiteUrl = ReadSiteUrl(FAppDir);
-    search_ = std::make_unique<SearchIndex>(DatabasePath(FAppDir));
+    // The index is built (or read from its cache) beside the window from
+    // now on; a search meanwhile says it is being prepared.
+    search_ = std::make_unique<SearchIndex>(DatabasePath(FAppDir), ReadingCachePath(FAppDir));
+    search_->PrepareInBackground();
     H1Click();
   });
 }
@@ -193,7 +196,8 @@ void TForm1::N1Click() {
 }
 
 void TForm1::ShowSearchPage() {
-  HandleEvent(host_, [&] { CppWebBrowser1.Navigate(SjisToUtf8(FSiteUrl) + "py/p/search.py"); });
+  HandleEvent(host_,
+              [&] { CppWebBrowser1.Navigate(std::string(KELVANIS_SITE_URL) + "py/p/search.py"); });
 }
 
 void TForm1::PageShown(const std::string& url) {

@@ -53,7 +53,9 @@ class TForm1 : private NavigationWindow {
   // is reported in one dialog.
   void N1Click();
 
-  // Shows the service's search page, FSiteUrl + "py/p/search.py".
+  // Shows the program's own search page, "py/p/search.py" of the local
+  // service, whatever home_url names: the search runs on this program's
+  // database, which no online service has.
   void ShowSearchPage();
 
   // The browser shows the page at `url` (UTF-8) now. On any page but the

@@ -1,12 +1,15 @@
 // Script of the local service's search page (py/p/search.py).
 //
 // Every change of the box asks find.py beside the page for the entries that
-// match and shows them under it; while an input method composes, the search
-// waits for the composition to end. The first result is selected; the arrow
+// match and shows them under it, in place of the previous results only when
+// the answer has come (the list never goes blank between keys); while an
+// input method composes, the search waits for the composition to end. The first result is selected; the arrow
 // keys move the selection, Enter or a click opens the entry's viewer
-// (view.py?id=N). The list shows the last answer until the next arrives;
-// answers never come from a cache. Once the results are painted, the document title names
-// the query (the benchmark of the window waits for it).
+// (view.py?id=N). Answers never come from a cache: each request carries a
+// fresh nonce. Once the results are painted, the document title names
+// the query (the benchmark of the window waits for it). While the program
+// is still preparing its index at start, the answer says so; the page shows
+// 準備中… and asks again shortly.
 //
 // Entry data is only ever handled as text (text nodes), never parsed as
 // markup.
@@ -23,6 +26,7 @@
   var asked = 0; // number of the latest request
   var askedFor = ""; // and its query; an empty box needs no answer
   var selected = -1;
+  var kPendingRetryMs = 150; // between questions while the index is prepared
 
   function items() {
     return list.querySelectorAll("li.hit");
@@ -142,6 +146,16 @@
         answer = JSON.parse(request.responseText);
       } catch (error) {
         answer = { count: 0, results: [], error: "応答を読めません" };
+      }
+      if (answer.pending) {
+        // The index is still being prepared: say so, and ask again soon.
+        count.textContent = "準備中…";
+        setTimeout(function () {
+          if (number !== asked) return;
+          askedFor = null;
+          search();
+        }, kPendingRetryMs);
+        return;
       }
       show(query, answer);
     };

@@ -19,7 +19,8 @@ std::string HitJson(const SearchHit& hit) {
       comma = ",";
     }
   }
-  json += "],\"rank\":" + std::to_string(hit.rank) + ",\"marked\":{";
+  json += "],\"rank\":" + std::to_string(hit.rank) + ",\"score\":" + std::to_string(hit.score) +
+          ",\"marked\":{";
   for (int field = 0; field < kSearchFieldCount; ++field) {
     if (field > 0) json += ',';
     json += JsonString(kSearchFieldNames[field]) + ":[";
@@ -42,6 +43,7 @@ std::string ResultJson(const SearchResult& result) {
   json += ']';
   // The error may name a path of any bytes.
   if (!result.error.empty()) json += ",\"error\":" + JsonString(ValidUtf8(result.error));
+  if (result.pending) json += ",\"pending\":true";
   json += '}';
   return json;
 }

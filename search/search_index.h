@@ -9,20 +9,33 @@
 // the title, then those with every word in the title or the keywords, then
 // the rest; newest first (by date, then by id) within each.
 //
-// The index is built from the database on the first query and kept in step:
+// The index is built from the database on the first query, or on a thread
+// of its own from PrepareInBackground on, and kept in step:
 // the program tells it of each entry it adds, edits or deletes
 // (EntryChanged), and before each answer it checks the database for changes
 // made elsewhere (another process, a restore: PRAGMA data_version, and the
 // file being replaced), reading again only the entries that differ. It
-// keeps one read connection open between queries and writes nothing.
+// keeps one read connection open between queries and never writes to the
+// database.
 //
-// A SearchIndex is for one thread at a time.
+// What it derives from each stored text (folded form, reading, loose form)
+// is kept in a cache file when it is given one (search/reading_cache.h):
+// read at the first build and after the database file was replaced, and
+// written again, pruned to the texts the database holds, after a build
+// that derived anything afresh or found records no entry uses, and when
+// the index is destroyed after changes.
+//
+// A SearchIndex is for one thread at a time; PrepareInBackground's thread
+// works on an index of its own, which the owner's thread takes over at its
+// first call of Find after the thread has finished.
 #pragma once
 
 #include <sys/types.h>
 
 #include <array>
+#include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -36,6 +49,7 @@ namespace kelvanis {
 
 class Connection;
 class Reader;
+class ReadingCache;
 class Romaji;
 
 // The fields of an entry that a query searches, in rank order.
@@ -51,6 +65,7 @@ struct SearchHit {
   std::string edate;
   unsigned matched = 0;  // bit (1 << field) for each field where a word occurs
   int rank = 0;          // 0 all words in the title, 1 in title or keywords, 2 the rest
+  int score = 0;         // how well it matches (search/relevance.h), larger is better
   // The title, keywords and route with the matches marked, and an excerpt of
   // the description around its first match.
   std::array<MarkedText, kSearchFieldCount> marked;
@@ -60,12 +75,14 @@ struct SearchResult {
   size_t count = 0;             // all entries that match
   std::vector<SearchHit> hits;  // the first of them, best first
   std::string error;            // why no search could be made; empty when it was
+  bool pending = false;         // the index is still being prepared: ask again shortly
 };
 
 class SearchIndex {
  public:
-  // The index of the database file at `database_path`; nothing is read yet.
-  explicit SearchIndex(std::string database_path);
+  // The index of the database file at `database_path`, with the cache file
+  // `cache_path` (none when empty); nothing is read yet.
+  explicit SearchIndex(std::string database_path, std::string cache_path = {});
   ~SearchIndex();
   SearchIndex(const SearchIndex&) = delete;
   SearchIndex& operator=(const SearchIndex&) = delete;
@@ -74,7 +91,23 @@ class SearchIndex {
   // texts and marks. An empty or white-space-only query matches nothing.
   // When the database is missing or unreadable, or MeCab cannot start, the
   // result says so in `error`.
+  // While PrepareInBackground's thread is still at work, a query that has
+  // words answers at once with `pending` set.
   SearchResult Find(std::string_view query, size_t limit);
+
+  // The same answer as Find on a fresh index, for a program that searches
+  // once (kelvanis-db search): the rows are read in turn and only the
+  // entries that hold every word are kept, so no index of the whole database
+  // is built. Reads and writes the cache as a build does. Once an index is
+  // built, or being prepared, it is Find.
+  SearchResult FindOnce(std::string_view query, size_t limit);
+
+  // Builds the index on a thread of its own, which touches nothing but its
+  // own index, the database file and the cache file; Find takes the result
+  // over once it is done. A build that fails leaves the work, and the report
+  // of the failure, to the next Find. Does nothing once the index is built.
+  // The destructor stops the thread at the next group of rows and waits.
+  void PrepareInBackground();
 
   // The program has added, edited or deleted entry `id`: it is read again
   // now (or dropped when gone). Does nothing before the first query. Never
@@ -86,14 +119,26 @@ class SearchIndex {
 
  private:
   struct Entry;
+  struct Background;
 
+  bool TakeBackground();
+  bool Open();
   void Refresh();
-  void Reconcile();
+  void Reconcile(bool use_cache);
+  void ForEachStoredRow(const std::function<void(const char* const*)>& visit);
+  std::string Derive(const std::string& text);
   void Store(const char* const* columns);
+  SearchResult Rank(const std::vector<QueryWord>& words, size_t limit);
+  void SaveCache();
   void Remove(long long id);
   SearchHit HitOf(const Entry& entry, const std::vector<QueryWord>& words, int rank);
 
   std::string path_;
+  std::string cache_path_;
+  std::unique_ptr<ReadingCache> cache_;  // its records loaded only during a build
+  bool cache_loaded_ = false;
+  bool cache_dirty_ = false;                 // the file no longer matches the entries
+  const std::atomic<bool>* stop_ = nullptr;  // set for the background thread's index
   std::unique_ptr<Reader> reader_;
   std::unique_ptr<Romaji> romaji_;
   std::unique_ptr<Connection> db_;
@@ -103,6 +148,7 @@ class SearchIndex {
   std::vector<Entry> entries_;
   std::vector<Signature> signatures_;  // of each entry's searchable text, by slot
   std::unordered_map<long long, size_t> slot_of_id_;
+  std::unique_ptr<Background> background_;  // last: stopped and joined first
 };
 
 }  // namespace kelvanis

@@ -219,7 +219,9 @@ SchemeResponse Answer(const std::string& app_dir, const std::string& method,
   if (target.path == "/fieldcount.js") {
     return SchemeResponse{200, "text/javascript; charset=UTF-8", FieldCountScript()};
   }
-  if (target.path == "/py/p/search.py") return HtmlResponse(200, SearchPage());
+  if (target.path == "/py/p/search.py") {
+    return HtmlResponse(200, SearchPage(FieldValue(ParseFormFields(target.query), "q")));
+  }
   if (target.path == "/py/p/find.py") return Find(app_dir, target.query, search);
   if (target.path == "/search.js") {
     return Asset(app_dir, "search.js", "text/javascript; charset=UTF-8");

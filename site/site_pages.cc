@@ -244,11 +244,13 @@ std::string EntryPage(const ShownEntry& entry, std::string_view back_key,
   return page + Tail(back_key);
 }
 
-std::string SearchPage() {
+std::string SearchPage(std::string_view query) {
   return Head() +
          "<h2>検索</h2>\n"
          "<div class=\"finder\"><input type=\"search\" id=\"q\" autocomplete=\"off\" "
-         "spellcheck=\"false\" "
+         "spellcheck=\"false\" value=\"" +
+         Text(query) +
+         "\" "
          "placeholder=\"タイトル・説明・キーワード・ルート（読み、ローマ字でも）\" "
          "aria-label=\"検索\"></div>\n"
          "<div id=\"count\" class=\"found\"></div>\n"

@@ -61,7 +61,9 @@ std::string EntryPage(const ShownEntry& entry, std::string_view back_key,
 
 // The search page: one box whose results follow every keystroke. Its script
 // (page/search.js, served as "/search.js") asks "find.py?q=..." beside it.
-std::string SearchPage();
+// `query` (the page's own "q", from a link elsewhere) starts in the box and
+// is searched at once.
+std::string SearchPage(std::string_view query = {});
 
 // A post to the viewer that no page of the program sent: its values as
 // plain text under a line saying they do not come from this program; no

@@ -1,86 +1,58 @@
-// kelvanis-db: creates, lists, changes, renders, exports and imports the
-// entry database of a program folder through the program's own store and
-// page code.
-//
-//   kelvanis-db [--dir DIR] init
-//   kelvanis-db [--dir DIR] add FORM
-//   kelvanis-db [--dir DIR] edit FORM
-//   kelvanis-db [--dir DIR] delete FORM
-//   kelvanis-db [--dir DIR] list [--key KEY]
-//   kelvanis-db [--dir DIR] render [--key KEY] [--com COM]
-//   kelvanis-db [--dir DIR] export [--format jsonl|csv]
-//   kelvanis-db [--dir DIR] import [--format jsonl|csv] FILE
-//   kelvanis-db [--dir DIR] search QUERY [--limit N]
+// kelvanis-db: creates, lists, shows, changes, renders, searches, exports
+// and imports the entry database of a data folder through the program's
+// own store, search and page code. `kelvanis-db --help` lists the commands,
+// `kelvanis-db COMMAND --help` explains one; the table below holds both.
 //
 // Without --dir the folder is the program's data folder (datadir/).
 //
 // Errors, whatever raised them, are one line on standard error and a
-// non-zero exit status. Each
-// command opens the database read-write where the file allows it, so that
-// SQLite rolls back what a crashed writer left; a database locked by another
-// program past the busy timeout is reported as such and nothing is changed
-// (render leaves the old page).
-#include <fcntl.h>
-#include <sqlite3.h>
+// non-zero exit status. Each command opens the database read-write where the
+// file allows it, so that SQLite rolls back what a crashed writer left; a
+// database locked by another program past the busy timeout is reported as
+// such and nothing is changed (render leaves the old page).
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <optional>
 
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <exception>
-#include <map>
+#include <iostream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "codec/form.h"
 #include "codec/sjis.h"
+#include "codec/utf8_check.h"
 #include "datadir/data_folder.h"
 #include "pages/home_page.h"
+#include "pages/html.h"
 #include "pages/page_file.h"
-#include "search/hit_json.h"
 #include "search/search_index.h"
 #include "settings/settings.h"
 #include "store/connection.h"
 #include "store/entries.h"
+#include "store/entry_fields.h"
 #include "store/new_database.h"
 #include "store/store.h"
+#include "tools/arguments.h"
+#include "tools/entry_check.h"
 #include "tools/entry_io.h"
+#include "tools/entry_text.h"
+#include "tools/search_line.h"
+
+#ifndef KELVANIS_VERSION
+#define KELVANIS_VERSION "unknown"
+#endif
 
 namespace kelvanis {
 namespace {
-
-const char kUsage[] =
-    "usage: kelvanis-db [--dir DIR] init\n"
-    "       kelvanis-db [--dir DIR] add FORM\n"
-    "       kelvanis-db [--dir DIR] edit FORM\n"
-    "       kelvanis-db [--dir DIR] delete FORM\n"
-    "       kelvanis-db [--dir DIR] list [--key KEY]\n"
-    "       kelvanis-db [--dir DIR] render [--key KEY] [--com COM]\n"
-    "       kelvanis-db [--dir DIR] export [--format jsonl|csv]\n"
-    "       kelvanis-db [--dir DIR] import [--format jsonl|csv] FILE\n"
-    "       kelvanis-db [--dir DIR] search QUERY [--limit N]\n"
-    "\n"
-    "DIR holds kelvanis.ini, kelvanis.db and page/. Without --dir it is the\n"
-    "program's data folder, readied as the program's first start does:\n";
-
-const char kSeeHelp[] = " (kelvanis-db --help lists the commands)";
-
-// Thrown for every failure; main prints it as one line.
-struct ToolError {
-  std::string message;
-};
-
-[[noreturn]] void Fail(const std::string& where, const std::string& cause) {
-  throw ToolError{where.empty() ? cause : where + ": " + cause};
-}
-
-struct Arguments {
-  std::string dir;
-  std::string command;
-  std::vector<std::string> positional;
-  std::map<std::string, std::string> options;
-};
 
 // The program's data folder, readied for use.
 std::string ReadyDataFolder() {
@@ -106,58 +78,6 @@ std::string DataFolderHelp() {
   }
 }
 
-Arguments ParseArguments(int argc, char** argv) {
-  Arguments args;
-  bool dir_given = false;
-  for (int i = 1; i < argc; ++i) {
-    std::string arg = argv[i];
-    if (arg == "--dir" || arg == "--key" || arg == "--com" || arg == "--format" ||
-        arg == "--limit") {
-      if (i + 1 >= argc) Fail("", "option " + arg + " needs a value" + kSeeHelp);
-      std::string value = argv[++i];
-      if (arg == "--dir") {
-        args.dir = value;
-        dir_given = true;
-      } else {
-        args.options[arg] = value;
-      }
-    } else if (arg.size() > 2 && arg.compare(0, 2, "--") == 0) {
-      Fail("", "unknown option " + arg + kSeeHelp);
-    } else if (args.command.empty()) {
-      args.command = arg;
-    } else {
-      args.positional.push_back(arg);
-    }
-  }
-  if (dir_given && args.dir.empty()) Fail("", std::string("--dir needs a folder") + kSeeHelp);
-  if (args.command.empty()) Fail("", std::string("no command given") + kSeeHelp);
-  if (dir_given && args.dir.back() != '/') args.dir += '/';
-  return args;
-}
-
-void Expect(const Arguments& args, size_t positional, std::initializer_list<const char*> options) {
-  if (args.positional.size() != positional) {
-    Fail("", "wrong number of arguments for " + args.command + kSeeHelp);
-  }
-  for (const auto& [name, value] : args.options) {
-    bool allowed = false;
-    for (const char* option : options) allowed = allowed || name == option;
-    if (!allowed) Fail("", "option " + name + " does not apply to " + args.command);
-  }
-}
-
-std::string Option(const Arguments& args, const std::string& name) {
-  auto it = args.options.find(name);
-  return it == args.options.end() ? std::string() : it->second;
-}
-
-EntryFormat FormatOption(const Arguments& args) {
-  std::string format = Option(args, "--format");
-  if (format.empty() || format == "jsonl") return EntryFormat::kJsonLines;
-  if (format == "csv") return EntryFormat::kCsv;
-  Fail("", "unknown format \"" + format + "\" (jsonl or csv)");
-}
-
 // Fails unless the database file exists. What it holds is checked by the
 // command's own statements, so that a lock taken at any time meets one of
 // them and is reported.
@@ -170,142 +90,555 @@ void Check(const std::string& path, const StoreResult& result, const std::string
   if (!result.ok()) Fail(path, what + result.message);
 }
 
+void CheckOutput(const std::string& path) {
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) Fail(path, "cannot write standard output");
+}
+
+void Print(const std::string& text) { std::fwrite(text.data(), 1, text.size(), stdout); }
+
+// `text` fit for a terminal: each control character (C0, DEL, and C1 as
+// UTF-8) a "?", so that no name or title from a file can drive the
+// terminal.
+std::string Printable(const std::string& text) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
+        static_cast<unsigned char>(text[i + 1]) <= 0x9F) {
+      out += '?';
+      ++i;
+    } else {
+      out += c < 0x20 || c == 0x7F ? '?' : text[i];
+    }
+  }
+  return out;
+}
+
+// A line on standard error.
+void Say(const std::string& text) {
+  std::fprintf(stderr, "kelvanis-db: %s\n", Printable(text).c_str());
+}
+
+// A note on standard error that does not end the command.
+void Note(const std::string& text) { Say(text); }
+
+// JSON lines with --json or when standard output is not a terminal;
+// readable text on a terminal.
+bool WantsJson(const Arguments& args) { return args.Has("--json") || isatty(STDOUT_FILENO) == 0; }
+
+// A whole number of 0 or more from option `name`; SIZE_MAX when not given.
+size_t LimitOption(const Arguments& args) {
+  if (!args.Has("--limit")) return SIZE_MAX;
+  const std::string given = args.Value("--limit");
+  size_t limit = 0;
+  auto [end, error] = std::from_chars(given.data(), given.data() + given.size(), limit);
+  if (given.empty() || error != std::errc() || end != given.data() + given.size()) {
+    Fail("", "--limit needs a whole number of 0 or more, not \"" + given + "\"");
+  }
+  return limit;
+}
+
+// An entry id given on the command line.
+long long IdArgument(const std::string& text) {
+  long long id = 0;
+  if (!IsDecimalId(text) || text[0] == '-' || (id = std::stoll(text)) == 0 || id > INT32_MAX) {
+    Fail("", "\"" + text + "\" is not an entry id (a whole number from 1)");
+  }
+  return id;
+}
+
+// ---- the entry fields of add and edit ------------------------------------
+
+struct FieldOption {
+  const char* option;  // --title
+  const char* field;   // the form's field, "desc" for the description
+  const char* column;  // the table's column, "des"
+};
+constexpr FieldOption kFieldOptions[] = {{"--title", "title", "title"},
+                                         {"--desc", "desc", "des"},
+                                         {"--keywords", "keywd", "keywd"},
+                                         {"--route", "rout", "rout"}};
+
+// `text` with every line break (CR LF, LF or CR) as CR LF, as a browser
+// posts a text area.
+std::string CrLf(const std::string& text) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r' || text[i] == '\n') {
+      out += "\r\n";
+      if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
+// Standard input whole, without its last line breaks.
+std::string ReadStandardInput() {
+  std::string text(std::istreambuf_iterator<char>(std::cin), {});
+  if (std::cin.bad()) Fail("", "cannot read standard input");
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+  if (text.find('\0') != std::string::npos) Fail("", "standard input holds a NUL byte");
+  return text;
+}
+
+// The literal UTF-8 values of the field options given, in kFieldOptions
+// order (nullopt where not given); "-" reads that one field from standard
+// input.
+std::vector<std::optional<std::string>> FieldValues(const Arguments& args) {
+  std::vector<std::optional<std::string>> values;
+  bool stdin_used = false;
+  for (const FieldOption& field : kFieldOptions) {
+    if (!args.Has(field.option)) {
+      values.emplace_back();
+      continue;
+    }
+    std::string value = args.Value(field.option);
+    if (value == "-") {
+      if (stdin_used) Fail("", "only one field can be read from standard input (\"-\")");
+      stdin_used = true;
+      value = ReadStandardInput();
+    }
+    if (!IsValidUtf8(value)) Fail("", std::string(field.option) + " is not valid UTF-8");
+    values.push_back(CrLf(value));
+  }
+  return values;
+}
+
+// Notes each Shift_JIS value of `sjis` (by kFieldOptions) that the store
+// cuts.
+void NoteCuts(const std::vector<std::optional<std::string>>& sjis) {
+  for (size_t i = 0; i < sjis.size(); ++i) {
+    if (!sjis[i]) continue;
+    if (const size_t dropped = DroppedCharacters(*sjis[i]); dropped > 0) {
+      Note(std::string(kFieldOptions[i].column) + " cut to 1024 bytes: " + std::to_string(dropped) +
+           (dropped == 1 ? " character" : " characters") + " dropped");
+    }
+  }
+}
+
+bool AnyField(const Arguments& args) {
+  for (const FieldOption& field : kFieldOptions) {
+    if (args.Has(field.option)) return true;
+  }
+  return false;
+}
+
+// A form argument as a browser would post it: every "&"-separated part
+// holds "=" and every "%" starts an escape. A part without "=" is what an
+// unescaped "&" inside a value leaves ("title=A&B商店"), which would store a
+// cut value.
+void CheckFormArgument(const std::string& form) {
+  const char kHint[] =
+      "; an unescaped \"&\" or \"%\" in a value cuts it: give the texts as they are with "
+      "--title, --desc, --keywords and --route";
+  size_t start = 0;
+  while (start <= form.size()) {
+    size_t end = form.find('&', start);
+    if (end == std::string::npos) end = form.size();
+    const std::string part = form.substr(start, end - start);
+    if (!part.empty() && part.find('=') == std::string::npos) {
+      Fail("", "form part \"" + part + "\" has no \"=\"" + kHint);
+    }
+    start = end + 1;
+  }
+  for (size_t i = form.find('%'); i != std::string::npos; i = form.find('%', i + 1)) {
+    if (i + 2 >= form.size() || !std::isxdigit(static_cast<unsigned char>(form[i + 1])) ||
+        !std::isxdigit(static_cast<unsigned char>(form[i + 2]))) {
+      Fail("", "\"%\" at byte " + std::to_string(i + 1) + " of the form starts no escape" + kHint);
+    }
+  }
+}
+
+// The form posted fields of `form` that the store would cut, by
+// kFieldOptions.
+std::vector<std::optional<std::string>> PostedValues(const std::string& form) {
+  const PostedEntry posted = ParsePostedEntry(form);
+  return {posted.title, posted.desc, posted.keywd, posted.rout};
+}
+
+bool IsForm(const std::string& argument) { return argument.find('=') != std::string::npos; }
+
+// ---- the commands ----------------------------------------------------------
+
 void Init(const Arguments& args) {
-  Expect(args, 0, {});
+  Expect(args, 0, 0, {});
   const std::string path = DatabasePath(args.dir);
   std::string error;
   if (!CreateDatabase(path, &error)) Fail(path, error);
 }
 
 void Add(const Arguments& args) {
-  Expect(args, 1, {});
+  Expect(args, 0, 1, {"--title", "--desc", "--keywords", "--route"});
+  std::string form;
+  std::vector<std::optional<std::string>> cut_check;
+  if (args.positional.size() == 1) {
+    if (AnyField(args)) Fail("", "give either a FORM or the field options, not both");
+    form = args.positional[0];
+    CheckFormArgument(form);
+    cut_check = PostedValues(form);
+  } else {
+    if (!AnyField(args)) {
+      Fail("", "add needs at least one of --title, --desc, --keywords, --route");
+    }
+    // The values go to the store as a browser would post them.
+    const auto values = FieldValues(args);
+    for (size_t i = 0; i < values.size(); ++i) {
+      if (!values[i]) continue;
+      form += std::string(form.empty() ? "" : "&") + kFieldOptions[i].field + "=" +
+              QueryEscape(*values[i]);
+    }
+    cut_check = PostedValues(form);
+  }
   const std::string path = DatabasePath(args.dir);
   CheckDatabase(path);
   int id = -1;
-  Check(path, TryAddEntry(args.dir, args.positional[0], &id), "the entry was not stored: ");
+  Check(path, TryAddEntry(args.dir, form, &id), "the entry was not stored: ");
+  NoteCuts(cut_check);
   std::printf("%d\n", id);
 }
 
-// Fails unless the id that `form` names is a decimal integer.
-void CheckPostedId(const std::string& path, const std::string& form) {
-  const std::string id = ParsePostedEntry(form).id;
-  if (!IsDecimalId(id)) Fail(path, "id \"" + SjisToUtf8(id) + "\" is not a decimal integer");
-}
-
-// Fails unless `result` of changing the entry that `form` names is kOk.
-void CheckChange(const std::string& path, const std::string& form, const StoreResult& result,
-                 const std::string& what) {
-  if (result.status == StoreStatus::kNotFound) {
-    Fail(path, "no entry with id " + std::to_string(std::stoll(ParsePostedEntry(form).id)));
-  }
-  Check(path, result, what);
-}
-
 void Edit(const Arguments& args) {
-  Expect(args, 1, {});
+  Expect(args, 1, 1, {"--title", "--desc", "--keywords", "--route"});
   const std::string path = DatabasePath(args.dir);
+  const std::string& target = args.positional[0];
+  if (IsForm(target)) {
+    // The form of the program's edit page: all four texts are rewritten.
+    if (AnyField(args)) Fail("", "give either a FORM or an ID with field options, not both");
+    CheckFormArgument(target);
+    const long long id = IdArgument(ParsePostedEntry(target).id);
+    CheckDatabase(path);
+    const StoreResult result = TryEditEntry(args.dir, target);
+    if (result.status == StoreStatus::kNotFound)
+      Fail(path, "no entry with id " + std::to_string(id));
+    Check(path, result, "the entry was not changed: ");
+    NoteCuts(PostedValues(target));
+    return;
+  }
+  const long long id = IdArgument(target);
+  if (!AnyField(args)) Fail("", "edit needs at least one of --title, --desc, --keywords, --route");
+  const auto values = FieldValues(args);
+  std::vector<std::optional<std::string>> sjis;
+  for (const auto& value : values) {
+    sjis.push_back(value ? std::optional<std::string>(Utf8ToSjis(*value)) : std::nullopt);
+  }
   CheckDatabase(path);
-  const std::string& form = args.positional[0];
-  CheckPostedId(path, form);
-  CheckChange(path, form, TryEditEntry(args.dir, form), "the entry was not changed: ");
+  const FieldChanges changes{sjis[0], sjis[1], sjis[2], sjis[3]};
+  const StoreResult result = TryEditEntryFields(args.dir, id, changes);
+  if (result.status == StoreStatus::kNotFound) Fail(path, result.message);
+  Check(path, result, "the entry was not changed: ");
+  NoteCuts(sjis);
 }
 
 void Delete(const Arguments& args) {
-  Expect(args, 1, {});
+  Expect(args, 1, SIZE_MAX, {"--json"});
   const std::string path = DatabasePath(args.dir);
+  std::vector<long long> ids;
+  if (args.positional.size() == 1 && IsForm(args.positional[0])) {
+    CheckFormArgument(args.positional[0]);
+    ids.push_back(IdArgument(ParsePostedEntry(args.positional[0]).id));
+  } else {
+    for (const std::string& id : args.positional) ids.push_back(IdArgument(id));
+  }
   CheckDatabase(path);
-  const std::string& form = args.positional[0];
-  CheckPostedId(path, form);
-  CheckChange(path, form, TryDeleteEntry(args.dir, form), "the entry was not deleted: ");
+  std::vector<Entry> deleted;
+  const StoreResult result = TryDeleteEntries(args.dir, ids, &deleted);
+  if (result.status == StoreStatus::kNotFound) Fail(path, result.message + "; nothing deleted");
+  Check(path, result, "nothing was deleted: ");
+  for (const Entry& entry : deleted) {
+    const ShownEntry shown = ShownFromEntry(entry);
+    Print(args.Has("--json") ? EntryJson(shown) + "\n" : EntryHeadline(shown) + "\n");
+  }
+  CheckOutput(path);
 }
 
-void CheckOutput(const std::string& path) {
-  if (std::fflush(stdout) != 0 || std::ferror(stdout)) Fail(path, "cannot write standard output");
+void Show(const Arguments& args) {
+  Expect(args, 1, 1, {"--json"});
+  const long long id = IdArgument(args.positional[0]);
+  const std::string path = DatabasePath(args.dir);
+  CheckDatabase(path);
+  std::optional<Entry> entry;
+  Check(path, TryReadEntry(args.dir, id, &entry), "");
+  if (!entry) Fail(path, "no entry with id " + std::to_string(id));
+  const ShownEntry shown = ShownFromEntry(*entry);
+  Print(WantsJson(args) ? EntryJson(shown) + "\n" : EntryDetail(shown));
+  CheckOutput(path);
 }
 
 void List(const Arguments& args) {
-  Expect(args, 0, {"--key"});
+  Expect(args, 0, 0, {"--key", "--limit", "--json"});
+  const size_t limit = LimitOption(args);
+  const bool json = WantsJson(args);
   const std::string path = DatabasePath(args.dir);
   CheckDatabase(path);
-  const StoreResult result =
-      VisitEntries(args.dir, Utf8ToSjis(Option(args, "--key")), [](const EntryRow& row) {
-        const std::string line = EntryLine(EntryFormat::kJsonLines, row);
-        std::fwrite(line.data(), 1, line.size(), stdout);
-      });
+  size_t count = 0;
+  struct Enough {};
+  StoreResult result;
+  try {
+    result = VisitEntries(args.dir, Utf8ToSjis(args.Value("--key")), [&](const EntryRow& row) {
+      if (count == limit) throw Enough{};
+      ++count;
+      const ShownEntry shown = ShownFromRow(row);
+      Print(json ? EntryJson(shown) + "\n" : EntrySummary(shown));
+    });
+  } catch (const Enough&) {
+  }
   Check(path, result, "");
   CheckOutput(path);
 }
 
 void Render(const Arguments& args) {
-  Expect(args, 0, {"--key", "--com"});
+  Expect(args, 0, 0, {"--key", "--com"});
   const std::string path = DatabasePath(args.dir);
   CheckDatabase(path);
   StoreResult result;
   try {
     result = BuildHomePage(args.dir, ReadSiteUrl(args.dir), HomePagePath(args.dir),
-                           Utf8ToSjis(Option(args, "--com")), Utf8ToSjis(Option(args, "--key")));
+                           Utf8ToSjis(args.Value("--com")), Utf8ToSjis(args.Value("--key")));
   } catch (const FileCreateError& error) {
     Fail("", error.what());
   }
   Check(path, result, "");
 }
 
+// The format --format names, else the one `file`'s name says; JSON lines
+// for standard input and output.
+EntryFormat FileFormat(const Arguments& args, const std::string& file) {
+  const std::string format = args.Value("--format");
+  if (format == "jsonl") return EntryFormat::kJsonLines;
+  if (format == "csv") return EntryFormat::kCsv;
+  if (format == "html") return EntryFormat::kBookmarks;
+  if (!format.empty()) Fail("", "unknown format \"" + format + "\" (jsonl, csv or html)");
+  if (file.empty() || file == "-") return EntryFormat::kJsonLines;
+  if (const auto named = FormatFromName(file)) return *named;
+  Fail("", file + ": cannot tell the format from the name (.jsonl, .csv, .html); give --format");
+}
+
+// Writes `text` to `path` whole or not at all: into a new file beside it,
+// renamed over it at the end.
+class OutputFile {
+ public:
+  explicit OutputFile(const std::string& path) : path_(path) {
+    temp_path_ = path + ".kelvanis-export-XXXXXX";
+    const int fd = mkstemp(temp_path_.data());
+    if (fd < 0) Fail(path, std::string("cannot write: ") + std::strerror(errno));
+    file_ = fdopen(fd, "wb");
+    if (file_ == nullptr) {
+      ::close(fd);
+      ::unlink(temp_path_.c_str());
+      Fail(path, std::string("cannot write: ") + std::strerror(errno));
+    }
+  }
+  ~OutputFile() {
+    if (file_ != nullptr) {
+      std::fclose(file_);
+      ::unlink(temp_path_.c_str());
+    }
+  }
+  OutputFile(const OutputFile&) = delete;
+  OutputFile& operator=(const OutputFile&) = delete;
+
+  std::FILE* get() const { return file_; }
+
+  void Commit() {
+    const bool written =
+        std::fflush(file_) == 0 && !std::ferror(file_) && fsync(fileno(file_)) == 0;
+    const int error = errno;
+    std::fclose(file_);
+    file_ = nullptr;
+    // The new file gets the permissions a file made by the user gets.
+    const mode_t mask = umask(0);
+    umask(mask);
+    if (!written || chmod(temp_path_.c_str(), 0666 & ~mask) != 0 ||
+        std::rename(temp_path_.c_str(), path_.c_str()) != 0) {
+      const int cause = written ? errno : error;
+      ::unlink(temp_path_.c_str());
+      Fail(path_, std::string("cannot write: ") + std::strerror(cause));
+    }
+  }
+
+ private:
+  std::string path_;
+  std::string temp_path_;
+  std::FILE* file_ = nullptr;
+};
+
 void Export(const Arguments& args) {
-  Expect(args, 0, {"--format"});
-  const EntryFormat format = FormatOption(args);
+  Expect(args, 0, 0, {"--format", "--output", "--excel"});
+  const std::string output = args.Value("--output");
+  if (args.Has("--output") && output.empty()) Fail("", "-o needs a file name");
+  const EntryFormat format = FileFormat(args, output);
+  if (format == EntryFormat::kBookmarks) {
+    Fail("", "bookmark files are read by import only; export writes jsonl or csv");
+  }
+  const bool excel = args.Has("--excel");
+  if (excel && format != EntryFormat::kCsv) Fail("", "--excel applies to CSV only");
   const std::string path = DatabasePath(args.dir);
   CheckDatabase(path);
-  if (format == EntryFormat::kCsv) std::fputs(CsvHeader().c_str(), stdout);
-  const StoreResult result = VisitEntriesById(args.dir, [&](const EntryRow& row) {
-    const std::string line = EntryLine(format, row);
-    std::fwrite(line.data(), 1, line.size(), stdout);
-  });
+  std::optional<OutputFile> file;
+  if (!output.empty()) file.emplace(output);
+  std::FILE* out = file ? file->get() : stdout;
+  auto write = [&](const std::string& text) { std::fwrite(text.data(), 1, text.size(), out); };
+  // A byte-order mark tells Excel the file is UTF-8.
+  if (excel) write("\xEF\xBB\xBF");
+  if (format == EntryFormat::kCsv) write(CsvHeader());
+  const StoreResult result = VisitEntriesById(
+      args.dir, [&](const EntryRow& row) { write(EntryLine(format, row, excel)); });
   Check(path, result, "");
-  CheckOutput(path);
+  if (file) {
+    file->Commit();
+  } else {
+    CheckOutput(path);
+  }
+}
+
+TextEncoding EncodingOption(const Arguments& args) {
+  const std::string given = args.Value("--encoding");
+  std::string name;
+  for (char c : given) {
+    if (c != '-' && c != '_')
+      name += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  }
+  if (name.empty()) return TextEncoding::kGuess;
+  if (name == "utf8") return TextEncoding::kUtf8;
+  if (name == "cp932" || name == "shiftjis" || name == "sjis" || name == "windows31j") {
+    return TextEncoding::kCp932;
+  }
+  Fail("", "unknown encoding \"" + given + "\" (utf-8 or cp932)");
 }
 
 void Import(const Arguments& args) {
-  Expect(args, 1, {"--format"});
-  const EntryFormat format = FormatOption(args);
+  Expect(args, 1, 1, {"--format", "--encoding", "--update"});
+  const std::string& file = args.positional[0];
+  const EntryFormat format = FileFormat(args, file);
+  if (args.Has("--encoding") && format != EntryFormat::kCsv) {
+    Fail("", "--encoding applies to CSV only");
+  }
+  const TextEncoding encoding = EncodingOption(args);
+  const bool bookmarks = format == EntryFormat::kBookmarks;
+  if (bookmarks && args.Has("--update")) {
+    Fail("",
+         "--update does not apply to bookmarks: they get new ids, and those already present "
+         "are left out");
+  }
   const std::string path = DatabasePath(args.dir);
   CheckDatabase(path);
-  const std::string& file = args.positional[0];
   std::vector<ImportedEntry> entries;
+  std::vector<std::string> notes;
   std::string error;
-  if (!ReadEntries(file, format, &entries, &error)) Fail("", error);
-  if (!StoreEntries(path, file, entries, isatty(STDERR_FILENO) != 0, &error)) Fail("", error);
+  if (!ReadEntries(file, format, encoding, &entries, &notes, &error)) Fail("", error);
+  const ImportMode mode = bookmarks              ? ImportMode::kSkipSame
+                          : args.Has("--update") ? ImportMode::kUpdate
+                                                 : ImportMode::kAdd;
+  ImportCounts counts;
+  std::vector<std::string> cuts;
+  if (!StoreEntries(path, file, entries, mode, isatty(STDERR_FILENO) != 0, &counts, &cuts,
+                    &error)) {
+    Fail("", error);
+  }
+  for (const std::string& note : notes) Note(note);
+  for (const std::string& note : cuts) Note(note);
+  if (bookmarks || args.Has("--update")) {
+    Note(std::to_string(counts.added) + " added" +
+         (bookmarks ? ", " + std::to_string(counts.skipped) + " already present"
+                    : ", " + std::to_string(counts.replaced) + " replaced"));
+  }
 }
 
 void Search(const Arguments& args) {
-  Expect(args, 1, {"--limit"});
-  size_t limit = SIZE_MAX;
-  const std::string given = Option(args, "--limit");
-  if (!given.empty()) {
-    auto [end, error] = std::from_chars(given.data(), given.data() + given.size(), limit);
-    if (error != std::errc() || end != given.data() + given.size()) {
-      Fail("", "--limit needs a whole number of 0 or more, not \"" + given + "\"");
-    }
-  }
+  Expect(args, 1, 1, {"--limit", "--json"});
+  const size_t limit = LimitOption(args);
+  const bool json = WantsJson(args);
   const std::string path = DatabasePath(args.dir);
   CheckDatabase(path);
-  SearchIndex index(path);
-  SearchResult result = index.Find(args.positional[0], limit);
+  SearchIndex index(path, ReadingCachePath(args.dir));
+  SearchResult result = index.FindOnce(args.positional[0], limit);
   if (!result.error.empty()) Fail("", result.error);
   for (const SearchHit& hit : result.hits) {
-    const std::string line = HitJson(hit) + "\n";
-    std::fwrite(line.data(), 1, line.size(), stdout);
+    Print(json ? SearchLine(hit) + "\n" : EntrySummary(ShownFromHit(hit)));
   }
   CheckOutput(path);
 }
+
+// ---- the command table and the help ----------------------------------------
 
 struct Command {
   const char* name;
   void (*run)(const Arguments& args);
+  const char* usage;    // after "kelvanis-db [--dir DIR] "
+  const char* help;     // what it does and its options, lines indented by two
+  const char* example;  // one command line
 };
 
 constexpr Command kCommands[] = {
-    {"init", Init},     {"add", Add},       {"edit", Edit},     {"delete", Delete}, {"list", List},
-    {"render", Render}, {"export", Export}, {"import", Import}, {"search", Search},
+    {"init", Init, "init",
+     "  Creates an empty kelvanis.db in the data folder; an existing file is left\n"
+     "  alone and reported.\n",
+     "kelvanis-db --dir ~/kelvanis init"},
+    {"add", Add, "add --title T [--desc D] [--keywords K] [--route R] | add FORM",
+     "  Stores a new entry and prints its id. Each value is taken as typed (any\n"
+     "  &, +, %, =); a value of - reads that one field from standard input. Line\n"
+     "  breaks are stored as CR LF. FORM is a form as a browser posts it\n"
+     "  (title=...&desc=...&keywd=...&rout=..., UTF-8, percent-encoded).\n",
+     "kelvanis-db add --title 'A&B商店' --keywords '買い物 東京' --desc - < note.txt"},
+    {"edit", Edit, "edit ID [--title T] [--desc D] [--keywords K] [--route R] | edit FORM",
+     "  Changes only the fields given and sets the entry's date to now, as the\n"
+     "  program's edit does; the other fields keep their stored bytes. A FORM\n"
+     "  with id=ID rewrites all four texts, as the program's edit page does.\n",
+     "kelvanis-db edit 12 --keywords 'ramen tokyo'"},
+    {"delete", Delete, "delete ID... [--json] | delete id=ID",
+     "  Deletes the entries in one transaction, all or none: an id that no entry\n"
+     "  has deletes nothing. Prints each deleted entry's id and title (--json:\n"
+     "  the whole entry as JSON).\n",
+     "kelvanis-db delete 10 11"},
+    {"show", Show, "show ID [--json]",
+     "  Prints one entry: every field, labelled, on a terminal; a JSON object\n"
+     "  with --json or when the output is not a terminal.\n",
+     "kelvanis-db show 12"},
+    {"list", List, "list [--key KEY] [--limit N] [--json]",
+     "  Prints the entries the start page lists, newest first; --key those whose\n"
+     "  keywords contain KEY. On a terminal a readable listing (id, title, date,\n"
+     "  keywords, the description's first line); with --json or when the output\n"
+     "  is not a terminal, one JSON object a line named by the table's columns:\n"
+     "  id, title, des, keywd, edate, rout.\n",
+     "kelvanis-db list --key 東京 --limit 5"},
+    {"search", Search, "search QUERY [--limit N] [--json]",
+     "  The search page's results, best first: every word in any field, across\n"
+     "  width, case, kana, readings and romaji. JSON lines add to the columns\n"
+     "  \"matched\" (the columns where a word occurs), \"rank\" (0 every word in\n"
+     "  the title, 1 in title or keywords, 2 elsewhere), \"score\" (how well it\n"
+     "  matches, larger first) and \"marked\".\n",
+     "kelvanis-db search 'toukyou ramen' --limit 10"},
+    {"render", Render, "render [--key KEY] [--com COM]",
+     "  Writes the start page page/home.html as the program does.\n",
+     "kelvanis-db render --key 東京"},
+    {"export", Export, "export [--format jsonl|csv] [--excel] [-o FILE]",
+     "  Writes every entry, in id order, as JSON lines or CSV: to standard\n"
+     "  output (JSON lines unless --format says csv), or with -o to FILE, whole\n"
+     "  or not at all, in the format its name says (.jsonl, .csv). --excel\n"
+     "  writes CSV for a spreadsheet: UTF-8 with a byte-order mark, and a cell\n"
+     "  that starts with =, +, - or @ gets a leading apostrophe, so that it is\n"
+     "  never run as a formula; import takes that apostrophe off again.\n",
+     "kelvanis-db export --excel -o entries.csv"},
+    {"import", Import, "import [--format jsonl|csv|html] [--encoding utf-8|cp932] [--update] FILE",
+     "  Adds the entries of FILE (- for standard input) in one transaction,\n"
+     "  all or none; the format is the one its name says (.jsonl, .csv,\n"
+     "  .html/.htm) unless --format is given. Every row is checked before any\n"
+     "  is written: ids run from 1 to 2147483646 and none may be present\n"
+     "  already (--update replaces those that are) or twice; dates are read\n"
+     "  with any separators (2024/1/7 14:05) and stored as yyyy/mm/dd\n"
+     "  hh:nn:ss. A value over 1024 bytes is stored cut, and each cut is named.\n"
+     "  CSV: UTF-8 (with or without a byte-order mark) or code page 932 as\n"
+     "  Excel saves it, told apart by the bytes unless --encoding is given;\n"
+     "  headers in English (id,title,des,keywd,edate,rout) or Japanese\n"
+     "  (番号,タイトル,説明,キーワード,日付,ルート), in any order; a row without\n"
+     "  an id gets a new one. HTML: a browser's bookmark file; each link is a\n"
+     "  new entry (title, URL as route, folders and tags as keywords, note as\n"
+     "  description, its date), one that is present already (same title and\n"
+     "  route) is left out, and javascript:, data: and place: links are left\n"
+     "  out with a line each.\n",
+     "kelvanis-db import --update entries.csv"},
 };
 
 const Command* FindCommand(const std::string& name) {
@@ -315,25 +648,61 @@ const Command* FindCommand(const std::string& name) {
   return nullptr;
 }
 
+void PrintHelp() {
+  std::string text = "usage: kelvanis-db [--dir DIR] COMMAND [ARGUMENTS]\n\ncommands:\n";
+  for (const Command& command : kCommands) {
+    text += "  kelvanis-db " + std::string(command.usage) + "\n";
+  }
+  text +=
+      "\nkelvanis-db COMMAND --help explains a command with an example;\n"
+      "kelvanis-db --version prints the version.\n\n"
+      "DIR holds kelvanis.ini, kelvanis.db and page/. Without --dir it is the\n"
+      "program's data folder, readied as the program's first start does:\n";
+  Print(text + DataFolderHelp());
+}
+
+void PrintCommandHelp(const Command& command) {
+  Print("usage: kelvanis-db [--dir DIR] " + std::string(command.usage) + "\n\n" + command.help +
+        "\nexample:\n  " + command.example + "\n");
+}
+
 int Run(int argc, char** argv) {
   try {
-    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
-      std::fputs(kUsage, stdout);
-      std::fputs(DataFolderHelp().c_str(), stdout);
+    Arguments args = ParseArguments(argc, argv);
+    if (args.command == "help" && args.positional.size() <= 1) {
+      if (args.positional.empty()) {
+        PrintHelp();
+        return 0;
+      }
+      args.command = args.positional[0];
+      args.flags.insert("--help");
+    }
+    if (args.Has("--version")) {
+      Print("kelvanis-db " KELVANIS_VERSION "\n");
       return 0;
     }
-    Arguments args = ParseArguments(argc, argv);
+    if (args.command.empty()) {
+      if (args.Has("--help")) {
+        PrintHelp();
+        return 0;
+      }
+      Fail("", std::string("no command given") + kSeeHelp);
+    }
     const Command* command = FindCommand(args.command);
     if (command == nullptr) Fail("", "unknown command \"" + args.command + "\"" + kSeeHelp);
+    if (args.Has("--help")) {
+      PrintCommandHelp(*command);
+      return 0;
+    }
     if (args.dir.empty()) args.dir = ReadyDataFolder();
     command->run(args);
   } catch (const ToolError& error) {
-    std::fprintf(stderr, "kelvanis-db: %s\n", error.message.c_str());
+    Say(error.message);
     return 1;
   } catch (const std::exception& error) {
     // What the libraries raise (out of memory, a failed conversion) ends
     // the command the same way.
-    std::fprintf(stderr, "kelvanis-db: %s\n", error.what());
+    Say(error.what());
     return 1;
   } catch (...) {
     std::fputs("kelvanis-db: unexpected error\n", stderr);

@@ -434,5 +434,29 @@ TEST_F(WebKitBrowserTest, FrameAndNewWindowNavigationsRaiseTheEvent) {
   EXPECT_EQ(events_[0].url, "kelvanis://t/target.html");
 }
 
+// A request body is read whole or not at all: a stream that fails after
+// some bytes gives no body, never the shorter one.
+TEST(ReadRequestBodyTest, AFailedReadGivesNoBody) {
+  EXPECT_EQ(ReadRequestBody(nullptr), std::optional<std::string>(""));
+  const std::string whole(20000, 'a');
+  auto stream_of = [](const std::string& bytes) {
+    GBytes* data = g_bytes_new(bytes.data(), bytes.size());
+    GInputStream* memory = g_memory_input_stream_new_from_bytes(data);
+    g_bytes_unref(data);
+    // A converter that fails on the first byte that is not UTF-8.
+    GCharsetConverter* converter = g_charset_converter_new("UTF-8", "UTF-8", nullptr);
+    GInputStream* stream = g_converter_input_stream_new(memory, G_CONVERTER(converter));
+    g_object_unref(converter);
+    g_object_unref(memory);
+    return stream;
+  };
+  GInputStream* good = stream_of(whole);
+  EXPECT_EQ(ReadRequestBody(good), std::optional<std::string>(whole));
+  g_object_unref(good);
+  GInputStream* broken = stream_of(whole + "\xFF\xFE" + whole);
+  EXPECT_EQ(ReadRequestBody(broken), std::nullopt);
+  g_object_unref(broken);
+}
+
 }  // namespace
 }  // namespace kelvanis

@@ -57,6 +57,8 @@ dpkg-deb -x "$deb" "$root"
 desktop-file-validate "$root"/usr/share/applications/*.desktop || fail "desktop-file-validate failed"
 appstreamcli validate --no-net "$root"/usr/share/metainfo/*.metainfo.xml >/dev/null ||
   fail "appstreamcli validate failed"
+[[ -f $root/usr/share/bash-completion/completions/kelvanis-db ]] ||
+  fail "the package holds no bash completion for kelvanis-db"
 touch "$tmp/unpacked"
 
 home=$tmp/home

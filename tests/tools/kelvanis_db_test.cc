@@ -23,98 +23,16 @@
 #include "site/site.h"
 #include "tests/store/test_folder.h"
 #include "tests/support/installed_tree.h"
+#include "tests/tools/tool_test.h"
 
 namespace kelvanis {
 namespace {
 
+using testing::FormEncode;
+using testing::Hex;
 using testing::ReadFile;
 using testing::TestFolder;
 using testing::WriteFile;
-
-struct Result {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
-
-class ToolTest : public ::testing::Test {
- protected:
-  void SetUp() override { std::filesystem::create_directory(folder_.path() + "page"); }
-
-  // Runs kelvanis-db --dir FOLDER args...
-  Result Run(std::vector<std::string> args) {
-    args.insert(args.begin(), {KELVANIS_DB, "--dir", folder_.path()});
-    return RunRaw(args);
-  }
-
-  Result RunRaw(const std::vector<std::string>& args) { return Finish(Start(args)); }
-
-  // A started kelvanis-db; Finish waits for it and reads what it wrote.
-  struct Started {
-    pid_t pid = -1;
-    std::string out_path, err_path;
-  };
-
-  // Starts kelvanis-db with `args` (after --dir FOLDER when `with_dir`),
-  // as the user `as_user` when given.
-  Started Start(std::vector<std::string> args, bool with_dir = false,
-                std::optional<uid_t> as_user = std::nullopt) {
-    if (with_dir) args.insert(args.begin(), {KELVANIS_DB, "--dir", folder_.path()});
-    const std::string name = io_.path() + std::to_string(started_++);
-    Started started{-1, name + ".out", name + ".err"};
-    std::vector<char*> argv;
-    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
-    started.pid = fork();
-    EXPECT_GE(started.pid, 0);
-    if (started.pid == 0) {
-      const int flags = O_WRONLY | O_CREAT | O_TRUNC;
-      if (dup2(open("/dev/null", O_RDONLY), 0) < 0 ||
-          dup2(open(started.out_path.c_str(), flags, 0644), 1) < 0 ||
-          dup2(open(started.err_path.c_str(), flags, 0644), 2) < 0 ||
-          (as_user && (setgid(*as_user) != 0 || setuid(*as_user) != 0))) {
-        _exit(126);
-      }
-      execv(argv[0], argv.data());
-      _exit(127);
-    }
-    return started;
-  }
-
-  Result Finish(const Started& started) {
-    Result result;
-    int status = 0;
-    waitpid(started.pid, &status, 0);
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    result.out = ReadFile(started.out_path);
-    result.err = ReadFile(started.err_path);
-    return result;
-  }
-
-  // An error: non-zero exit, one line on standard error holding `text`.
-  void ExpectError(const Result& result, const std::string& text) {
-    EXPECT_NE(0, result.status);
-    EXPECT_EQ("", result.out);
-    EXPECT_EQ(1, std::count(result.err.begin(), result.err.end(), '\n')) << result.err;
-    EXPECT_NE(std::string::npos, result.err.find(text)) << result.err;
-  }
-
-  void Init() { ASSERT_EQ(0, Run({"init"}).status); }
-
-  // The names in the page folder that are temporary page files.
-  std::vector<std::string> TempPageFiles() {
-    std::vector<std::string> names;
-    for (const auto& item : std::filesystem::directory_iterator(folder_.path() + "page")) {
-      const std::string name = item.path().filename().string();
-      if (name.starts_with(std::string(".home.html") + kTempMark)) names.push_back(name);
-    }
-    return names;
-  }
-
-  TestFolder folder_;
-  TestFolder io_;
-  int started_ = 0;
-};
 
 TEST_F(ToolTest, InitCreatesTheTableAndNeverTouchesAnExistingFile) {
   Init();
@@ -173,13 +91,14 @@ TEST_F(ToolTest, ErrorsAreOneLineAndChangeNothing) {
   Init();
   Run({"add", "title=a"});
   const auto before = folder_.Exec("select * from mcnt");
-  ExpectError(Run({"edit", "id=1%20or%201%3D1&title=x"}), "is not a decimal integer");
-  ExpectError(Run({"delete", "id=x"}), "\"x\" is not a decimal integer");
+  ExpectError(Run({"edit", "id=1%20or%201%3D1&title=x"}), "\"1 or 1=1\" is not an entry id");
+  ExpectError(Run({"delete", "id=x"}), "\"x\" is not an entry id");
   ExpectError(Run({"delete", "id=5"}), "no entry with id 5");
   ExpectError(Run({"frobnicate"}), "unknown command");
   ExpectError(Run({"list", "--format", "csv"}), "does not apply");
   ExpectError(Run({"export", "--format", "xml"}), "unknown format");
-  ExpectError(Run({"add"}), "wrong number of arguments");
+  ExpectError(Run({"add"}), "add needs at least one of --title");
+  ExpectError(Run({"show"}), "wrong number of arguments");
   folder_.Exec("insert into mcnt (id) values (2147483647)");
   ExpectError(Run({"add", "title=b"}),
               "the entry was not stored: the next id (after 2147483647) does not fit in 32 bits");
@@ -237,12 +156,12 @@ TEST_F(ToolTest, SearchPrintsTheBestFirstWithTheFieldsThatMatched) {
   Result found = Run({"search", "toukyou"});
   EXPECT_EQ(0, found.status) << found.err;
   const std::string date = folder_.Exec("select edate from mcnt where id=2")[0];
-  EXPECT_EQ(0u, found.out.find(
-                    "{\"id\":2,\"title\":\"東京駅\",\"desc\":\"\",\"keywd\":\"\",\"edate\":\"" +
-                    date + "\",\"rout\":\"\",\"matched\":[\"title\"],\"rank\":0,"))
+  EXPECT_EQ(
+      0u, found.out.find("{\"id\":2,\"title\":\"東京駅\",\"des\":\"\",\"keywd\":\"\",\"edate\":\"" +
+                         date + "\",\"rout\":\"\",\"matched\":[\"title\"],\"rank\":0,"))
       << found.out;
   EXPECT_NE(std::string::npos, found.out.find("\n{\"id\":1,")) << found.out;
-  EXPECT_NE(std::string::npos, found.out.find("\"matched\":[\"desc\"],\"rank\":2")) << found.out;
+  EXPECT_NE(std::string::npos, found.out.find("\"matched\":[\"des\"],\"rank\":2")) << found.out;
   EXPECT_EQ(2, std::count(found.out.begin(), found.out.end(), '\n'));
 
   Result first = Run({"search", "トウキョウ", "--limit", "1"});
@@ -310,32 +229,6 @@ TEST_F(ToolTest, ExportImportRoundTrip) {
                 .out.find("id,title,des,keywd,edate,rout\r\n1,\"あ\"\",x\",\"line\r\nnext\",k,"));
   EXPECT_EQ(
       0, Run({"export"}).out.find("{\"id\":1,\"title\":\"あ\\\",x\",\"des\":\"line\\r\\nnext\","));
-}
-
-std::string Hex(const std::string& bytes) {
-  static const char kDigits[] = "0123456789abcdef";
-  std::string out;
-  for (unsigned char c : bytes) {
-    out += kDigits[c >> 4];
-    out += kDigits[c & 15];
-  }
-  return out;
-}
-
-// Every byte but letters and digits as %XX, as a browser posts a form.
-std::string FormEncode(const std::string& text) {
-  static const char kDigits[] = "0123456789ABCDEF";
-  std::string out;
-  for (unsigned char c : text) {
-    if (std::isalnum(c)) {
-      out += static_cast<char>(c);
-    } else {
-      out += '%';
-      out += kDigits[c >> 4];
-      out += kDigits[c & 15];
-    }
-  }
-  return out;
 }
 
 // Texts through the whole path: posted as a browser posts them, stored,
@@ -431,16 +324,27 @@ TEST_F(ToolTest, ImportIsAllOrNothing) {
       {"id present", "jsonl", "{\"id\":5," + entry + "\n\n{\"id\":1," + entry + "\n",
        ":3: id 1 already present"},
       {"id twice", "jsonl", "{\"id\":5," + entry + "\n{\"id\":5," + entry + "\n",
-       ":2: id 5 already present"},
+       ":2: id 5 already on line 1"},
+      {"id 0", "jsonl", "{\"id\":0," + entry + "\n", ":1: id 0 is not a whole number from 1"},
+      {"id -5", "jsonl", "{\"id\":-5," + entry + "\n", ":1: id -5 is not"},
+      // The next new entry could not be numbered.
+      {"id 2^31-1", "csv", "id,title,des,keywd,edate,rout\r\n2147483647,a,,,,\r\n",
+       ":2: id \"2147483647\" is not a whole number from 1 to 2147483646"},
+      {"date with ;;", "csv", "id,title,des,keywd,edate,rout\r\n6,a,,,2024/01/01;;x,\r\n",
+       ":2: edate \"2024/01/01;;x\" is not a date"},
+      {"date in words", "jsonl",
+       "{\"id\":5,\"title\":\"\",\"des\":\"\",\"keywd\":\"\",\"edate\":\"yesterday\",\"rout\":\"\"}"
+       "\n",
+       ":1: edate \"yesterday\" is not a date"},
       {"bad json", "jsonl", "{\"id\":5," + entry + "\n{\"id\":6,\n", ":2: "},
       {"member missing", "jsonl", "{\"id\":5,\"title\":\"t\"}\n", ":1: member \"des\" missing"},
       {"id not integer", "jsonl", "{\"id\":\"5\"," + entry + "\n", ":1: id"},
       {"not UTF-8", "jsonl", "{\"id\":5,\"title\":\"\x82\xA0\"}\n", ":1: not valid UTF-8"},
-      {"csv header", "csv", "a,b\r\n", ":1: the header"},
+      {"csv header", "csv", "a,b\r\n", ":1: unknown column \"a\""},
       {"csv fields", "csv", "id,title,des,keywd,edate,rout\r\n6,a,b,c,d,e\r\n7,a\r\n",
        ":3: 2 fields"},
       {"csv id present", "csv",
-       "id,title,des,keywd,edate,rout\r\n6,\"a\r\nb\",,,,\r\n1,a,b,c,d,e\r\n",
+       "id,title,des,keywd,edate,rout\r\n6,\"a\r\nb\",,,,\r\n1,a,b,c,,e\r\n",
        ":4: id 1 already present"},
       {"csv quote", "csv", "id,title,des,keywd,edate,rout\r\n6,\"a,b,c,d,e\r\n",
        ":2: unterminated"},
@@ -451,10 +355,35 @@ TEST_F(ToolTest, ImportIsAllOrNothing) {
   for (const auto& c : cases) {
     const std::string file = io_.path() + "in";
     WriteFile(file, c.content);
+    SCOPED_TRACE(c.name);
     ExpectError(Run({"import", "--format", c.format, file}), file + c.error);
     EXPECT_EQ(before, folder_.Exec("select * from mcnt")) << c.name;
   }
-  ExpectError(Run({"import", io_.path() + "missing"}), io_.path() + "missing: cannot read");
+  ExpectError(Run({"import", io_.path() + "missing.jsonl"}),
+              io_.path() + "missing.jsonl: cannot read");
+}
+
+// Dates are read with any separators and stored in the one form; a value
+// over 1024 bytes is stored cut, and each cut is named on standard error.
+TEST_F(ToolTest, ImportStoresDatesInOneFormAndNamesEachCut) {
+  Init();
+  const std::string file = io_.path() + "in.csv";
+  WriteFile(file,
+            "id,title,des,keywd,edate,rout\r\n"
+            "1,a,,,2024/1/7 14:05,\r\n"
+            "2," +
+                std::string(1030, 'x') + ",,," + "2024-01-07T04:05:06," + std::string(1020, 'r') +
+                "😀😀" +
+                "\r\n"
+                "3,c,,,2024年1月7日 4時5分6秒,\r\n");
+  Result imported = Run({"import", "--format", "csv", file});
+  EXPECT_EQ(0, imported.status) << imported.err;
+  EXPECT_EQ("kelvanis-db: " + file + ":3: title cut to 1024 bytes: 6 characters dropped\n" +
+                "kelvanis-db: " + file + ":3: rout cut to 1024 bytes: 2 characters dropped\n",
+            imported.err);
+  EXPECT_EQ((std::vector<std::string>{"1|2024/01/07 14:05:00|2", "2|2024/01/07 04:05:06|2048",
+                                      "3|2024/01/07 04:05:06|2"}),
+            folder_.Exec("select id, edate, length(title) from mcnt order by id"));
 }
 
 // A lock that another program holds past the busy timeout is met by each
@@ -519,7 +448,7 @@ TEST_F(ToolTest, ReadOnlyDatabaseStillGivesTheReadingCommands) {
   Result rendered = run({"render"});
   EXPECT_EQ(0, rendered.status) << rendered.err;
   EXPECT_NE(std::string::npos, ReadFile(folder_.path() + "page/home.html").find("value=\"one\""));
-  ExpectError(run({"delete", "id=1"}), "the entry was not deleted: attempt to write a readonly");
+  ExpectError(run({"delete", "id=1"}), "nothing was deleted: attempt to write a readonly");
   ExpectError(run({"add", "title=two"}), "the entry was not stored: attempt to write a readonly");
   EXPECT_EQ(rows, folder_.Exec("select * from mcnt"));
 }

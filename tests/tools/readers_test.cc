@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "tools/bookmarks.h"
 #include "tools/csv.h"
+#include "tools/entry_check.h"
 #include "tools/json.h"
 
 namespace kelvanis {
@@ -158,6 +160,95 @@ TEST(CsvReaderTest, WrittenRecordsReadBack) {
   EXPECT_EQ(records[0], rows[0].fields);
   EXPECT_EQ(records[1], rows[1].fields);
   EXPECT_EQ(3, rows[1].line);
+}
+
+TEST(ImportCheckTest, DatesWithAnySeparatorsTakeTheStoredForm) {
+  const struct {
+    std::string text;
+    std::string date;  // "-" for refused
+  } cases[] = {
+      {"2024/01/07 14:05:09", "2024/01/07 14:05:09"},
+      {"2024/1/7 14:05", "2024/01/07 14:05:00"},
+      {" 2024-01-07T14:05:09 ", "2024/01/07 14:05:09"},
+      {"2024.1.7 4:5:6", "2024/01/07 04:05:06"},
+      {"2024年1月7日 14時05分09秒", "2024/01/07 14:05:09"},
+      {"2024/02/29 00:00", "2024/02/29 00:00:00"},
+      {"", ""},
+      {"2023/02/29 00:00", "-"},
+      {"2024/13/01 00:00", "-"},
+      {"2024/01/01 24:00", "-"},
+      {"2024/01/01", "-"},
+      {"24/01/01 00:00", "-"},
+      {"2024/01/01 00:00:00:00", "-"},
+      {"2024/001/01 00:00", "-"},
+      {"2024/01/01;;x", "-"},
+      {"2024/01/01 00:00;;", "-"},
+      {"2024/01/01\n00:00", "-"},
+      {"yesterday", "-"},
+      {"2024/01/01 00:00 ", "2024/01/01 00:00:00"},
+      {"2024/01/01 00:00:", "-"},
+  };
+  for (const auto& c : cases) {
+    std::string date = "unchanged";
+    const bool read = NormalizeDate(c.text, &date);
+    EXPECT_EQ(c.date != "-", read) << c.text;
+    if (read) {
+      EXPECT_EQ(c.date, date) << c.text;
+    }
+  }
+}
+
+TEST(ImportCheckTest, IdsFromOneToOneBelowTheLargest32BitNumber) {
+  long long id = 0;
+  EXPECT_TRUE(ParseImportedId("1", &id));
+  EXPECT_TRUE(ParseImportedId("2147483646", &id));
+  EXPECT_EQ(2147483646, id);
+  for (const char* bad : {"0", "-5", "2147483647", "99999999999", "", "+1", "1.0", " 1"}) {
+    EXPECT_FALSE(ParseImportedId(bad, &id)) << bad;
+  }
+}
+
+// What a spreadsheet would run gets an apostrophe; every value comes back.
+TEST(CsvCellTest, GuardedCellsComeBackExactly) {
+  const struct {
+    std::string value;
+    std::string excel;  // GuardCell(value, true)
+    std::string plain;  // GuardCell(value, false)
+  } cases[] = {
+      {"=HYPERLINK(\"x\")", "'=HYPERLINK(\"x\")", "=HYPERLINK(\"x\")"},
+      {"+81", "'+81", "+81"},
+      {"-5", "'-5", "-5"},
+      {"@sum", "'@sum", "@sum"},
+      {"\tx", "'\tx", "\tx"},
+      {"\rx", "'\rx", "\rx"},
+      {"'=x", "''=x", "''=x"},
+      {"''-x", "'''-x", "'''-x"},
+      {"'plain", "'plain", "'plain"},
+      {"a=b", "a=b", "a=b"},
+      {"", "", ""},
+      {"'", "'", "'"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.excel, GuardCell(c.value, true)) << c.value;
+    EXPECT_EQ(c.plain, GuardCell(c.value, false)) << c.value;
+    EXPECT_EQ(c.value, UnguardCell(c.excel)) << c.value;
+    EXPECT_EQ(c.value, UnguardCell(c.plain)) << c.value;
+  }
+}
+
+TEST(BookmarkReaderTest, EntitiesAreDecoded) {
+  const struct {
+    std::string text;
+    std::string decoded;
+  } cases[] = {
+      {"A &amp; B &lt;x&gt; &quot;q&quot; &apos;s&#39;", "A & B <x> \"q\" 's'"},
+      {"&#x1F35C;&#12354;&#X41;", "🍜あA"},
+      {"&nbsp;", "\xC2\xA0"},
+      {"&unknown; & &#xZZ; &#;", "&unknown; & &#xZZ; &#;"},
+      {"&#0; &#xD800; &#x110000;", "\xEF\xBF\xBD \xEF\xBF\xBD \xEF\xBF\xBD"},
+      {"&amp;amp;", "&amp;"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.decoded, DecodeEntities(c.text)) << c.text;
 }
 
 }  // namespace
