@@ -208,7 +208,7 @@ TEST(SiteTest, ViewerTrustsOnlyTheProgramsOwnHandOff) {
   const SchemeResponse missing = Get(dir.path(), "py/p/view.py?id=99", untrusted);
   EXPECT_EQ(stored.status, missing.status);
   EXPECT_EQ(stored.body, missing.body);
-  EXPECT_THAT(stored.body, Not(HasSubstr("one")));
+  EXPECT_THAT(stored.body, Not(HasSubstr("etitle")));
   const SchemeResponse listed =
       HandleSiteRequest(dir.path(), "POST", viewer, "bkey=&id=1", nullptr, untrusted);
   EXPECT_EQ(listed.body, missing.body);
