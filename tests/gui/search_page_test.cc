@@ -187,7 +187,7 @@ TEST_F(SearchPageTest, ChangesByKelvanisDbAreFoundAtTheNextKeystroke) {
 
   // Another process adds 東京駅 and deletes 東京タワー while the page is open.
   ASSERT_EQ("4", Tool({"add", "title=%E6%9D%B1%E4%BA%AC%E9%A7%85&desc=&keywd=&rout="}));
-  ASSERT_EQ("", Tool({"delete", "id=3"}));
+  ASSERT_EQ("3\t東京タワー", Tool({"delete", "id=3"}));
   ASSERT_TRUE(gui_test::Xdotool({"type", "--delay", "80", "u"}));
   EXPECT_EQ((std::vector<std::string>{"東京駅", "旅のメモ"}), ResultsFor("tokyou"));
 
@@ -242,7 +242,7 @@ TEST_F(SearchPageTest, SameQueryAgainAfterADeletionIsAnsweredAfresh) {
   EXPECT_EQ((std::vector<std::string>{"東京タワー", "旅のメモ"}), ResultsFor("tokyo"));
   EXPECT_EQ("", StatusText());
 
-  ASSERT_EQ("", Tool({"delete", "id=3"}));
+  ASSERT_EQ("3\t東京タワー", Tool({"delete", "id=3"}));
   ASSERT_TRUE(gui_test::Xdotool({"key", "--delay", "80", "ctrl+a", "BackSpace"}));
   ASSERT_TRUE(RunUntil([&] { return Run("document.title") == "検索"; }));
   ASSERT_TRUE(gui_test::Xdotool({"type", "--delay", "80", "tokyo"}));
