@@ -321,7 +321,7 @@ void GtkMainWindow::ShowStatus(const std::string& text) {
   g_autofree char* line = g_utf8_make_valid(text.c_str(), static_cast<gssize>(text.size()));
   const guint context = gtk_statusbar_get_context_id(status_bar_, "status");
   gtk_statusbar_remove_all(status_bar_, context);
-  gtk_statusbar_push(status_bar_, context, line);
+  if (*line != '\0') gtk_statusbar_push(status_bar_, context, line);  // "" clears the bar
 }
 
 bool GtkMainWindow::StartProgram(const std::vector<std::string>& argv,
