@@ -79,15 +79,9 @@ bool IsWebUrl(const std::string& url) {
   return has_scheme("http://") || has_scheme("https://");
 }
 
-// What to do when home_url names no web site.
-std::string NoWebSiteText(const std::string& app_dir, const std::string& site_url) {
-  const std::string value = site_url.empty() ? "（空）" : ValidUtf8(SjisToUtf8(site_url));
-  return "公式ホームページのアドレスが設定されていません（home_url=" + value + "）。\n\n" +
-         ValidUtf8(app_dir) +
-         "kelvanis.ini の [common] に、http:// または https:// で始まる公式サイトのアドレスを\n"
-         "home_url=https://example.jp/kelvanis/\n"
-         "のように書いてください。次にプログラムを起動したときから使われます。";
-}
+// The local service's page about the program: what it is, where its data
+// and settings live, and what home_url means.
+constexpr char kInfoPageUrl[] = KELVANIS_SITE_URL "about.html";
 
 std::string OpenerFailedText(const std::string& program, const std::string& what) {
   return "公式ホームページを開けませんでした：" + ValidUtf8(program) + " " + what +
@@ -172,7 +166,9 @@ void TForm1::N1Click() {
   HandleEvent(host_, [&] {
     const std::string page_path = FAppDir + "page/jump.html";
     if (!IsWebUrl(FSiteUrl)) {
-      host_.ShowException(NoWebSiteText(FAppDir, FSiteUrl));
+      // An outside browser cannot open the local service: the window shows
+      // the program's own page about the site's address instead.
+      CppWebBrowser1.Navigate(kInfoPageUrl);
       return;
     }
     WriteJumpPage(page_path, FSiteUrl);  // FileCreateError: reported, nothing started
@@ -193,6 +189,11 @@ void TForm1::N1Click() {
         "HTML ファイルを開くプログラム (xdg-open, x-www-browser, sensible-browser) "
         "が見つかりません");
   });
+}
+
+void TForm1::ShowNewEntryPage() {
+  HandleEvent(host_,
+              [&] { CppWebBrowser1.Navigate(SjisToUtf8(FSiteUrl) + "py/p/new.py?cmd=new"); });
 }
 
 void TForm1::ShowSearchPage() {

@@ -72,7 +72,7 @@
     var item = document.createElement("li");
     item.className = "hit";
     item.dataset.id = String(hit.id);
-    item.appendChild(line("htitle", hit.title ? hit.marked.title : ["(無題)"]));
+    item.appendChild(line("htitle", hit.title ? hit.marked.title : ["（無題）"]));
     if (hit.desc) item.appendChild(line("hdesc", hit.marked.desc));
     var foot = document.createElement("div");
     foot.className = "hfoot";
@@ -129,7 +129,10 @@
     return Date.now().toString(36) + "." + (++sent).toString(36);
   }
 
-  function search() {
+  // `retry` counts the questions asked again while the index is prepared.
+  // Every question goes to an address of its own (a fresh nonce), so no
+  // answer kept by the browser stands in for it.
+  function search(retry) {
     var query = box.value;
     // The same text again: an input method may end one composition twice,
     // and an input event may follow its end.
@@ -153,7 +156,7 @@
         setTimeout(function () {
           if (number !== asked) return;
           askedFor = null;
-          search();
+          search((retry || 0) + 1);
         }, kPendingRetryMs);
         return;
       }

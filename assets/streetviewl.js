@@ -41,7 +41,7 @@ var kAllKey = "ALL";
 // What an entry without a title shows instead.
 var kUntitled = "（無題）";
 // The question before leaving a form with changes.
-var kLeaveQuestion = "変更した内容は保存されていません。このページを離れますか？";
+var kLeaveQuestion = "入力した内容はまだ保存されていません。保存せずにこのページを離れますか？";
 // The program's own search page, served by the local service whatever
 // home_url names (app/form1.cc opens the same page for Ctrl+K).
 var kSearchPage = "kelvanis://site/py/p/search.py";
@@ -147,6 +147,17 @@ function keep_scroll(key) {
   } catch (e) {
     // Without storage the list just opens at its top.
   }
+}
+
+// Names the search box for assistive technology after the label in front of
+// it (the page's <b>キーワード：</b>), which the page's markup does not tie to
+// the box; the placeholder is only a hint.
+function label_search_box(box) {
+  if (box.labels && box.labels.length > 0) return;
+  var label = box.previousElementSibling;
+  if (!label || label.tagName !== "B") return;
+  if (!label.id) label.id = "keylabel";
+  box.setAttribute("aria-labelledby", label.id);
 }
 
 // A link to the program's search page, after the search box's row.
@@ -317,7 +328,10 @@ function scroll_to_entry(n, offset, frames) {
 function load_list() {
   group_list();
   var box = search_box();
-  if (box) add_search_link(box);
+  if (box) {
+    label_search_box(box);
+    add_search_link(box);
+  }
   var key = box ? box.value : "";
   var all = key === "" || key === kAllKey;
   if (box) {

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <iterator>
 #include <stdexcept>
 #include <string_view>
@@ -23,16 +24,6 @@ const icu::Normalizer2& NfkcCasefold() {
   return *normalizer;
 }
 
-// Katakana (ァ-ヶ, ヽ, ヾ) to the hiragana of the same sound.
-void KatakanaToHiragana(icu::UnicodeString& text) {
-  for (int32_t i = 0; i < text.length(); ++i) {
-    char16_t c = text.charAt(i);
-    if ((c >= u'\u30A1' && c <= u'\u30F6') || c == u'\u30FD' || c == u'\u30FE') {
-      text.setCharAt(i, static_cast<char16_t>(c - 0x60));
-    }
-  }
-}
-
 // Variant forms of kanji and their usual forms, by variant. These are the
 // kanji of code page 932's IBM extension (the rows a Japanese PC adds to JIS
 // X 0208, where names keep their own forms) that Unicode's Unihan database
@@ -48,23 +39,55 @@ constexpr std::pair<char32_t, char32_t> kVariants[] = {
 };
 static_assert(std::is_sorted(std::begin(kVariants), std::end(kVariants)));
 
+// One bit for each variant's code point modulo 64: most kanji are passed
+// over by one test.
+constexpr uint64_t kVariantBits = [] {
+  uint64_t bits = 0;
+  for (const auto& variant : kVariants) bits |= uint64_t{1} << (variant.first & 63);
+  return bits;
+}();
+
 // The usual form of kanji `c`, or `c` itself.
 char32_t UsualForm(char32_t c) {
-  if (c < kVariants[0].first) return c;
+  if (c < kVariants[0].first || ((kVariantBits >> (c & 63)) & 1) == 0) return c;
   auto it = std::lower_bound(std::begin(kVariants), std::end(kVariants), std::make_pair(c, U'\0'));
   return it != std::end(kVariants) && it->first == c ? it->second : c;
 }
 
-void UnifyVariants(icu::UnicodeString& text) {
-  for (int32_t i = 0; i < text.length();) {
+// Katakana (ァ-ヶ, ヽ, ヾ) to the hiragana of the same sound, and variant
+// kanji to their usual forms, in one pass over the text.
+void HiraganaAndUsualKanji(icu::UnicodeString& text) {
+  const int32_t length = text.length();
+  char16_t* units = text.getBuffer(length);
+  if (units == nullptr) return;
+  int32_t i = 0;
+  int32_t variant = -1;
+  for (; i < length; ++i) {
+    const char16_t unit = units[i];
+    if (unit < u'\u30A1') continue;
+    if (unit <= u'\u30F6' || unit == u'\u30FD' || unit == u'\u30FE') {
+      units[i] = static_cast<char16_t>(unit - 0x60);
+      continue;
+    }
+    if (variant >= 0 || unit < kVariants[0].first) continue;
+    UChar32 c = unit;
+    if (U16_IS_LEAD(unit) && i + 1 < length && U16_IS_TRAIL(units[i + 1])) {
+      c = U16_GET_SUPPLEMENTARY(unit, units[i + 1]);
+    }
+    if (UsualForm(static_cast<char32_t>(c)) != static_cast<char32_t>(c)) variant = i;
+  }
+  text.releaseBuffer(length);
+  if (variant < 0) return;
+  i = variant;
+  while (i < text.length()) {
     const UChar32 c = text.char32At(i);
-    const int32_t length = U16_LENGTH(c);
+    const int32_t size = U16_LENGTH(c);
     const char32_t usual = UsualForm(static_cast<char32_t>(c));
     if (usual != static_cast<char32_t>(c)) {
-      text.replace(i, length, static_cast<UChar32>(usual));
+      text.replace(i, size, static_cast<UChar32>(usual));
       i += U16_LENGTH(static_cast<UChar32>(usual));
     } else {
-      i += length;
+      i += size;
     }
   }
 }
@@ -73,8 +96,7 @@ std::string FoldUnits(const icu::UnicodeString& source) {
   UErrorCode status = U_ZERO_ERROR;
   icu::UnicodeString folded = NfkcCasefold().normalize(source, status);
   if (U_FAILURE(status)) throw std::runtime_error("ICU normalization failed");
-  KatakanaToHiragana(folded);
-  UnifyVariants(folded);
+  HiraganaAndUsualKanji(folded);
   std::string out;
   folded.toUTF8String(out);
   return out;
@@ -191,8 +213,7 @@ MappedText FoldMapped(std::string_view text) {
       icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
   UErrorCode status = U_ZERO_ERROR;
   if (normalizer.isNormalized(units, status) && U_SUCCESS(status)) {
-    KatakanaToHiragana(units);
-    UnifyVariants(units);
+    HiraganaAndUsualKanji(units);
     std::string folded;
     units.toUTF8String(folded);
     if (folded.size() == text.size()) return MappedText::InPlace(std::move(folded));

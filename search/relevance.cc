@@ -17,6 +17,7 @@ constexpr int kAsTyped = 200;
 constexpr int kAsFolded = 100;
 constexpr int kEarliest = 99;  // at the first character, one less for each after
 constexpr int kEachMoreWordInOneField = 500;
+static_assert(kWholeWord + kAsTyped + kEarliest == kMostPerWord);
 constexpr int kOccurrencesLooked = 4;
 
 enum class Kind { kEdge, kLatin, kHiragana, kKatakana, kKanji, kOther };
@@ -97,8 +98,8 @@ Edges EdgesOf(std::string_view text, std::string_view shown, bool same_character
           Boundary(At(text, at + length), Before(text, at + length))};
 }
 
-}  // namespace
-
+// The figure of `word` in `field` (by SearchField order), 0 when it does not
+// occur there.
 int WordInField(const FieldTexts& field, int field_index, const QueryWord& word) {
   const int weight = kFieldWeight[field_index];
   int best = 0;
@@ -138,6 +139,41 @@ int WordInField(const FieldTexts& field, int field_index, const QueryWord& word)
   return best;
 }
 
-int WordsInOneField(int most) { return most > 1 ? kEachMoreWordInOneField * (most - 1) : 0; }
+// The fields by weight: title, keywords, description, route.
+constexpr int kByWeight[] = {0, 2, 1, 3};
+
+// The best field in `bits`, -1 for none.
+int BestField(unsigned bits) {
+  for (int field : kByWeight) {
+    if (bits & (1u << field)) return field;
+  }
+  return -1;
+}
+
+}  // namespace
+
+int RelevanceFloor(std::span<const unsigned> word_fields) {
+  int floor = 0;
+  std::array<int, 4> words_in_field{};
+  for (unsigned bits : word_fields) {
+    const int best = BestField(bits);
+    if (best >= 0) floor += kFieldWeight[best];
+    for (int field = 0; field < 4; ++field) words_in_field[field] += (bits >> field) & 1;
+  }
+  const int most = *std::max_element(words_in_field.begin(), words_in_field.end());
+  return floor + (most > 1 ? kEachMoreWordInOneField * (most - 1) : 0);
+}
+
+int Relevance(const std::array<FieldTexts, 4>& fields, const std::vector<QueryWord>& words,
+              std::span<const unsigned> word_fields) {
+  int figure = RelevanceFloor(word_fields);
+  for (size_t word = 0; word < words.size() && word < word_fields.size(); ++word) {
+    const int best = BestField(word_fields[word]);
+    if (best >= 0) {
+      figure += std::max(0, WordInField(fields[best], best, words[word]) - kFieldWeight[best]);
+    }
+  }
+  return figure;
+}
 
 }  // namespace kelvanis

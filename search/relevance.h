@@ -11,6 +11,7 @@
 #pragma once
 
 #include <array>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -28,41 +29,17 @@ struct FieldTexts {
 };
 
 // The figure of an entry whose `fields` hold every word of `words`.
-// `word_fields(i)` gives the fields where word i occurs, a bit (1 << field)
-// each; the title and keywords must be exact, the description and route may
-// be left out where the word occurs in the title or keywords. Each word is
-// only measured in the best field it occurs in.
-template <typename WordFields>
+// `word_fields[i]` has a bit (1 << field) for each field where word i
+// occurs; the title and keywords must be exact, the description and route
+// may be left out where the word occurs in the title or keywords. Each word
+// is measured in the best field it occurs in.
 int Relevance(const std::array<FieldTexts, 4>& fields, const std::vector<QueryWord>& words,
-              WordFields word_fields);
+              std::span<const unsigned> word_fields);
 
-// The figure of `word` in `field` (by SearchField order), 0 when it does not
-// occur there.
-int WordInField(const FieldTexts& field, int field_index, const QueryWord& word);
-
-// The bonus for `most` words in one field.
-int WordsInOneField(int most);
-
-template <typename WordFields>
-int Relevance(const std::array<FieldTexts, 4>& fields, const std::vector<QueryWord>& words,
-              WordFields word_fields) {
-  // The fields by weight: title, keywords, description, route.
-  constexpr int kBest[] = {0, 2, 1, 3};
-  int total = 0;
-  std::array<int, 4> words_in_field{};
-  for (size_t word = 0; word < words.size(); ++word) {
-    const unsigned bits = word_fields(word);
-    bool measured = false;
-    for (int field : kBest) {
-      if ((bits & (1u << field)) == 0) continue;
-      ++words_in_field[field];
-      if (!measured) total += WordInField(fields[field], field, words[word]);
-      measured = true;
-    }
-  }
-  int most = 0;
-  for (int count : words_in_field) most = count > most ? count : most;
-  return total + WordsInOneField(most);
-}
+// What the fields alone decide of that figure: the weight of each word's
+// best field and the bonus for words in one field. The figure is at least
+// this, and at most kMostPerWord more for each word.
+int RelevanceFloor(std::span<const unsigned> word_fields);
+inline constexpr int kMostPerWord = 899;
 
 }  // namespace kelvanis

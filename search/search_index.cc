@@ -18,8 +18,8 @@
 #include "search/display_text.h"
 #include "search/fold.h"
 #include "search/reading.h"
-#include "search/relevance.h"
 #include "search/reading_cache.h"
+#include "search/relevance.h"
 #include "search/romaji.h"
 #include "store/connection.h"
 #include "store/schema.h"
@@ -36,7 +36,7 @@ std::string SelectEntries() { return std::string("select ") + kEntryColumns + " 
 // The version of what Store derives from a stored text (DisplayText, Fold,
 // Reader::Read, Loose and how they are joined). Raise it with any change to
 // them, so that no cache file serves a form the code no longer derives.
-constexpr int kDerivedTextVersion = 1;
+constexpr int kDerivedTextVersion = 2;
 
 // Rows a build reads at a time; the database is not held between groups,
 // so the program's own saves wait for at most one group.
@@ -543,14 +543,39 @@ SearchResult SearchIndex::Rank(const std::vector<QueryWord>& words, size_t limit
   auto rank = [](const Match& match) {
     return match.all_in_title ? 0 : match.all_in_title_or_keywd ? 1 : 2;
   };
-  for (Match& match : matches) {
+  // Each match's figure (search/relevance.h), measured in full only where
+  // the fields alone leave it a chance among the first `limit`.
+  std::vector<unsigned> word_fields(words.size());
+  auto fields_of = [&](const Match& match) {
     const Entry& entry = entries_[match.slot];
-    match.score = Relevance(entry.Fields(), words, [&](size_t word) {
-      if (word < 16) return static_cast<unsigned>(match.word_fields >> (4 * word)) & 0xFu;
-      unsigned fields = 0;
-      for (const QueryForm& form : words[word].forms) fields |= entry.FieldsWith(form, false);
-      return fields;
-    });
+    for (size_t word = 0; word < words.size(); ++word) {
+      if (word < 16) {
+        word_fields[word] = static_cast<unsigned>(match.word_fields >> (4 * word)) & 0xFu;
+      } else {
+        word_fields[word] = 0;
+        for (const QueryForm& form : words[word].forms) {
+          word_fields[word] |= entry.FieldsWith(form, false);
+        }
+      }
+    }
+  };
+  for (Match& match : matches) {
+    fields_of(match);
+    match.score = RelevanceFloor(word_fields);
+  }
+  int cutoff = INT_MIN;
+  if (matches.size() > limit && limit > 0) {
+    std::vector<int> floors;
+    floors.reserve(matches.size());
+    for (const Match& match : matches) floors.push_back(match.score);
+    std::nth_element(floors.begin(), floors.begin() + static_cast<ptrdiff_t>(limit - 1),
+                     floors.end(), std::greater<>());
+    cutoff = floors[limit - 1] - kMostPerWord * static_cast<int>(words.size());
+  }
+  for (Match& match : matches) {
+    if (match.score < cutoff) continue;  // below `limit` others whatever it adds
+    fields_of(match);
+    match.score = Relevance(entries_[match.slot].Fields(), words, word_fields);
   }
   auto better = [&](const Match& a, const Match& b) {
     const Entry& x = entries_[a.slot];

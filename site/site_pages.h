@@ -77,6 +77,13 @@ std::string WindowOnlyPage();
 // A page that says `message` under `heading` and links to the list.
 std::string MessagePage(std::string_view heading, std::string_view message);
 
+// The page about the program that 公式ホームページ shows while home_url is
+// no web address: what the program is, where its data folder `app_dir`
+// (ending in "/") keeps the entries and the settings, what home_url means
+// (its value now: `home_url`) and how to set it. It only tells; no page
+// writes the settings.
+std::string InfoPage(std::string_view app_dir, std::string_view home_url);
+
 // MessagePage("not found", message).
 std::string NotFoundPage(std::string_view message);
 

@@ -1,10 +1,7 @@
 #include "tools/entry_io.h"
 
-#include <sqlite3.h>
-
 #include <algorithm>
 #include <cerrno>
-#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -278,7 +275,7 @@ std::optional<EntryFormat> FormatFromName(const std::string& file) {
   for (char& c : extension) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   }
-  if (extension == "jsonl" || extension == "json") return EntryFormat::kJsonLines;
+  if (extension == "jsonl") return EntryFormat::kJsonLines;
   if (extension == "csv") return EntryFormat::kCsv;
   if (extension == "html" || extension == "htm") return EntryFormat::kBookmarks;
   return std::nullopt;

@@ -13,7 +13,7 @@ namespace kelvanis {
 
 enum class EntryFormat { kJsonLines, kCsv, kBookmarks };
 
-// The format a file name says: .jsonl or .json, .csv, .html or .htm (a
+// The format a file name says: .jsonl, .csv, .html or .htm (a
 // bookmark file), case aside; none for any other name.
 std::optional<EntryFormat> FormatFromName(const std::string& file);
 

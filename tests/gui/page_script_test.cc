@@ -290,7 +290,7 @@ TEST_F(PageScriptTest, LeavingAChangedFormAsksOnceAndAnUnchangedOneLeavesAtOnce)
   ASSERT_TRUE(RunUntil([&] { return !dialogs_.empty(); }));
   gui_test::SaveScreen("page-leave-question.png");
   ASSERT_TRUE(gui_test::ClickWidget(
-      gui_test::DialogButton(gui_test::ShownMessageDialog(), "このページに留まる(_S)")));
+      gui_test::DialogButton(gui_test::ShownMessageDialog(), "編集を続ける(_K)")));
   manual_ = false;
   gui_test::RunFor(500);
   ASSERT_EQ(dialogs_.size(), 1u);

@@ -173,6 +173,17 @@ TEST_F(ToolTest, OneVocabularyReadableOnATerminal) {
                 "\nkeywords:    駅 東京\nroute:       \ndescription:\n  first line\n  second\n",
             RunOnTerminal({"show", "1"}).out);
   ExpectError(Run({"show", "5"}), "no entry with id 5");
+
+  // Readers take "desc", as forms and older output name it, for "des".
+  const std::string line =
+      "{\"id\":9,\"title\":\"t\",\"desc\":\"d\",\"keywd\":\"\",\"edate\":\"\",\"rout\":\"\"}\n";
+  WriteFile(io_.path() + "desc.jsonl", line);
+  EXPECT_EQ(0, Run({"import", io_.path() + "desc.jsonl"}).status);
+  EXPECT_EQ((std::vector<std::string>{"74|64"}),
+            folder_.Exec("select title, des from mcnt where id=9"));
+  WriteFile(io_.path() + "both.jsonl", line.substr(0, line.size() - 2) + ",\"des\":\"e\"}\n");
+  ExpectError(Run({"import", io_.path() + "both.jsonl"}),
+              "both.jsonl:1: both \"des\" and \"desc\"");
 }
 
 TEST_F(ToolTest, HelpForEachCommandAndTheVersion) {
