@@ -28,7 +28,8 @@ std::string Head() {
          // Shown in a frame of a page of another origin, the page shows
          // nothing (the response headers say the same to browsers that
          // heed them for this scheme).
-         "<script>try { if (window.top !== window && window.top.location.origin !== "
+         "<script id=\"frame-check\">try { if (window.top !== window && window.top.location.origin "
+         "!== "
          "location.origin) throw 0; } catch (e) { document.documentElement.style.display = "
          "\"none\"; }</script>\n"
          "<link rel=\"stylesheet\" type=\"text/css\" href=\"/sviewl.css\">\n"
