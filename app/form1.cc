@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <ctime>
 #include <exception>
@@ -13,6 +14,7 @@
 
 #include "app/file_url.h"
 #include "app/launcher.h"
+#include "codec/form.h"
 #include "codec/hex.h"
 #include "codec/sjis.h"
 #include "codec/utf8_check.h"
@@ -183,6 +185,19 @@ void TForm1::ShowSearchPage() {
               [&] { CppWebBrowser1.Navigate(std::string(KELVANIS_SITE_URL) + "py/p/search.py"); });
 }
 
+void TForm1::PageShown(const std::string& url) {
+  HandleEvent(host_, [&] {
+    const bool fresh = std::exchange(status_since_page_, false);
+    if (fresh || status_text_.empty()) return;
+    auto without_query = [](std::string_view text) {
+      return DecodeFormText(text.substr(0, std::min(text.find('?'), text.find('#'))));
+    };
+    if (without_query(url) == without_query(SjisToUtf8(FHomePageUrl))) return;
+    status_text_.clear();
+    host_.ShowStatus("");
+  });
+}
+
 void TForm1::CppWebBrowser1BeforeNavigate2(const std::string& URL,
                                            const std::optional<std::string>& PostData,
                                            const NavigationSource& Source, bool& Cancel) {
@@ -253,6 +268,7 @@ void TForm1::ShowStatus(const std::string& text) {
   const bool repeated = line == status_text_ && now - status_at_ < kStatusRepeatQuiet;
   status_text_ = line;
   status_at_ = now;
+  status_since_page_ = true;
   if (!repeated) host_.ShowStatus(line);
 }
 

@@ -62,6 +62,12 @@ class TForm1 : private NavigationWindow {
   // database, which no online service has.
   void ShowSearchPage();
 
+  // The browser shows the page at `url` (UTF-8) now. On any page but the
+  // start page, a status line from before this page's navigation (such as
+  // the start page's count of entries) goes; a line that its navigation
+  // brought (what a save did) stays.
+  void PageShown(const std::string& url);
+
   // The search index of the program's database, kept in step with the work
   // methods below; null before FormShow.
   SearchIndex* Search() { return search_.get(); }
@@ -113,6 +119,7 @@ class TForm1 : private NavigationWindow {
   std::string FDeleteStatus;  // the last delete's line, until the next line
   std::string status_text_;   // the status line last asked for, and when
   std::chrono::steady_clock::time_point status_at_;
+  bool status_since_page_ = false;  // a line was shown since the last page was shown
   std::unique_ptr<SearchIndex> search_;
   StoreOptions store_options_;
 };

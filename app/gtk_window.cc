@@ -71,6 +71,13 @@ gboolean OnLoadFailed(WebKitWebView* /*view*/, WebKitLoadEvent /*event*/, gchar*
   return TRUE;
 }
 
+// "load-changed": a page is on show once its load is committed.
+void OnPageLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer self) {
+  if (event != WEBKIT_LOAD_COMMITTED) return;
+  const char* uri = webkit_web_view_get_uri(view);
+  static_cast<GtkMainWindow*>(self)->form().PageShown(uri ? uri : "");
+}
+
 }  // namespace
 
 // One LeavePageThen while the page is asked.
@@ -86,10 +93,10 @@ struct GtkMainWindow::LeaveRequest {
 GtkMainWindow::GtkMainWindow(std::string exe_name)
     : exe_name_(std::move(exe_name)), browser_(std::make_unique<WebKitBrowser>()) {
   browser_->RegisterScheme(
-      kLocalServiceScheme,
-      [this](const std::string& method, const std::string& url, const std::string& body) {
+      kLocalServiceScheme, [this](const std::string& method, const std::string& url,
+                                  const std::string& body, const RequestTrust& trust) {
         return HandleSiteRequest(form_->AppDir(), method, url, body, form_->Search(),
-                                 form_->StoreSettings());
+                                 form_->StoreSettings(), trust);
       });
   form_ = std::make_unique<TForm1>(*browser_, *this);
   Form1 = form_.get();
@@ -131,6 +138,7 @@ GtkMainWindow::GtkMainWindow(std::string exe_name)
   g_signal_connect(window_, "destroy", G_CALLBACK(&GtkMainWindow::OnDestroy), this);
   g_signal_connect(window_, "key-press-event", G_CALLBACK(&GtkMainWindow::OnKeyPress), this);
   g_signal_connect(browser_->view(), "load-failed", G_CALLBACK(OnLoadFailed), this);
+  g_signal_connect(browser_->view(), "load-changed", G_CALLBACK(OnPageLoadChanged), this);
   ShowPageDialogsAsOwn(browser_->view(), window_);
 
   form_->FormCreate();
@@ -150,12 +158,35 @@ GtkMainWindow::~GtkMainWindow() {
 }
 
 GtkMenuItem* GtkMainWindow::AddMenuItem(GtkWidget* menu_bar, const char* label) {
-  // A top-level item without a submenu emits "activate" on a click and on
-  // its Alt+key alike.
+  // A top-level item without a submenu emits "activate" for its Alt+key and
+  // the keyboard's menu navigation. A click is taken on its release, below.
   GtkWidget* item = gtk_menu_item_new_with_mnemonic(label);
   g_signal_connect(item, "activate", G_CALLBACK(&GtkMainWindow::OnMenuActivate), this);
+  g_signal_connect(item, "button-release-event", G_CALLBACK(&GtkMainWindow::OnMenuRelease), this);
   gtk_menu_shell_append(GTK_MENU_SHELL(menu_bar), item);
   return GTK_MENU_ITEM(item);
+}
+
+gboolean GtkMainWindow::OnMenuRelease(GtkWidget* item, GdkEventButton* event, gpointer self) {
+  // GTK's menu bar ignores a release that comes within about half a second
+  // of the press that opened it (it waits for a submenu to be chosen), so
+  // an ordinary click would only highlight the item. The release of the
+  // left button over the item acts, at once and once: the bar's own
+  // handling of it, which would act again after a slow click, never runs.
+  if (event->button != GDK_BUTTON_PRIMARY) return FALSE;
+  GtkAllocation area;
+  gtk_widget_get_allocation(item, &area);
+  GdkWindow* window = gtk_widget_get_window(item);
+  int origin_x = 0;
+  int origin_y = 0;
+  if (window != nullptr) gdk_window_get_origin(window, &origin_x, &origin_y);
+  const double x = event->x_root - origin_x - area.x;
+  const double y = event->y_root - origin_y - area.y;
+  if (x < 0 || y < 0 || x >= area.width || y >= area.height) return FALSE;  // moved off it
+  GtkWidget* bar = gtk_widget_get_parent(item);
+  if (GTK_IS_MENU_SHELL(bar)) gtk_menu_shell_deactivate(GTK_MENU_SHELL(bar));
+  OnMenuActivate(GTK_MENU_ITEM(item), self);
+  return TRUE;
 }
 
 void GtkMainWindow::OnMenuActivate(GtkMenuItem* item, gpointer self) {
@@ -293,7 +324,7 @@ void GtkMainWindow::ShowStatus(const std::string& text) {
   g_autofree char* line = g_utf8_make_valid(text.c_str(), static_cast<gssize>(text.size()));
   const guint context = gtk_statusbar_get_context_id(status_bar_, "status");
   gtk_statusbar_remove_all(status_bar_, context);
-  gtk_statusbar_push(status_bar_, context, line);
+  if (*line != '\0') gtk_statusbar_push(status_bar_, context, line);  // "" clears the bar
 }
 
 bool GtkMainWindow::StartProgram(const std::vector<std::string>& argv,

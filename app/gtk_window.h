@@ -76,6 +76,7 @@ class GtkMainWindow final : public FormHost {
   struct LeaveRequest;
 
   static void OnMenuActivate(GtkMenuItem* item, gpointer self);
+  static gboolean OnMenuRelease(GtkWidget* item, GdkEventButton* event, gpointer self);
   static void OnMap(GtkWidget* widget, gpointer self);
   static gboolean OnDelete(GtkWidget* widget, GdkEvent* event, gpointer self);
   static void OnDestroy(GtkWidget* widget, gpointer self);

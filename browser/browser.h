@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace kelvanis {
 
@@ -22,14 +23,28 @@ struct NavigationSource {
   // A form submission whose fields the browser could not read (a re-post,
   // a GET form): post_data is none although the form had fields.
   bool body_unknown = false;
+  // The page told where the navigation was started and where it loads
+  // (a link or a form it reported), so main_frame is known; otherwise
+  // main_frame is false for want of knowing (a typed address, back and
+  // forward, a script's location change, a frame's own load).
+  bool frame_known = false;
 };
 
 // The answer to a request for a URL of a scheme that the program serves
-// itself (the local service): an HTTP status, a content type and the body.
+// itself (the local service): an HTTP status, a content type, the body and
+// any further response headers.
 struct SchemeResponse {
   int status = 200;
   std::string content_type;  // e.g. "text/html; charset=UTF-8"
   std::string body;
+  std::vector<std::pair<std::string, std::string>> headers = {};  // name, value
+};
+
+// What the browser vouches for about a request to the program's own scheme.
+// Nothing, unless it knows: a page cannot make a request look like this.
+struct RequestTrust {
+  bool handoff = false;    // the post the program itself started (Navigate with a body)
+  bool top_level = false;  // the load of the window's top-level page, not a frame's or a script's
 };
 
 class Browser {

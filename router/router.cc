@@ -89,12 +89,20 @@ void RouteNavigation(NavigationWindow& window, const std::string& url,
                      const std::optional<std::string>& post_data, const NavigationSource& source,
                      bool& cancel) {
   const std::string decoded_url = DecodeFormText(url);
+  const bool is_home = Contains(decoded_url, "home.html");
+  const bool is_search = !is_home && Contains(decoded_url, "homep.html");
 
-  if (Contains(decoded_url, "home.html")) {
+  if ((is_home || is_search) &&
+      FromUntrustedFrame(source, SjisToUtf8(window.SiteUrl()), SjisToUtf8(window.HomePageUrl()))) {
+    window.ShowStatus(kFrameStoppedText);
+    cancel = true;
+    return;
+  }
+  if (is_home) {
     ServeHomePage(window, url, cancel);
     return;
   }
-  if (Contains(decoded_url, "homep.html")) {
+  if (is_search) {
     RedirectSearch(window, url);
     cancel = true;
     return;
@@ -104,6 +112,9 @@ void RouteNavigation(NavigationWindow& window, const std::string& url,
   const bool is_edit = !is_new && Contains(decoded_url, "edit_entryp.py");
   const bool is_delete = !is_new && !is_edit && Contains(decoded_url, "edit_delep.py");
   if (!is_new && !is_edit && !is_delete) return;
+  // Cancelled from here on, whatever happens below: a failure that leaves
+  // this handler must not let the navigation through to the service.
+  cancel = true;
 
   const char* refusal = nullptr;
   if (!MayChangeCollection(source, SjisToUtf8(window.SiteUrl()),
@@ -114,7 +125,6 @@ void RouteNavigation(NavigationWindow& window, const std::string& url,
   }
   if (refusal) {
     window.ShowStatus(refusal);
-    cancel = true;
     return;
   }
 
@@ -125,7 +135,6 @@ void RouteNavigation(NavigationWindow& window, const std::string& url,
   if (is_delete) {
     window.DeleteEntry(raw_post);
     window.H1Click();
-    cancel = true;
     return;
   }
 
@@ -138,7 +147,6 @@ void RouteNavigation(NavigationWindow& window, const std::string& url,
   }
   // The clock is read after the store operation.
   window.PostToViewer(ViewFormBody(id, raw_post, window.Now()));
-  cancel = true;
 }
 
 }  // namespace kelvanis

@@ -22,6 +22,11 @@
 // the error page of router/status_text.h in its place, and the status bar
 // says the same.
 //
+// A navigation to routes 1 and 2 that the page reported to come from a frame
+// of an untrusted page (FromUntrustedFrame, guard.h) is cancelled with the
+// start page left as it is and kFrameStoppedText in the status bar; any
+// other navigation takes them, back and forward included.
+//
 // Any other navigation proceeds untouched. In routes 2 to 5 the new
 // navigation is started before the intercepted one is cancelled; it comes
 // back through the handler before the outer call returns. The router keeps
@@ -31,7 +36,9 @@
 // that MayChangeCollection (guard.h) allows; any other navigation to those
 // names is cancelled with nothing stored or started, and the window's
 // status bar says kPageStoppedText. A form post whose fields the browser
-// could not read is cancelled the same way, with kPostUnreadText.
+// could not read is cancelled the same way, with kPostUnreadText. A
+// navigation to those names is cancelled before any work starts, so one
+// that a failure ends (an exception leaving the handler) is cancelled too.
 #pragma once
 
 #include <ctime>
@@ -72,11 +79,13 @@ class NavigationWindow {
 };
 
 inline constexpr char kPageStoppedText[] = "ページが項目を変更しようとしたため止めました";
+inline constexpr char kFrameStoppedText[] =
+    "ほかのサイトのページの枠からスタートページを変えようとしたため止めました";
 inline constexpr char kPostUnreadText[] =
     "送信された内容を読み取れなかったため、項目を変更しませんでした";
 
 // The handler of one before-navigation event, with the event's arguments
-// (browser.h). Sets `cancel` in routes 2 to 5. Route 1 lets a
+// (browser.h). Sets `cancel` in routes 2 to 5, also when it throws. Route 1 lets a
 // FileCreateError of the page generator leave with `cancel` untouched; the
 // caller reports it.
 void RouteNavigation(NavigationWindow& window, const std::string& url,

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -556,6 +557,72 @@ TEST_F(RouterTest, StatusLineSaysWhatEachOperationDid) {
   EXPECT_EQ(post(kNewEntry, "title=x"),
             Lines{"保存できませんでした：データベース kelvanis.db がありません"});
   EXPECT_TRUE(host_.exceptions.empty());
+}
+
+// A frame of another site's page, reported as such by the page's script,
+// neither rewrites the start page nor moves the window; the top-level page
+// and navigations whose frame is not known (back, forward, a typed
+// address) still do, and so do frames of the program's own pages.
+TEST_F(RouterTest, FramesOfUntrustedPagesDoNotDriveTheStartPage) {
+  const NavigationSource evil_frame{true, false, "http://evil.test/page.html", false, true};
+  const NavigationSource evil_top{false, true, "http://evil.test/page.html", false, true};
+  const NavigationSource unknown{false, false, "http://evil.test/page.html", false, false};
+  const NavigationSource own_frame{true, false, "kelvanis://site/py/p/new.py", false, true};
+  host_.statuses.clear();
+
+  Reset();
+  EXPECT_TRUE(
+      browser_.UserNavigate(form_.HomePageUrl() + "?com=search&key=x", std::nullopt, evil_frame));
+  EXPECT_FALSE(HomePageWritten());
+  EXPECT_TRUE(browser_.UserNavigate("http://evil.test/homep.html?key=x", std::nullopt, evil_frame));
+  EXPECT_TRUE(browser_.ProgramNavigations().empty());
+  EXPECT_TRUE(browser_.UserNavigate("http://evil.test/home.html?key=x", std::nullopt, evil_frame));
+  EXPECT_FALSE(HomePageWritten());
+  EXPECT_EQ(host_.statuses, std::vector<std::string>{kFrameStoppedText});
+
+  for (const NavigationSource& source : {evil_top, unknown, own_frame}) {
+    SCOPED_TRACE(source.page_url + (source.frame_known ? " known" : " unknown"));
+    Reset();
+    EXPECT_FALSE(browser_.UserNavigate(form_.HomePageUrl(), std::nullopt, source));
+    EXPECT_TRUE(HomePageWritten());
+    Reset();
+    EXPECT_TRUE(browser_.UserNavigate("http://evil.test/homep.html?key=a", std::nullopt, source));
+    EXPECT_EQ(browser_.ShownUrl(), form_.HomePageUrl() + "?com=search&key=a");
+  }
+}
+
+// What the window's work raises leaves a navigation to the scripts that
+// change the collection cancelled, never let through to the service.
+TEST(RouterFailureTest, AnExceptionLeavesTheScriptRoutesCancelled) {
+  class ThrowingWindow : public NavigationWindow {
+   public:
+    const std::string& AppDir() const override { return text_; }
+    const std::string& SiteUrl() const override { return site_; }
+    const std::string& HomePageUrl() const override { return text_; }
+    Browser& NavigationBrowser() override { return browser_; }
+    int AddEntry(const std::string&) override { throw std::runtime_error("add"); }
+    int EditEntry(const std::string&) override { throw std::runtime_error("edit"); }
+    int DeleteEntry(const std::string&) override { throw std::runtime_error("delete"); }
+    int PostToViewer(const std::string&) override { return 1; }
+    void H1Click() override {}
+    std::time_t Now() const override { return kNow; }
+    void ShowStatus(const std::string&) override {}
+    void ShowErrorPage(const std::string&, const std::string&) override {}
+
+   private:
+    std::string text_ = "/nonexistent/";
+    std::string site_ = kSite;
+    FakeBrowser browser_;
+  };
+  ThrowingWindow window;
+  for (const char* url : {kNewEntry, kEditEntry, kDeleteEntry}) {
+    SCOPED_TRACE(url);
+    bool cancel = false;
+    EXPECT_THROW(
+        RouteNavigation(window, url, std::string("id=1&title=x"), testing::kUserClick, cancel),
+        std::runtime_error);
+    EXPECT_TRUE(cancel);
+  }
 }
 
 }  // namespace
