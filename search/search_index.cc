@@ -95,7 +95,8 @@ struct SearchIndex::Entry {
   }
 };
 
-SearchIndex::SearchIndex(std::string database_path) : path_(std::move(database_path)) {}
+SearchIndex::SearchIndex(std::string database_path)
+    : path_(std::move(database_path)), busy_timeout_ms_(kBusyTimeoutMs) {}
 
 SearchIndex::~SearchIndex() = default;
 
@@ -108,7 +109,7 @@ Status SearchIndex::Refresh() {
   if (!db_ || file.st_dev != device_ || file.st_ino != inode_) {
     // First use, or the file was replaced: what the index holds is checked
     // row by row against the file now there.
-    db_ = std::make_unique<Connection>(path_);
+    db_ = std::make_unique<Connection>(path_, StoreOptions{busy_timeout_ms_});
     if (!db_->ok()) {
       const Status status = db_->status().In(path_);
       db_.reset();
@@ -125,7 +126,10 @@ Status SearchIndex::Refresh() {
   }
   if (version >= 0 && version == data_version_) return Status();
   Status status = Reconcile();
-  if (status.ok()) data_version_ = version;
+  if (status.ok()) {
+    data_version_ = version;
+    built_ = true;
+  }
   return status;
 }
 
@@ -241,6 +245,10 @@ SearchResult SearchIndex::Find(std::string_view query, size_t limit) {
   } catch (const std::exception& error) {
     // ICU or MeCab could not start.
     result.status = Status::Failed(error.what());
+  }
+  if (result.status.busy() && built_) {
+    result.status = Status();
+    result.stale = true;
   }
   if (!result.status.ok()) return result;
 

@@ -63,6 +63,9 @@ struct SearchResult {
   // Why no search could be made (the message names the database file); ok
   // when it was.
   Status status;
+  // The database was locked by another program, so changes made elsewhere
+  // could not be checked: the answer comes from the index as it was.
+  bool stale = false;
 };
 
 class SearchIndex {
@@ -78,6 +81,12 @@ class SearchIndex {
   // When the database is missing, damaged or unreadable, or MeCab cannot
   // start, the result says so in `status`.
   SearchResult Find(std::string_view query, size_t limit);
+
+  // How long the index's connection waits for a lock held by another
+  // program (by default the store's kBusyTimeoutMs). Once the index is
+  // built, a query that meets a longer lock is answered from the index as
+  // it is, with `stale` set.
+  void SetBusyTimeout(int ms) { busy_timeout_ms_ = ms; }
 
   // The program has added, edited or deleted entry `id`: it is read again
   // now (or dropped when gone). Does nothing before the first query. Never
@@ -106,6 +115,8 @@ class SearchIndex {
   dev_t device_ = 0;
   ino_t inode_ = 0;
   long long data_version_ = -1;
+  int busy_timeout_ms_;
+  bool built_ = false;  // every row was read once
   std::vector<Entry> entries_;
   std::vector<Signature> signatures_;  // of each entry's searchable text, by slot
   std::unordered_map<long long, size_t> slot_of_id_;
