@@ -220,9 +220,8 @@ void TForm1::WaitForStore(bool save, std::function<Status()> attempt,
     done(attempt());
     return;
   }
-  auto wait = std::make_shared<StoreWait>(
-      StoreWait{save, std::move(attempt), std::move(done),
-                std::chrono::steady_clock::now() + lock_wait_});
+  auto wait = std::make_shared<StoreWait>(StoreWait{save, std::move(attempt), std::move(done),
+                                                    std::chrono::steady_clock::now() + lock_wait_});
   waits_.push_back(wait);
   ShowStatus(kWaitingText);
   RetryStore(wait);
@@ -259,6 +258,9 @@ void TForm1::GiveUpWaitingSaves() {
   if (!SaveWaiting()) return;
   std::erase_if(waits_, [](const std::shared_ptr<StoreWait>& wait) { return wait->save; });
   ShowStatus(kGaveUpText);
+  // Kept in front of the next line (the page the user goes to), as a
+  // delete's line is.
+  FDeleteStatus = kGaveUpText;
 }
 
 void TForm1::AddEntry(const std::string& form_body, std::function<void(int id)> then) {
@@ -342,8 +344,12 @@ void TForm1::ShowErrorPage(const std::string& url, const std::string& html) {
 }
 
 void TForm1::ShowStatus(const std::string& text) {
+  // The waiting line keeps the delete's line for the line after it.
+  const bool waiting = text == kWaitingText;
   const std::string line =
-      FDeleteStatus.empty() ? text : std::exchange(FDeleteStatus, std::string()) + "　" + text;
+      FDeleteStatus.empty()
+          ? text
+          : (waiting ? FDeleteStatus : std::exchange(FDeleteStatus, std::string())) + "　" + text;
   const auto now = std::chrono::steady_clock::now();
   const bool repeated = line == status_text_ && now - status_at_ < kStatusRepeatQuiet;
   status_text_ = line;

@@ -38,12 +38,11 @@
 namespace kelvanis {
 
 // The window's connections wait this long for a lock in one attempt.
-inline constexpr int kWindowBusyTimeoutMs = 100;
+inline constexpr int kWindowBusyTimeoutMs = 50;
 // Time between two attempts of an operation that waits for a lock.
 inline constexpr int kStoreRetryMs = 150;
 // The status line while an operation waits for a lock.
-inline constexpr char kWaitingText[] =
-    "待機中…（データベースがほかのプログラムに使われています）";
+inline constexpr char kWaitingText[] = "待機中…（データベースがほかのプログラムに使われています）";
 // The status line of saves given up while they waited.
 inline constexpr char kGaveUpText[] =
     "保存を取りやめました：データベースがほかのプログラムに使われていたため、"
@@ -106,10 +105,10 @@ class TForm1 : private NavigationWindow {
   void SetLockWait(std::chrono::milliseconds wait) { lock_wait_ = wait; }
   int PostToViewer(const std::string& body) override;
 
-  // Shows `text` in the status bar, after the last delete's line if that is
-  // still waiting. The same line again within kStatusRepeatQuiet of the last
-  // time it was asked for is not shown again, so a burst of attempts is
-  // reported once.
+  // Shows `text` in the status bar, after the last delete's line (or the
+  // line of saves given up) if that is still waiting; kWaitingText leaves
+  // that line waiting for the line after it. The same line again within kStatusRepeatQuiet of the
+  // last time it was asked for is not shown again, so a burst of attempts is reported once.
   void ShowStatus(const std::string& text) override;
   // Shows `html` in place of the page at `url` (FormHost::ShowErrorPage).
   void ShowErrorPage(const std::string& url, const std::string& html) override;
@@ -148,7 +147,7 @@ class TForm1 : private NavigationWindow {
   std::string FAppDir;        // the data folder (datadir/data_folder.h), ending in "/"
   std::string FSiteUrl;       // [common] home_url, Shift_JIS
   std::string FHomePageUrl;   // file URL of FAppDir + "page/home.html"
-  std::string FDeleteStatus;  // the last delete's line, until the next line
+  std::string FDeleteStatus;  // the last delete's (or give-up's) line, until the next line
   std::string status_text_;   // the status line last asked for, and when
   std::chrono::steady_clock::time_point status_at_;
   std::unique_ptr<SearchIndex> search_;
@@ -158,7 +157,6 @@ class TForm1 : private NavigationWindow {
 };
 
 inline constexpr std::chrono::seconds kStatusRepeatQuiet{5};
-
 
 // The one main window of the program; null outside it.
 extern TForm1* Form1;

@@ -101,19 +101,30 @@ class LockTest : public ::testing::Test {
     return tool.Wait(&code, 10000) && code == 0 ? line : "(failed)";
   }
 
-  // Another process takes the database with BEGIN EXCLUSIVE and keeps it
-  // until it is stopped.
+  // Another process changes the database (so that the window has changes
+  // to read), then takes it with BEGIN EXCLUSIVE and keeps it until it is
+  // stopped.
   void Lock() {
     const std::string script =
-        "import sqlite3, sys\n"
+        "import sqlite3, sys, time\n"
         "db = sqlite3.connect(sys.argv[1], isolation_level=None)\n"
+        "db.execute('pragma user_version = 7')\n"
         "db.execute('begin exclusive')\n"
         "print('locked', flush=True)\n"
-        "sys.stdin.read()\n";
+        "time.sleep(3600)\n";
     ASSERT_TRUE(lock_.Start({"python3", "-c", script, (dir_ / "kelvanis.db").string()}, true));
     std::string line;
     ASSERT_TRUE(lock_.ReadLine(&line, 10000));
     ASSERT_EQ("locked", line);
+  }
+
+  void OpenViewer(int id) {
+    const std::string url = "kelvanis://site/py/p/view.py?cmd=view&id=" + std::to_string(id);
+    webkit_web_view_load_uri(view(), url.c_str());
+    ASSERT_TRUE(RunUntil([&] {
+      return Uri() == url && !webkit_web_view_is_loading(view()) &&
+             Run("document.querySelector('form[action*=\"edit_delep.py\"]') ? 'y' : 'n'") == "y";
+    }));
   }
 
   void OpenSearch() {
@@ -151,20 +162,18 @@ TEST_F(LockTest, TypingInTheSearchPageUnderALock) {
   EXPECT_EQ("false", Run("String(document.getElementById('stale').hidden)"));
   EXPECT_TRUE(gui_test::SaveWindow(window_->window(), "lock-search-stale.png"));
 
+  // A query not asked before (WebKit may keep earlier answers) once the
+  // lock is gone: the note goes.
   lock_.Stop();
-  ASSERT_TRUE(gui_test::Xdotool({"key", "BackSpace"}));
-  ASSERT_TRUE(RunUntil([&] { return Run("document.title") == "toky — 検索"; }));
+  ASSERT_TRUE(gui_test::Xdotool({"key", "u"}));
+  ASSERT_TRUE(RunUntil([&] { return Run("document.title") == "tokyou — 検索"; }));
   EXPECT_EQ("true", Run("String(document.getElementById('stale').hidden)"));
 }
 
 // A delete under the lock waits without stopping the window, says so, and
 // is done once the lock is gone.
 TEST_F(LockTest, DeleteUnderALockWaitsAndIsDoneWhenTheLockGoes) {
-  webkit_web_view_load_uri(view(), "kelvanis://site/py/p/view.py?cmd=view&id=1");
-  ASSERT_TRUE(RunUntil([&] {
-    return Uri().find("view.py?id=1") != std::string::npos && !webkit_web_view_is_loading(view()) &&
-           Run("document.querySelector('form[action*=\"edit_delep.py\"]') ? 'y' : 'n'") == "y";
-  }));
+  OpenViewer(1);
 
   Lock();
   Heartbeat beat;
@@ -172,7 +181,8 @@ TEST_F(LockTest, DeleteUnderALockWaitsAndIsDoneWhenTheLockGoes) {
   GtkMessageDialog* question = gui_test::WaitForMessageDialog();
   ASSERT_NE(question, nullptr);
   gtk_dialog_response(GTK_DIALOG(question), GTK_RESPONSE_YES);
-  const bool waiting = RunUntil([&] { return StatusLine().find("待機中") != std::string::npos; }, 20000);
+  const bool waiting =
+      RunUntil([&] { return StatusLine().find("待機中") != std::string::npos; }, 20000);
   gui_test::RunFor(1500);
   std::printf("[ lock ] delete under a lock: longest main-loop block %lld ms\n",
               static_cast<long long>(beat.longest_ms()));
@@ -183,8 +193,40 @@ TEST_F(LockTest, DeleteUnderALockWaitsAndIsDoneWhenTheLockGoes) {
   ASSERT_TRUE(RunUntil([&] {
     return Uri().find("page/home.html") != std::string::npos && !webkit_web_view_is_loading(view());
   }));
-  EXPECT_EQ("", Tool({"show", "1"}) == "(failed)" ? "" : "still there");
+  EXPECT_EQ("(failed)", Tool({"show", "1"}));  // gone
   EXPECT_NE(StatusLine().find("削除"), std::string::npos) << StatusLine();
+}
+
+// Leaving the page (ホーム, Alt+H) while an edit waits asks whether to wait
+// or to give it up; given up, the status bar says so and the edit is never
+// made, also once the lock goes.
+TEST_F(LockTest, LeavingWhileAnEditWaitsAsksAndAGivenUpEditIsSaid) {
+  OpenViewer(2);
+  Run("document.querySelector('form[action*=\"edit_entryp.py\"] [name=title]').value = 'x';");
+  Lock();
+  ASSERT_TRUE(gui_test::ClickElement(view(), "form[action*='edit_entryp.py'] [type=submit]"));
+  ASSERT_TRUE(RunUntil([&] { return StatusLine().find("待機中") != std::string::npos; }));
+
+  ASSERT_TRUE(gui_test::Xdotool({"key", "alt+h"}));
+  GtkMessageDialog* question = gui_test::WaitForMessageDialog();
+  ASSERT_NE(question, nullptr);
+  EXPECT_NE(gui_test::DialogText(question).find("保存がまだ終わっていません"), std::string::npos);
+  EXPECT_TRUE(gui_test::SaveScreen("lock-leave-question.png"));
+  GtkWidget* give_up = gui_test::DialogButton(question, "保存をやめる(_G)");
+  ASSERT_NE(give_up, nullptr);
+  ASSERT_TRUE(gui_test::ClickWidget(give_up));
+  ASSERT_TRUE(
+      RunUntil([&] { return StatusLine().find("保存を取りやめました") != std::string::npos; }));
+
+  lock_.Stop();
+  ASSERT_TRUE(RunUntil([&] {
+    return Uri().find("page/home.html") != std::string::npos && !webkit_web_view_is_loading(view());
+  }));
+  gui_test::RunFor(500);
+  EXPECT_NE(StatusLine().find("保存を取りやめました"), std::string::npos) << StatusLine();
+  EXPECT_TRUE(gui_test::SaveWindow(window_->window(), "lock-gave-up.png"));
+  EXPECT_NE(std::string::npos, Tool({"show", "2", "--json"}).find("東京タワー"));
+  EXPECT_NE(std::string::npos, Run("document.body.innerText").find("東京タワー"));
 }
 
 }  // namespace

@@ -9,8 +9,8 @@
 #include <ctime>
 #include <filesystem>
 #include <memory>
-#include <thread>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/form1.h"
@@ -450,10 +450,16 @@ TEST_F(RouterTest, ChangesUnderALockWaitWithoutBlockingAndAreDoneWhenItGoes) {
     std::vector<std::string> rows_after;
     const char* status_after;
   } cases[] = {
-      {kNewEntry, "title=new&desc=&keywd=&rout=", kViewer,
-       {"1|" + Hex("kept") + "|||", "2|" + Hex("new") + "|||"}, "登録しました"},
-      {kEditEntry, "id=1&title=edited&desc=&keywd=&rout=", kViewer,
-       {"1|" + Hex("edited") + "|||"}, "更新しました"},
+      {kNewEntry,
+       "title=new&desc=&keywd=&rout=",
+       kViewer,
+       {"1|" + Hex("kept") + "|||", "2|" + Hex("new") + "|||"},
+       "登録しました"},
+      {kEditEntry,
+       "id=1&title=edited&desc=&keywd=&rout=",
+       kViewer,
+       {"1|" + Hex("edited") + "|||"},
+       "更新しました"},
       {kDeleteEntry, "id=1", "<home>", {}, "削除しました"},
   };
   for (const Case& c : cases) {
