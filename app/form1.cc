@@ -249,6 +249,14 @@ void TForm1::RetryStore(const std::shared_ptr<StoreWait>& wait) {
   });
 }
 
+bool TForm1::RefuseWhileASaveWaits() {
+  // A second click on the same form must not store it twice once the lock
+  // goes.
+  if (!SaveWaiting()) return false;
+  ShowStatus(kStillWaitingText);
+  return true;
+}
+
 bool TForm1::SaveWaiting() const {
   return std::any_of(waits_.begin(), waits_.end(),
                      [](const std::shared_ptr<StoreWait>& wait) { return wait->save; });
@@ -264,6 +272,7 @@ void TForm1::GiveUpWaitingSaves() {
 }
 
 void TForm1::AddEntry(const std::string& form_body, std::function<void(int id)> then) {
+  if (RefuseWhileASaveWaits()) return;
   auto id = std::make_shared<int>(-1);
   const std::time_t now = Now();
   auto attempt = [this, form_body, id, now] {
@@ -288,6 +297,7 @@ void TForm1::AddEntry(const std::string& form_body, std::function<void(int id)> 
 }
 
 void TForm1::EditEntry(const std::string& form_body, std::function<void()> then) {
+  if (RefuseWhileASaveWaits()) return;
   const std::time_t now = Now();
   auto attempt = [this, form_body, now] {
     return TryEditEntry(FAppDir, form_body, now, store_options_);
@@ -306,6 +316,7 @@ void TForm1::EditEntry(const std::string& form_body, std::function<void()> then)
 }
 
 void TForm1::DeleteEntry(const std::string& form_body, std::function<void()> then) {
+  if (RefuseWhileASaveWaits()) return;
   auto title = std::make_shared<std::string>();  // for the line that says what was deleted
   auto attempt = [this, form_body, title] {
     return TryDeleteEntry(FAppDir, form_body, store_options_, title.get());

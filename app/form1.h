@@ -12,7 +12,9 @@
 // kWindowBusyTimeoutMs, and the operation is tried again from the event
 // loop (FormHost::RunLater) every kStoreRetryMs until the lock wait
 // (kBusyTimeoutMs by default) is over; meanwhile the status bar says
-// kWaitingText. A save given up by the user (GiveUpWaitingSaves) is said in
+// kWaitingText. While a save waits, another add, edit or delete is refused
+// (kStillWaitingText), so a second click never stores twice. A save given
+// up by the user (GiveUpWaitingSaves) is said in
 // the status bar and never done afterwards.
 //
 // Each store operation and each start page put one line in the status bar
@@ -43,6 +45,9 @@ inline constexpr int kWindowBusyTimeoutMs = 50;
 inline constexpr int kStoreRetryMs = 150;
 // The status line while an operation waits for a lock.
 inline constexpr char kWaitingText[] = "待機中…（データベースがほかのプログラムに使われています）";
+// The status line of a save asked for while another waits.
+inline constexpr char kStillWaitingText[] =
+    "待機中…：前の保存がまだ終わっていないため、この操作は行いませんでした";
 // The status line of saves given up while they waited.
 inline constexpr char kGaveUpText[] =
     "保存を取りやめました：データベースがほかのプログラムに使われていたため、"
@@ -140,6 +145,8 @@ class TForm1 : private NavigationWindow {
   void WaitForStore(bool save, std::function<Status()> attempt,
                     std::function<void(const Status&)> done);
   void RetryStore(const std::shared_ptr<StoreWait>& wait);
+  // True, saying so, while a save waits: no second one is started then.
+  bool RefuseWhileASaveWaits();
 
   Browser& CppWebBrowser1;
   FormHost& host_;

@@ -477,6 +477,11 @@ TEST_F(RouterTest, ChangesUnderALockWaitWithoutBlockingAndAreDoneWhenItGoes) {
     ASSERT_EQ(host_.later.size(), 1u);
     EXPECT_EQ(host_.later[0].ms, kStoreRetryMs);
 
+    // A second click meanwhile does nothing but say so.
+    EXPECT_TRUE(browser_.UserNavigate(c.url, std::string(c.body)));
+    EXPECT_EQ(host_.statuses.back(), kStillWaitingText);
+    host_.statuses.pop_back();
+
     // Still locked: it keeps waiting.
     EXPECT_TRUE(host_.RunLaterWork());
     EXPECT_EQ(host_.later.size(), 1u);
