@@ -62,15 +62,9 @@ bool IsWebUrl(const std::string& url) {
   return has_scheme("http://") || has_scheme("https://");
 }
 
-// What to do when home_url names no web site.
-std::string NoWebSiteText(const std::string& app_dir, const std::string& site_url) {
-  const std::string value = site_url.empty() ? "（空）" : ValidUtf8(SjisToUtf8(site_url));
-  return "公式ホームページのアドレスが設定されていません（home_url=" + value + "）。\n\n" +
-         ValidUtf8(app_dir) +
-         "kelvanis.ini の [common] に、http:// または https:// で始まる公式サイトのアドレスを\n"
-         "home_url=https://example.jp/kelvanis/\n"
-         "のように書いてください。次にプログラムを起動したときから使われます。";
-}
+// The local service's page about the program: what it is, where its data
+// and settings live, and what home_url means.
+constexpr char kInfoPageUrl[] = KELVANIS_SITE_URL "about.html";
 
 std::string OpenerFailedText(const std::string& program, const std::string& what) {
   return "公式ホームページを開けませんでした：" + ValidUtf8(program) + " " + what +
@@ -129,9 +123,12 @@ void TForm1::FormShow() {
     FAppDir = folder.dir;
     PrepareDataFolder(folder);  // DataFolderError: reported, no start page
     FSiteUrl = ReadSiteUrl(FAppDir);
-    search_ = std::make_unique<SearchIndex>(DatabasePath(FAppDir));
+    // The index is built (or read from its cache) beside the window from
+    // now on; a search meanwhile says it is being prepared.
+    search_ = std::make_unique<SearchIndex>(DatabasePath(FAppDir), ReadingCachePath(FAppDir));
     // A query under a lock is answered from the index as it is.
     search_->SetBusyTimeout(store_options_.busy_timeout_ms);
+    search_->PrepareInBackground();
     H1Click();
   });
 }
@@ -154,7 +151,9 @@ void TForm1::N1Click() {
   HandleEvent(host_, [&] {
     const std::string page_path = FAppDir + "page/jump.html";
     if (!IsWebUrl(FSiteUrl)) {
-      host_.ShowException(NoWebSiteText(FAppDir, FSiteUrl));
+      // An outside browser cannot open the local service: the window shows
+      // the program's own page about the site's address instead.
+      CppWebBrowser1.Navigate(kInfoPageUrl);
       return;
     }
     WriteJumpPage(page_path, FSiteUrl);  // FileCreateError: reported, nothing started
@@ -177,8 +176,14 @@ void TForm1::N1Click() {
   });
 }
 
+void TForm1::ShowNewEntryPage() {
+  HandleEvent(host_,
+              [&] { CppWebBrowser1.Navigate(SjisToUtf8(FSiteUrl) + "py/p/new.py?cmd=new"); });
+}
+
 void TForm1::ShowSearchPage() {
-  HandleEvent(host_, [&] { CppWebBrowser1.Navigate(SjisToUtf8(FSiteUrl) + "py/p/search.py"); });
+  HandleEvent(host_,
+              [&] { CppWebBrowser1.Navigate(std::string(KELVANIS_SITE_URL) + "py/p/search.py"); });
 }
 
 void TForm1::CppWebBrowser1BeforeNavigate2(const std::string& URL,

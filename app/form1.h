@@ -73,12 +73,18 @@ class TForm1 : private NavigationWindow {
   void Exit1Click();        // 終了(F)
   void H1Click() override;  // ホーム(H): shows the start page
   // 公式ホームページ(P): opens the site outside the program. Only an http(s)
-  // site URL is handed to the opener; for any other the user is told what to
-  // set in kelvanis.ini. A failed start or an opener that ends with an error
-  // is reported in one dialog.
+  // site URL is handed to the opener; for any other the window shows the
+  // local service's page about the program (KELVANIS_SITE_URL "about.html"),
+  // which says what to set in kelvanis.ini. A failed start or an opener that
+  // ends with an error is reported in one dialog.
   void N1Click();
 
-  // Shows the service's search page, FSiteUrl + "py/p/search.py".
+  // Shows the service's new-entry page, FSiteUrl + "py/p/new.py?cmd=new".
+  void ShowNewEntryPage();
+
+  // Shows the program's own search page, "py/p/search.py" of the local
+  // service, whatever home_url names: the search runs on this program's
+  // database, which no online service has.
   void ShowSearchPage();
 
   // The search index of the program's database, kept in step with the work

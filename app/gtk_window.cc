@@ -8,6 +8,7 @@
 #include "app/application_id.h"
 #include "app/launcher.h"
 #include "app/page_dialogs.h"
+#include "app/window_icon.h"
 #include "browser/webkit/webkit_browser.h"
 #include "datadir/data_folder.h"
 #include "pages/error_page.h"
@@ -41,8 +42,6 @@ constexpr guint kPageAnswerMs = 2000;
 constexpr char kSaveWaitingQuestion[] =
     "ほかのプログラムがデータベースを使っているため、保存がまだ終わっていません。\n"
     "保存できるまで待ちますか？ やめると、その変更は保存されません。";
-constexpr char kUnsavedQuestion[] =
-    "入力した内容はまだ保存されていません。\n保存せずにこのページを離れますか？";
 
 // A started program until it ends.
 struct ProgramWatch {
@@ -106,13 +105,15 @@ GtkMainWindow::GtkMainWindow(std::string exe_name)
   gtk_window_set_title(window_, kCaption);
   gtk_window_set_default_size(window_, kWidth, kHeight);
   gtk_window_set_position(window_, GTK_WIN_POS_CENTER);
-  gtk_window_set_icon_name(window_, kApplicationId);  // the installed icon
+  SetProgramIcon(window_);
+  color_scheme_ = std::make_unique<ColorSchemeFollower>(gtk_settings_get_default());
 
   GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
   GtkWidget* menu_bar = gtk_menu_bar_new();
   exit_item_ = AddMenuItem(menu_bar, "終了(_F)");
   home_item_ = AddMenuItem(menu_bar, "ホーム(_H)");
   site_item_ = AddMenuItem(menu_bar, "公式ホームページ(_P)");
+  help_item_ = AddHelpMenu(menu_bar);
   status_bar_ = GTK_STATUSBAR(gtk_statusbar_new());
   // The strip is 25 pixels high in all: the bar's own margins (6 above and
   // below) and most of its message area's go, so one line of text fits.
@@ -165,7 +166,7 @@ void GtkMainWindow::OnMenuActivate(GtkMenuItem* item, gpointer self) {
   if (item == window->exit_item_) {
     window->form_->Exit1Click();
   } else if (item == window->home_item_) {
-    window->LeavePageThen("保存せずに移動(_L)", [window] { window->form_->H1Click(); });
+    window->LeavePageThen(kLeaveUnsaved, [window] { window->form_->H1Click(); });
   } else if (item == window->site_item_) {
     window->form_->N1Click();
   }
@@ -202,6 +203,7 @@ gboolean GtkMainWindow::OnKeyPress(GtkWidget* /*widget*/, GdkEventKey* event, gp
   WebKitWebView* view = window->browser_->view();
   const guint modifiers = event->state & gtk_accelerator_get_default_mod_mask();
   const guint key = gdk_keyval_to_lower(event->keyval);
+  if (window->OnDesktopKey(modifiers, key)) return TRUE;
   if (modifiers == GDK_CONTROL_MASK && (key == GDK_KEY_q || key == GDK_KEY_w)) {
     window->form_->Exit1Click();
   } else if (modifiers == GDK_MOD1_MASK && key == GDK_KEY_Left) {
@@ -226,7 +228,7 @@ void GtkMainWindow::LeavePageThen(const char* leave_label, std::function<void()>
   if (form_->SaveWaiting()) {
     // A save waits for a lock: it is given up only when the user says so.
     leaving_ = true;
-    AskQuestion(window_, kSaveWaitingQuestion, "待つ(_W)", "保存をやめる(_G)",
+    AskQuestion(window_, kSaveWaitingQuestion, "待つ(_W)", "保存をやめる(_G)", true,
                 [this, alive = std::weak_ptr<bool>(alive_), leave_label,
                  leave = std::move(leave)](bool give_up) mutable {
                   if (alive.expired()) return;
@@ -267,7 +269,7 @@ void GtkMainWindow::OnUnsavedEditsAnswer(GObject* view, GAsyncResult* result, gp
     request->leave();
     return;
   }
-  AskQuestion(window->window_, kUnsavedQuestion, "編集を続ける(_K)", request->leave_label,
+  AskQuestion(window->window_, kUnsavedQuestion, kKeepEditing, request->leave_label, true,
               [window, leave = std::move(request->leave)](bool yes) {
                 window->leaving_ = false;
                 if (!yes) return;

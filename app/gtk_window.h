@@ -7,10 +7,10 @@
 // FormHost.
 //
 // Pages' dialogs are the program's own (page_dialogs.h); a page that fails
-// to load is replaced by a page that says why. Keys: Ctrl+Q and Ctrl+W as
-// 終了, Alt+Left and Alt+Right back and forward, Ctrl+F the start page's
-// search box, Ctrl+K the search page, F5 reload, besides the menu's Alt+F,
-// Alt+H and Alt+P.
+// to load is replaced by a page that says why. The keys are listed once, in
+// app/shortcuts.h. A ヘルプ menu holds the list of keys and the About
+// dialog. The window follows the desktop's light or dark preference
+// (color_scheme.h) and carries the program's icon (window_icon.h).
 //
 // Unsaved edits: before ホーム and before the window closes (終了, Ctrl+Q,
 // Ctrl+W, the close button) the window asks the page on show whether it
@@ -29,6 +29,7 @@
 #include <string>
 #include <vector>
 
+#include "app/color_scheme.h"
 #include "app/form1.h"
 #include "app/form_host.h"
 #include "browser/webkit/gobject_ptr.h"
@@ -59,6 +60,9 @@ class GtkMainWindow final : public FormHost {
   GtkMenuItem* exit_item() const { return exit_item_; }
   GtkMenuItem* home_item() const { return home_item_; }
   GtkMenuItem* site_item() const { return site_item_; }
+  GtkMenuItem* help_item() const { return help_item_; }
+  GtkMenuItem* keys_item() const { return keys_item_; }    // ヘルプ > キー操作の一覧
+  GtkMenuItem* about_item() const { return about_item_; }  // ヘルプ > Kelvanis について
   GtkStatusbar* status_bar() const { return status_bar_; }
 
   // FormHost.
@@ -89,6 +93,11 @@ class GtkMainWindow final : public FormHost {
 
   GtkMenuItem* AddMenuItem(GtkWidget* menu_bar, const char* label);
 
+  // gtk_window_help.cc: the help menu, and the keys Ctrl+N, Ctrl+S and
+  // Ctrl+Enter, Ctrl+? and F1; true for a key it took.
+  GtkMenuItem* AddHelpMenu(GtkWidget* menu_bar);
+  bool OnDesktopKey(guint modifiers, guint key);
+
   std::string exe_name_;
   GObjectPtr<GtkCssProvider> style_{gtk_css_provider_new()};  // the window's fonts
   std::unique_ptr<WebKitBrowser> browser_;
@@ -97,6 +106,10 @@ class GtkMainWindow final : public FormHost {
   GtkMenuItem* exit_item_ = nullptr;
   GtkMenuItem* home_item_ = nullptr;
   GtkMenuItem* site_item_ = nullptr;
+  GtkMenuItem* help_item_ = nullptr;
+  GtkMenuItem* keys_item_ = nullptr;
+  GtkMenuItem* about_item_ = nullptr;
+  std::unique_ptr<ColorSchemeFollower> color_scheme_;
   GtkStatusbar* status_bar_ = nullptr;
   bool shown_ = false;
   bool leaving_ = false;          // a LeavePageThen is being decided

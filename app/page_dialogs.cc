@@ -1,7 +1,10 @@
 #include "app/page_dialogs.h"
 
 #include <memory>
+#include <string_view>
 #include <utility>
+
+#include "router/guard.h"
 
 namespace kelvanis {
 
@@ -12,14 +15,16 @@ constexpr char kTitle[] = "Kelvanis";
 // A modal message dialog of the program with its two or one buttons; `no`
 // may be null for a dialog with one button, which then answers "yes".
 GtkWidget* NewDialog(GtkWindow* parent, GtkMessageType type, const std::string& text,
-                     const char* no_label, const char* yes_label) {
+                     const char* no_label, const char* yes_label, bool destructive = false) {
   g_autofree char* valid = g_utf8_make_valid(text.c_str(), static_cast<gssize>(text.size()));
   GtkWidget* dialog = gtk_message_dialog_new(
       parent, GtkDialogFlags(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT), type,
       GTK_BUTTONS_NONE, "%s", valid);
   gtk_window_set_title(GTK_WINDOW(dialog), kTitle);
   if (no_label) gtk_dialog_add_button(GTK_DIALOG(dialog), no_label, GTK_RESPONSE_NO);
-  gtk_dialog_add_button(GTK_DIALOG(dialog), yes_label, GTK_RESPONSE_YES);
+  GtkWidget* yes = gtk_dialog_add_button(GTK_DIALOG(dialog), yes_label, GTK_RESPONSE_YES);
+  if (destructive)
+    gtk_style_context_add_class(gtk_widget_get_style_context(yes), "destructive-action");
   gtk_dialog_set_default_response(GTK_DIALOG(dialog),
                                   no_label ? GTK_RESPONSE_NO : GTK_RESPONSE_YES);
   return dialog;
@@ -58,7 +63,32 @@ void OnPageDialogResponse(GtkDialog* widget, gint response, gpointer data) {
   gtk_widget_destroy(GTK_WIDGET(widget));  // closes the script dialog
 }
 
-gboolean OnScriptDialog(WebKitWebView* /*view*/, WebKitScriptDialog* script, gpointer parent) {
+bool EndsWith(const std::string& text, std::string_view end) {
+  return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+// The buttons of a page's confirm(): those of the program's own question
+// when a page of the local service asks one, else plain はい／いいえ.
+struct ConfirmButtons {
+  const char* no;
+  const char* yes;
+  bool destructive;
+};
+
+ConfirmButtons ButtonsFor(WebKitWebView* view, const std::string& question) {
+  const char* uri = webkit_web_view_get_uri(view);
+  const bool own_page =
+      uri != nullptr && g_str_has_prefix(uri, (std::string(kLocalServiceScheme) + ":").c_str());
+  if (own_page && EndsWith(question, "を削除しますか？")) {
+    return {"キャンセル(_C)", "削除する(_D)", true};
+  }
+  if (own_page && EndsWith(question, "このまま保存しますか？")) {
+    return {"キャンセル(_C)", "このまま保存(_S)", false};
+  }
+  return {"いいえ(_N)", "はい(_Y)", false};
+}
+
+gboolean OnScriptDialog(WebKitWebView* view, WebKitScriptDialog* script, gpointer parent) {
   const char* message = webkit_script_dialog_get_message(script);
   const std::string text = message ? message : "";
   GtkWidget* widget = nullptr;
@@ -67,9 +97,12 @@ gboolean OnScriptDialog(WebKitWebView* /*view*/, WebKitScriptDialog* script, gpo
     case WEBKIT_SCRIPT_DIALOG_ALERT:
       widget = NewDialog(GTK_WINDOW(parent), GTK_MESSAGE_INFO, text, nullptr, "閉じる(_C)");
       break;
-    case WEBKIT_SCRIPT_DIALOG_CONFIRM:
-      widget = NewDialog(GTK_WINDOW(parent), GTK_MESSAGE_QUESTION, text, "いいえ(_N)", "はい(_Y)");
+    case WEBKIT_SCRIPT_DIALOG_CONFIRM: {
+      const ConfirmButtons buttons = ButtonsFor(view, text);
+      widget = NewDialog(GTK_WINDOW(parent), GTK_MESSAGE_QUESTION, text, buttons.no, buttons.yes,
+                         buttons.destructive);
       break;
+    }
     case WEBKIT_SCRIPT_DIALOG_PROMPT: {
       widget = NewDialog(GTK_WINDOW(parent), GTK_MESSAGE_QUESTION, text, "キャンセル(_C)", "OK");
       entry = GTK_ENTRY(gtk_entry_new());
@@ -82,9 +115,9 @@ gboolean OnScriptDialog(WebKitWebView* /*view*/, WebKitScriptDialog* script, gpo
       break;
     }
     case WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM:
-      widget = NewDialog(GTK_WINDOW(parent), GTK_MESSAGE_WARNING,
-                         "このページを離れますか？\n入力した内容は保存されません。",
-                         "このページに留まる(_S)", "ページを離れる(_L)");
+      // The page gives no text of its own here: the question is the program's.
+      widget = NewDialog(GTK_WINDOW(parent), GTK_MESSAGE_QUESTION, kUnsavedQuestion, kKeepEditing,
+                         kLeaveUnsaved, true);
       break;
   }
   if (!widget) return FALSE;  // a kind this program does not know: WebKit's own
@@ -103,8 +136,9 @@ void ShowPageDialogsAsOwn(WebKitWebView* view, GtkWindow* parent) {
 }
 
 void AskQuestion(GtkWindow* parent, const std::string& question, const char* no_label,
-                 const char* yes_label, std::function<void(bool yes)> on_answer) {
-  GtkWidget* dialog = NewDialog(parent, GTK_MESSAGE_QUESTION, question, no_label, yes_label);
+                 const char* yes_label, bool destructive, std::function<void(bool yes)> on_answer) {
+  GtkWidget* dialog =
+      NewDialog(parent, GTK_MESSAGE_QUESTION, question, no_label, yes_label, destructive);
   using Answer = std::function<void(bool)>;
   g_signal_connect_data(
       dialog, "response", G_CALLBACK(+[](GtkDialog* widget, gint response, gpointer data) {

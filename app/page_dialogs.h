@@ -3,6 +3,15 @@
 // modal message dialog transient for the main window, titled "Kelvanis",
 // with Japanese buttons; none runs a nested main loop: the answer arrives
 // later, from the dialog's response.
+//
+// The program's own questions have buttons that say what they do, the one
+// that loses something styled as destructive: the delete question of the
+// local service's pages (削除する／キャンセル), their question before sending
+// a field over the byte limit (このまま保存／キャンセル) and the question
+// before leaving a changed form (保存せずに移動／編集を続ける, one wording
+// whether the window or the page asks). Any other page's confirm() gets plain
+// はい／いいえ, so a page of another origin cannot dress its question as the
+// program's.
 #pragma once
 
 #include <gtk/gtk.h>
@@ -13,15 +22,22 @@
 
 namespace kelvanis {
 
+// The question before leaving a page whose form holds unsaved changes.
+inline constexpr char kUnsavedQuestion[] =
+    "入力した内容はまだ保存されていません。\n保存せずにこのページを離れますか？";
+inline constexpr char kKeepEditing[] = "編集を続ける(_K)";
+inline constexpr char kLeaveUnsaved[] = "保存せずに移動(_L)";
+
 // Makes `view` show its pages' dialogs as the program's own, transient for
 // `parent`, instead of drawing WebKit's inside the page. The page waits for
 // the answer; the "no" button is the default, so Enter alone never confirms.
 void ShowPageDialogsAsOwn(WebKitWebView* view, GtkWindow* parent);
 
 // Asks `question` with the buttons `no_label` (the default, also Escape)
-// and `yes_label`; `on_answer` gets true for `yes_label`. When `parent` is
-// destroyed first, `on_answer` is dropped uncalled.
+// and `yes_label`, styled as destructive when `destructive`; `on_answer`
+// gets true for `yes_label`. When `parent` is destroyed first, `on_answer`
+// is dropped uncalled.
 void AskQuestion(GtkWindow* parent, const std::string& question, const char* no_label,
-                 const char* yes_label, std::function<void(bool yes)> on_answer);
+                 const char* yes_label, bool destructive, std::function<void(bool yes)> on_answer);
 
 }  // namespace kelvanis

@@ -1,11 +1,14 @@
 // Script of the local service's search page (py/p/search.py).
 //
 // Every change of the box asks find.py beside the page for the entries that
-// match and shows them under it; while an input method composes, the search
-// waits for the composition to end. The first result is selected; the arrow
+// match and shows them under it, in place of the previous results only when
+// the answer has come (the list never goes blank between keys); while an
+// input method composes, the search waits for the composition to end. The first result is selected; the arrow
 // keys move the selection, Enter or a click opens the entry's viewer
 // (view.py?id=N). Once the results are painted, the document title names
-// the query (the benchmark of the window waits for it).
+// the query (the benchmark of the window waits for it). While the program
+// is still preparing its index at start, the answer says so; the page shows
+// 準備中… and asks again shortly.
 //
 // Entry data is only ever handled as text (text nodes), never parsed as
 // markup.
@@ -23,6 +26,7 @@
   var asked = 0; // number of the latest request
   var askedFor = ""; // and its query; an empty box needs no answer
   var selected = -1;
+  var kPendingRetryMs = 150; // between questions while the index is prepared
 
   function items() {
     return list.querySelectorAll("li.hit");
@@ -68,7 +72,7 @@
     var item = document.createElement("li");
     item.className = "hit";
     item.dataset.id = String(hit.id);
-    item.appendChild(line("htitle", hit.title ? hit.marked.title : ["(無題)"]));
+    item.appendChild(line("htitle", hit.title ? hit.marked.title : ["（無題）"]));
     if (hit.desc) item.appendChild(line("hdesc", hit.marked.desc));
     var foot = document.createElement("div");
     foot.className = "hfoot";
@@ -122,7 +126,10 @@
     });
   }
 
-  function search() {
+  // `retry` counts the questions asked again while the index is prepared;
+  // each goes to an address of its own, so no answer kept by the browser
+  // stands in for it.
+  function search(retry) {
     var query = box.value;
     // The same text again: an input method may end one composition twice,
     // and an input event may follow its end.
@@ -130,7 +137,7 @@
     askedFor = query;
     var number = ++asked;
     var request = new XMLHttpRequest();
-    request.open("GET", "find.py?q=" + encodeURIComponent(query));
+    request.open("GET", "find.py?q=" + encodeURIComponent(query) + (retry ? "&again=" + retry : ""));
     request.onload = function () {
       if (number !== asked) return; // a later keystroke has asked again
       var answer;
@@ -138,6 +145,16 @@
         answer = JSON.parse(request.responseText);
       } catch (error) {
         answer = { count: 0, results: [], error: "応答を読めません" };
+      }
+      if (answer.pending) {
+        // The index is still being prepared: say so, and ask again soon.
+        count.textContent = "準備中…";
+        setTimeout(function () {
+          if (number !== asked) return;
+          askedFor = null;
+          search((retry || 0) + 1);
+        }, kPendingRetryMs);
+        return;
       }
       show(query, answer);
     };

@@ -1,14 +1,23 @@
 // Script of the start page (page/home.html) and of the local service's
 // pages.
 //
-// Start page: load_list() runs when the page has loaded. It adds the way
-// to the service's search page beside the search box, shows the
-// search box empty (with a hint) where the page holds the word "ALL", which
-// lists every entry; says so when the list is empty or the search found
-// nothing; gives entries without a title a visible placeholder; marks the
-// search key wherever it occurs in the keyword lines; and brings the list
-// back to where it was scrolled when the user left it, or else puts the
-// focus in the search box. viewlink(n) opens entry n in the viewer: it
+// Start page: as soon as the document is parsed, the loose nodes of the
+// entry list are grouped into blocks of kBlockEntries entries, which the
+// stylesheet keeps out of layout while they are off screen
+// (content-visibility), each with an estimate of its height from the
+// lengths of its texts, so that a list of thousands of entries shows as soon
+// as its first entries are laid out and the scroll bar still has about its
+// real length. Until the list is grouped the stylesheet keeps it out of
+// layout altogether. load_list() runs when the page has loaded. It adds the
+// way to the program's search page beside the search box, shows the search
+// box empty (with a hint) where the page holds the word "ALL", which lists
+// every entry; says so when the list is empty or the search found nothing,
+// and then links to the same text on the search page; gives entries without
+// a title a visible placeholder; marks the search key wherever it occurs in
+// the keyword lines; and brings the list back to where it was scrolled when
+// the user left it (to the same entry, by its number, since the heights of
+// blocks not yet laid out are only estimates), or else puts the focus in the
+// search box. viewlink(n) opens entry n in the viewer: it
 // copies the entry's hidden fields into the form "mform" and submits it.
 //
 // Service pages (body class "site"): the new-entry form "nform" gets the
@@ -32,9 +41,20 @@ var kAllKey = "ALL";
 // What an entry without a title shows instead.
 var kUntitled = "（無題）";
 // The question before leaving a form with changes.
-var kLeaveQuestion = "変更した内容は保存されていません。このページを離れますか？";
+var kLeaveQuestion = "入力した内容はまだ保存されていません。保存せずにこのページを離れますか？";
+// The program's own search page, served by the local service whatever
+// home_url names (app/form1.cc opens the same page for Ctrl+K).
+var kSearchPage = "kelvanis://site/py/p/search.py";
 // Where the start page keeps its scroll position when it is left.
 var kScrollSlot = "kelvanis.list-scroll";
+// Entries in one block of the list.
+var kBlockEntries = 50;
+// The links that open an entry; their number is the entry's.
+var kEntryLinks = 'a[href^="javascript:viewlink("]';
+
+// Until the list is grouped, the stylesheet keeps it out of layout (the
+// class on the root element; without this script the list shows as it is).
+document.documentElement.classList.add("kv-grouping");
 
 // The search box of the form "sform".
 function search_box() {
@@ -93,17 +113,25 @@ function show_empty_list(key, all) {
     note.appendChild(start);
     note.appendChild(document.createTextNode("」から最初の項目を登録できます。"));
   } else {
+    // The start page matches keywords by exact characters; the search page
+    // also finds readings, romaji and every field.
     note.appendChild(document.createTextNode("「" + key + "」に一致する項目はありません。"));
+    var further = document.createElement("a");
+    further.id = "findfurther";
+    further.href = kSearchPage + "?q=" + encodeURIComponent(key);
+    further.appendChild(document.createTextNode("読みやローマ字でも、すべての項目から探す"));
+    note.appendChild(further);
   }
   place.appendChild(note);
 }
 
-// The scroll position of the list for `key` as it was when left, once.
+// The scroll position of the list for `key` as it was when left, once: the
+// entry at the top of the view and the offset from its title.
 function take_scroll(key) {
   try {
     var saved = JSON.parse(sessionStorage.getItem(kScrollSlot) || "null");
     sessionStorage.removeItem(kScrollSlot);
-    return saved && saved.key === key ? saved.y : null;
+    return saved && saved.key === key && saved.entry ? saved : null;
   } catch (e) {
     return null;
   }
@@ -111,38 +139,206 @@ function take_scroll(key) {
 
 function keep_scroll(key) {
   try {
-    sessionStorage.setItem(kScrollSlot, JSON.stringify({ key: key, y: window.scrollY }));
+    var at = entry_in_view();
+    sessionStorage.setItem(
+      kScrollSlot,
+      JSON.stringify({ key: key, entry: at ? at.entry : 0, offset: at ? at.offset : 0 })
+    );
   } catch (e) {
     // Without storage the list just opens at its top.
   }
 }
 
-// A link to the service's search page (py/p/search.py beside the viewer
-// that the form "mform" posts to), after the search box's row.
+// Names the search box for assistive technology after the label in front of
+// it (the page's <b>キーワード：</b>), which the page's markup does not tie to
+// the box; the placeholder is only a hint.
+function label_search_box(box) {
+  if (box.labels && box.labels.length > 0) return;
+  var label = box.previousElementSibling;
+  if (!label || label.tagName !== "B") return;
+  if (!label.id) label.id = "keylabel";
+  box.setAttribute("aria-labelledby", label.id);
+}
+
+// A link to the program's search page, after the search box's row.
 function add_search_link(box) {
-  var form = document.forms["mform"];
-  var viewer = form ? form.getAttribute("action") || "" : "";
-  var at = viewer.lastIndexOf("py/p/view.py");
-  if (at < 0 || document.getElementById("findlink")) return;
+  if (document.getElementById("findlink")) return;
   var link = document.createElement("a");
   link.id = "findlink";
-  link.href = viewer.substring(0, at) + "py/p/search.py";
+  link.href = kSearchPage;
   link.title = "読みやローマ字でも、タイトル・説明・キーワード・ルートから探す (Ctrl+K)";
   link.textContent = "すべての項目から探す";
   box.parentNode.appendChild(document.createTextNode("\u00a0\u00a0"));
   box.parentNode.appendChild(link);
 }
 
+// --- The list in blocks ---
+
+// The table cell that holds the list, or null when the page has none.
+function list_cell() {
+  var end = document.getElementById("addlst");
+  return end && end.parentNode && end.parentNode.nodeName === "TD" ? end.parentNode : null;
+}
+
+// The width in pixels that `text` takes at `size` pixels, about: full-width
+// characters take 1em, the others about half of it.
+function text_width(text, size) {
+  var width = 0;
+  for (var i = 0; i < text.length; i++) {
+    var c = text.charCodeAt(i);
+    width += c >= 0x2e80 && !(c >= 0xff61 && c <= 0xff9f) ? 1 : c >= 0xd800 && c < 0xdc00 ? 0 : 0.55;
+  }
+  return width * size;
+}
+
+// Lines that `text` takes in `room` pixels at `size`; line breaks kept
+// when `pre`.
+function line_count(text, size, room, pre) {
+  if (text === "") return 0;
+  var parts = pre ? text.split("\n") : [text];
+  var lines = 0;
+  for (var i = 0; i < parts.length; i++) {
+    lines += Math.max(1, Math.ceil(text_width(parts[i], size) / room));
+  }
+  return lines;
+}
+
+// The estimated height in pixels of entry `n` at the width `room`,
+// from its hidden fields: title, description and keyword lines, the date
+// line and the space above.
+function entry_height(n, room) {
+  var field = function (name) {
+    var input = document.getElementById(name + n);
+    return input ? input.value : "";
+  };
+  var font = 15;
+  var line = font * 1.6;
+  var title = Math.max(1, line_count(n + "\u00a0" + field("etitle"), font, room, false));
+  var des = line_count(field("edes"), font * 0.93, room - font * 1.5, true);
+  var keywd = Math.max(1, line_count("キーワード:\u00a0" + field("ekeywd"), font * 0.8, room, false));
+  return font * 0.9 + title * line + (des ? des * font * 0.93 * 1.6 + 3 : 0) + line + keywd * line;
+}
+
+// Puts the entries of the list (the nodes from its first entry to "addlst")
+// into blocks of kBlockEntries entries; each entry after the first starts
+// with a paragraph, which holds its number and title. Runs once.
+function group_list() {
+  var root = document.documentElement;
+  try {
+    var cell = list_cell();
+    if (!cell || cell.querySelector(".kv-block")) return;
+    var end = document.getElementById("addlst");
+    var nodes = [];
+    var starts = [0];
+    for (var node = cell.firstChild; node && node !== end; node = node.nextSibling) {
+      if (node.nodeName === "P" && node.querySelector(kEntryLinks)) starts.push(nodes.length);
+      nodes.push(node);
+    }
+    if (!cell.querySelector(kEntryLinks)) return;
+    var room = Math.max(200, Math.min(document.body.clientWidth, 945) - 45 - 30);
+    var blocks = [];
+    var estimates = [];
+    for (var b = 0; b * kBlockEntries < starts.length; b++) {
+      var first = b * kBlockEntries;
+      var last = Math.min(first + kBlockEntries, starts.length);
+      var block = document.createElement("div");
+      block.className = "kv-block";
+      var height = 0;
+      for (var e = first; e < last; e++) height += entry_height(e + 1, room);
+      var stop = last < starts.length ? starts[last] : nodes.length;
+      for (var i = starts[first]; i < stop; i++) block.appendChild(nodes[i]);
+      cell.insertBefore(block, end);
+      blocks.push(block);
+      estimates.push(height);
+    }
+    size_blocks(blocks, estimates, 1);
+    // Once the first block is laid out, its real height tells how far the
+    // estimates are off on this screen; the others are scaled alike.
+    if (blocks.length > 1 && window.ResizeObserver) {
+      var observer = new ResizeObserver(function () {
+        var real = blocks[0].getBoundingClientRect().height;
+        if (Math.abs(real - estimates[0]) < 1) return;
+        observer.disconnect();
+        size_blocks(blocks, estimates, Math.min(2, Math.max(0.5, real / estimates[0])));
+      });
+      observer.observe(blocks[0]);
+    }
+  } finally {
+    root.classList.remove("kv-grouping");
+  }
+}
+
+// Gives each block its estimated height times `factor` while it is not laid
+// out (a block that was laid out keeps its real height).
+function size_blocks(blocks, estimates, factor) {
+  for (var b = 0; b < blocks.length; b++) {
+    blocks[b].style.containIntrinsicSize = "auto 1px auto " + Math.round(estimates[b] * factor) + "px";
+  }
+}
+
+document.addEventListener("DOMContentLoaded", group_list);
+
+// The link of entry `n`.
+function entry_link(n) {
+  return document.querySelector('a[href="javascript:viewlink(' + n + ')"]');
+}
+
+// The number of the first entry whose title is in view, and how far the
+// view's top is below that title's top; null at the top of the page.
+function entry_in_view() {
+  if (window.scrollY <= 0) return null;
+  var blocks = document.querySelectorAll(".kv-block");
+  var links = null;
+  for (var b = 0; b < blocks.length; b++) {
+    if (blocks[b].getBoundingClientRect().bottom > 0) {
+      links = blocks[b].querySelectorAll(kEntryLinks);
+      break;
+    }
+  }
+  if (!links) links = document.querySelectorAll(kEntryLinks);
+  for (var i = 0; i < links.length; i++) {
+    var top = links[i].getBoundingClientRect().top;
+    if (top >= 0 || links[i].getBoundingClientRect().bottom > 0) {
+      var n = Number(links[i].getAttribute("href").replace(/\D/g, ""));
+      return { entry: n, offset: -top };
+    }
+  }
+  return null;
+}
+
+// Scrolls so that entry `n`'s title is `offset` pixels above the view's top;
+// again over the next frames, while the blocks around it are laid out and
+// their real heights replace the estimates.
+function scroll_to_entry(n, offset, frames) {
+  var link = entry_link(n);
+  if (!link) return;
+  var block = link.closest(".kv-block");
+  if (block && frames === undefined) {
+    // Its block first, so that it is laid out.
+    window.scrollTo(0, block.getBoundingClientRect().top + window.scrollY);
+  }
+  var left = frames === undefined ? 6 : frames;
+  requestAnimationFrame(function () {
+    var off = link.getBoundingClientRect().top + offset;
+    if (Math.abs(off) >= 1) window.scrollBy(0, off);
+    if (left > 0 && Math.abs(off) >= 1) scroll_to_entry(n, offset, left - 1);
+  });
+}
+
 function load_list() {
+  group_list();
   var box = search_box();
-  if (box) add_search_link(box);
+  if (box) {
+    label_search_box(box);
+    add_search_link(box);
+  }
   var key = box ? box.value : "";
   var all = key === "" || key === kAllKey;
   if (box) {
     box.placeholder = "空欄ですべての項目を表示";
     if (all) box.value = "";
   }
-  var links = document.querySelectorAll('a[href^="javascript:viewlink("]');
+  var links = document.querySelectorAll(kEntryLinks);
   for (var i = 0; i < links.length; i++) name_if_untitled(links[i]);
   if (links.length === 0) show_empty_list(key, all);
   if (!all) {
@@ -168,9 +364,9 @@ function load_list() {
   });
   // The search box takes the keys, except on the way back into a scrolled
   // list, where they go on scrolling it.
-  var y = take_scroll(list_key);
-  if (y) {
-    window.scrollTo(0, y);
+  var at = take_scroll(list_key);
+  if (at) {
+    scroll_to_entry(at.entry, at.offset);
   } else if (box) {
     box.focus();
   }

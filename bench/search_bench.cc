@@ -4,6 +4,7 @@
 //
 // On synthetic collections of 10,000 and 100,000 Japanese entries it times
 // one query on a built index (Find with the first 100 hits and their marks),
+// the build of a fresh index when the cache of readings holds every text,
 // the same queries as a naive scan (decode, fold and compare every entry per
 // query), the build of the index from the database (MeCab included) with the
 // resident memory it adds, keeping the index current after an add, an edit
@@ -176,6 +177,27 @@ void BM_Build(benchmark::State& state) {
   }
 }
 
+std::map<int, long> cached_build_kb;  // the same, with the cache of readings read
+
+// The build of a fresh index when the cache of readings holds every text
+// (written by a first build that is not timed), as at the window's next
+// start and in each run of kelvanis-db search.
+void BM_BuildFromCache(benchmark::State& state) {
+  const int entries = static_cast<int>(state.range(0));
+  MakeDatabase(entries);
+  const std::string cache = BenchFolder() + std::to_string(entries) + "/kelvanis.readings";
+  if (!std::filesystem::exists(cache)) SearchIndex(DatabaseOf(entries), cache).Find("京都", 1);
+  for (auto _ : state) {
+    const long before = StatusKb("VmRSS");
+    auto index = std::make_unique<SearchIndex>(DatabaseOf(entries), cache);
+    Time(state, Name("cached build", state), [&] { index->Find("京都", 1); });
+    cached_build_kb[entries] = StatusKb("VmRSS") - before;
+    if (index->size() != static_cast<size_t>(entries)) state.SkipWithError("index incomplete");
+  }
+  state.counters["cache_MB"] =
+      static_cast<double>(std::filesystem::file_size(cache)) / (1024.0 * 1024.0);
+}
+
 // Add, edit and delete through the store, each followed by EntryChanged,
 // which alone is timed.
 void BM_EntryChanged(benchmark::State& state) {
@@ -212,6 +234,12 @@ void BM_QueryAfterOutsideChange(benchmark::State& state) {
 
 BENCHMARK(BM_Build)->Arg(10000)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Build)->Arg(100000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BuildFromCache)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Iterations(3)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Query)->Arg(10000)->Arg(100000)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NaiveScan)->Arg(10000)->Iterations(16)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NaiveScan)->Arg(100000)->Iterations(8)->UseManualTime()->Unit(benchmark::kMillisecond);
@@ -251,6 +279,11 @@ void PrintSummary() {
                 Median("naive/" + n + " cpu") / Median("query/" + n + " cpu"));
     std::printf("%6d entries: index build %s, resident memory added %.1f MB\n", entries,
                 Both("build/" + n).c_str(), static_cast<double>(build_kb[entries]) / 1024);
+    std::printf(
+        "%6d entries: index build from the cache of readings %s, resident memory added "
+        "%.1f MB\n",
+        entries, Both("cached build/" + n).c_str(),
+        static_cast<double>(cached_build_kb[entries]) / 1024);
     std::printf("%6d entries: first query after a change made elsewhere %s\n", entries,
                 Both("outside/" + n).c_str());
   }

@@ -1,7 +1,12 @@
 // From a keystroke to the results painted, in the real window on a private
 // Xvfb, with 10,000 synthetic entries.
 //
-//   search_window_bench [entries]
+//   search_window_bench [entries] [start]
+//
+// With "start" it times the start instead: from the window being shown to
+// the start page loaded, and in a second window from being shown to the
+// first search answered, asked at once (Ctrl+K, then a key) without waiting
+// for the start page; the index is built or read from its cache meanwhile.
 //
 // The window opens the search page with Ctrl+K (xdotool); then every
 // character of a few queries is typed as a real key press and release
@@ -61,7 +66,51 @@ void PressKey(Display* display, char c) {
   XFlush(display);
 }
 
-int Run(int entries) {
+double MsSince(Clock::time_point start, Clock::time_point end) {
+  return std::chrono::duration<double, std::milli>(end - start).count();
+}
+
+// Times the start of the window, twice on the same folder: to the start page
+// loaded (up to 30,000 entries), and to the first search answered.
+int RunStart(const fs::path& dir, int entries) {
+  // Beyond some tens of thousands the start page takes minutes to load;
+  // only the first search is timed.
+  if (entries <= 30000) {
+    GtkMainWindow window((dir / "kelvanis").string());
+    const auto shown = Clock::now();
+    window.Show();
+    if (!gui_test::WaitForPage(window.browser().view(), "page/home.html", 600000)) return 1;
+    std::printf("%d entries: window shown to start page loaded: %.0f ms\n", entries,
+                MsSince(shown, Clock::now()));
+    std::fflush(stdout);
+  }
+  gui_test::RunFor(500);
+  GtkMainWindow window((dir / "kelvanis").string());
+  TitleWatch watch;
+  WebKitWebView* view = window.browser().view();
+  g_signal_connect(view, "notify::title", G_CALLBACK(OnTitle), &watch);
+  const auto shown = Clock::now();
+  window.Show();
+  const std::string xid =
+      std::to_string(gdk_x11_window_get_xid(gtk_widget_get_window(GTK_WIDGET(window.window()))));
+  if (!gui_test::Xdotool({"windowfocus", "--sync", xid}) || !gui_test::Xdotool({"key", "ctrl+k"}) ||
+      !gui_test::WaitForPage(view, "py/p/search.py", 600000)) {
+    std::fprintf(stderr, "search_window_bench: the search page did not open\n");
+    return 1;
+  }
+  const auto page = Clock::now();
+  if (!gui_test::Xdotool({"type", "x"}) ||
+      !gui_test::RunUntil([&] { return watch.title == "x — 検索"; }, 600000)) {
+    return 1;
+  }
+  std::printf(
+      "%d entries: window shown to search page loaded %.0f ms, to the first search answered "
+      "%.0f ms\n",
+      entries, MsSince(shown, page), MsSince(shown, watch.at));
+  return 0;
+}
+
+int Run(int entries, bool start) {
   gui_test::TempDir tmp;
   const fs::path dir = tmp.path() / "program";
   if (!gui_test::CopyProgramFolder(dir)) {
@@ -70,6 +119,13 @@ int Run(int entries) {
   }
   fs::remove(dir / "kelvanis.db");
   MakeSyntheticDatabase((dir / "kelvanis.db").string(), entries);
+  if (start) {
+    // Once with nothing kept from before, and once more as the next start.
+    if (RunStart(dir, entries) != 0) return 1;
+    gui_test::RunFor(500);
+    std::printf("again:\n");
+    return RunStart(dir, entries);
+  }
 
   GtkMainWindow window((dir / "kelvanis").string());
   TitleWatch watch;
@@ -139,13 +195,14 @@ int Run(int entries) {
 
 int main(int argc, char** argv) {
   const int entries = argc > 1 ? std::atoi(argv[1]) : 10000;
+  const bool start = argc > 2 && std::string(argv[2]) == "start";
   if (!kelvanis::gui_test::StartXvfb()) {
     std::fprintf(stderr, "search_window_bench: Xvfb could not be started\n");
     return 1;
   }
   g_set_prgname("Kelvanis");
   int result = 1;
-  if (gtk_init_check(&argc, &argv)) result = kelvanis::Run(entries);
+  if (gtk_init_check(&argc, &argv)) result = kelvanis::Run(entries, start);
   kelvanis::gui_test::StopXvfb();
   return result;
 }

@@ -175,6 +175,30 @@ DataFolder LocateDataFolder(const std::string& exe_path) {
   return {UserDataHome() + "kelvanis/", false, WithSlash(installed.string())};
 }
 
+std::string ReadingCachePath(const std::string& dir) {
+  namespace fs = std::filesystem;
+  try {
+    std::error_code error;
+    const std::string user_folder = UserDataHome() + "kelvanis/";
+    if (dir != user_folder && !fs::equivalent(dir, user_folder, error)) {
+      return dir + "kelvanis.readings";
+    }
+    const char* cache_home = std::getenv("XDG_CACHE_HOME");
+    const std::string folder =
+        (cache_home != nullptr && cache_home[0] == '/' ? WithSlash(cache_home)
+                                                       : WithSlash(HomeFolder()) + ".cache/") +
+        "kelvanis/";
+    if (!fs::is_directory(folder, error)) {
+      fs::create_directories(folder, error);
+      if (error) return "";
+      ::chmod(folder.c_str(), 0700);
+    }
+    return folder + "readings";
+  } catch (const std::exception&) {
+    return "";
+  }
+}
+
 void PrepareDataFolder(const DataFolder& folder) {
   if (!folder.portable) FillFromInstalled(folder);
   CheckWritable(folder.dir);

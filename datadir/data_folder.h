@@ -46,6 +46,15 @@ class DataFolderError : public std::runtime_error {
   std::string reason_;
 };
 
+// The cache file of the search index's readings for the data folder `dir`
+// (ending in "/"). For the user's data folder it is
+// $XDG_CACHE_HOME/kelvanis/readings (~/.cache/kelvanis/ when XDG_CACHE_HOME
+// is unset or not an absolute path), and its folder is made (mode 0700)
+// when missing; for any other folder, a program folder or a folder given to
+// kelvanis-db, it is kelvanis.readings beside the database. "" (no cache)
+// when the cache folder cannot be made. Never throws.
+std::string ReadingCachePath(const std::string& dir);
+
 // Readies `folder` for the program. The user's folder is made when missing
 // (mode 0700), and whatever it lacks is made from the installed files:
 // kelvanis.ini is copied, an empty kelvanis.db is created, page/ is made.

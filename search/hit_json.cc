@@ -19,7 +19,8 @@ std::string HitJson(const SearchHit& hit) {
       comma = ",";
     }
   }
-  json += "],\"rank\":" + std::to_string(hit.rank) + ",\"marked\":{";
+  json += "],\"rank\":" + std::to_string(hit.rank) + ",\"score\":" + std::to_string(hit.score) +
+          ",\"marked\":{";
   for (int field = 0; field < kSearchFieldCount; ++field) {
     if (field > 0) json += ',';
     json += JsonString(kSearchFieldNames[field]) + ":[";
@@ -45,6 +46,7 @@ std::string ResultJson(const SearchResult& result) {
   if (!result.status.ok()) {
     json += ",\"error\":" + JsonString(ValidUtf8(result.status.message()));
   }
+  if (result.pending) json += ",\"pending\":true";
   json += '}';
   return json;
 }

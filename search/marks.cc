@@ -3,6 +3,7 @@
 #include <unicode/utf8.h>
 
 #include <algorithm>
+#include <tuple>
 #include <utility>
 
 #include "search/fold.h"
@@ -17,11 +18,12 @@ constexpr size_t kContextBefore = 20;
 
 // Adds the source range of every match of `form` in `mapped`; true when
 // there was one.
-bool AddMatches(const MappedText& mapped, const std::string& form, std::vector<Range>& ranges) {
+bool AddMatches(const MappedText& mapped, const QueryForm& form, std::vector<Range>& ranges) {
   const std::string& text = mapped.text();
   bool found = false;
-  for (size_t at = text.find(form); at != std::string::npos; at = text.find(form, at + 1)) {
-    ranges.push_back(mapped.SourceRange(at, at + form.size()));
+  for (auto [at, length] = FindForm(text, form); at != std::string::npos;
+       std::tie(at, length) = FindForm(text, form, at + 1)) {
+    ranges.push_back(mapped.SourceRange(at, at + length));
     found = true;
   }
   return found;
@@ -36,7 +38,7 @@ std::vector<Range> MatchRanges(std::string_view text, const std::vector<QueryWor
   const MappedText folded = FoldMapped(text);
   for (const QueryWord& word : words) {
     bool found = false;
-    for (const std::string& form : word.forms) found = AddMatches(folded, form, ranges) || found;
+    for (const QueryForm& form : word.forms) found = AddMatches(folded, form, ranges) || found;
     if (!found) missing.push_back(&word);
   }
   if (!missing.empty()) {
@@ -44,7 +46,7 @@ std::vector<Range> MatchRanges(std::string_view text, const std::vector<QueryWor
     if (HasKanji(text)) forms.push_back(reader.ReadMapped(text));
     forms.push_back(LooseMapped(forms.empty() ? folded : forms.back()));
     for (const QueryWord* word : missing) {
-      for (const std::string& form : word->forms) {
+      for (const QueryForm& form : word->forms) {
         for (const MappedText& mapped : forms) AddMatches(mapped, form, ranges);
       }
     }

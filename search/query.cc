@@ -1,5 +1,7 @@
 #include "search/query.h"
 
+#include <string.h>
+
 #include <algorithm>
 
 #include "search/fold.h"
@@ -7,8 +9,8 @@
 namespace kelvanis {
 namespace {
 
-void AddForm(QueryWord& word, std::string form) {
-  if (form.empty()) return;
+void AddForm(QueryWord& word, QueryForm form) {
+  if (form.text.empty()) return;
   if (std::find(word.forms.begin(), word.forms.end(), form) == word.forms.end()) {
     word.forms.push_back(std::move(form));
   }
@@ -20,10 +22,31 @@ size_t CharacterCount(std::string_view utf8) {
   }));
 }
 
+// The kana forms of one romaji reading.
+void AddReading(QueryWord& word, const RomajiReading& reading) {
+  std::vector<std::string> next;
+  if (!reading.pending.empty()) {
+    next = Romaji::Continuations(reading.pending);
+    if (next.empty()) return;
+  }
+  AddForm(word, QueryForm{reading.kana, next});
+  // A loose form of one character ("oo" is お) would find nearly
+  // everything.
+  std::string loose = Loose(reading.kana);
+  if (CharacterCount(loose) + (next.empty() ? 0 : 1) < 2) return;
+  for (std::string& kana : next) kana = Loose(kana);
+  AddForm(word, QueryForm{std::move(loose), std::move(next)});
+}
+
 }  // namespace
 
-std::vector<QueryWord> ParseQuery(std::string_view query, Romaji& romaji) {
-  const std::string folded = Fold(query);
+std::vector<QueryWord> ParseQuery(std::string_view query, const Romaji& romaji) {
+  const MappedText mapped = FoldMapped(query);
+  const std::string& folded = mapped.text();
+  // Where the last word starts, for the syllable being typed.
+  size_t last_start = folded.size();
+  while (last_start > 0 && static_cast<unsigned char>(folded[last_start - 1]) <= 0x20) --last_start;
+  while (last_start > 0 && static_cast<unsigned char>(folded[last_start - 1]) > 0x20) --last_start;
   std::vector<std::string> seen;
   std::vector<QueryWord> words;
   size_t i = 0;
@@ -36,21 +59,34 @@ std::vector<QueryWord> ParseQuery(std::string_view query, Romaji& romaji) {
     while (end < folded.size() && static_cast<unsigned char>(folded[end]) > 0x20) ++end;
     if (end == i) break;
     std::string text = folded.substr(i, end - i);
+    const bool last = i == last_start;
+    auto [source_begin, source_end] = mapped.SourceRange(i, end);
     i = end;
     if (std::find(seen.begin(), seen.end(), text) != seen.end()) continue;
     seen.push_back(text);
     QueryWord word;
-    word.forms.push_back(text);
-    if (std::optional<std::string> kana = romaji.Hiragana(text)) {
-      AddForm(word, *kana);
-      // A loose form of one character ("oo" is お) would find nearly
-      // everything.
-      std::string loose = Loose(*kana);
-      if (CharacterCount(loose) >= 2) AddForm(word, std::move(loose));
-    }
+    word.typed = std::string(query.substr(source_begin, source_end - source_begin));
+    word.forms.push_back(QueryForm{text, {}});
+    for (const RomajiReading& reading : romaji.Readings(text, last)) AddReading(word, reading);
     words.push_back(std::move(word));
   }
   return words;
+}
+
+std::pair<size_t, size_t> FindForm(std::string_view text, const QueryForm& form, size_t from) {
+  const size_t size = form.text.size();
+  while (from <= text.size()) {
+    const void* found = ::memmem(text.data() + from, text.size() - from, form.text.data(), size);
+    if (found == nullptr) break;
+    const size_t at = static_cast<size_t>(static_cast<const char*>(found) - text.data());
+    if (form.next.empty()) return {at, size};
+    const std::string_view after = text.substr(at + size);
+    for (const std::string& kana : form.next) {
+      if (after.starts_with(kana)) return {at, size + kana.size()};
+    }
+    from = at + 1;
+  }
+  return {std::string_view::npos, 0};
 }
 
 }  // namespace kelvanis

@@ -1,6 +1,7 @@
 #include "search/reading.h"
 
 #include <mecab.h>
+#include <sys/stat.h>
 #include <unicode/utf8.h>
 
 #include <stdexcept>
@@ -35,16 +36,21 @@ Reader::Reader() : tagger_(MeCab::createTagger("")) {
 Reader::~Reader() = default;
 
 MappedText Reader::ReadMapped(std::string_view text) {
+  // Variant kanji are read as their usual forms (𠮷野家 as 吉野家), which
+  // the dictionary knows.
+  const MappedText usual = UsualKanji(text);
+  const std::string& parsed = usual.text();
   MappedText reading(text.size());
-  const MeCab::Node* node = tagger_->parseToNode(text.data(), text.size());
+  const MeCab::Node* node = tagger_->parseToNode(parsed.data(), parsed.size());
   for (; node != nullptr; node = node->next) {
     if (node->stat == MECAB_BOS_NODE || node->stat == MECAB_EOS_NODE) continue;
-    size_t begin = static_cast<size_t>(node->surface - text.data());
+    size_t begin = static_cast<size_t>(node->surface - parsed.data());
     size_t space = node->rlength - node->length;  // white space MeCab skipped
-    if (space > 0) reading.Append(" ", begin - space);
+    if (space > 0) reading.Append(" ", usual.SourceOf(begin - space));
     std::string_view surface(node->surface, node->length);
     std::string_view spoken = ReadingOf(node->feature);
-    reading.Append(Fold(HasKanji(surface) && !spoken.empty() ? spoken : surface), begin);
+    reading.Append(Fold(HasKanji(surface) && !spoken.empty() ? spoken : surface),
+                   usual.SourceOf(begin));
   }
   return reading;
 }
@@ -52,6 +58,21 @@ MappedText Reader::ReadMapped(std::string_view text) {
 std::string Reader::Read(std::string_view text) {
   if (!HasKanji(text)) return {};
   return ReadMapped(text).text();
+}
+
+std::string Reader::DictionaryIdentity() const {
+  std::string identity;
+  for (const MeCab::DictionaryInfo* info = tagger_->dictionary_info(); info != nullptr;
+       info = info->next) {
+    struct stat file {};
+    const std::string name = info->filename ? info->filename : "";
+    if (::stat(name.c_str(), &file) != 0) file = {};
+    identity += name + ";" + std::to_string(info->size) + ";" + std::to_string(info->version) +
+                ";" + (info->charset ? info->charset : "") + ";" + std::to_string(file.st_size) +
+                ";" + std::to_string(file.st_mtim.tv_sec) + "." +
+                std::to_string(file.st_mtim.tv_nsec) + "\n";
+  }
+  return identity;
 }
 
 bool HasKanji(std::string_view text) {

@@ -3,7 +3,8 @@
 // A Reader splits text into words and gives the text as it is read: each
 // word that holds a kanji is replaced by its reading from the dictionary,
 // every other word stays as written; the result is folded (search/fold.h),
-// so 東京タワー reads とうきょうたわー. The MeCab tagger is loaded once per
+// so 東京タワー reads とうきょうたわー. Variant kanji are read as their usual
+// forms (search/fold.h). The MeCab tagger is loaded once per
 // Reader and freed with it; a Reader is for one thread at a time.
 #pragma once
 
@@ -34,6 +35,11 @@ class Reader {
   // The folded reading alone; empty when `text` holds no kanji, whose
   // reading is then its folded form.
   std::string Read(std::string_view text);
+
+  // What names the dictionaries in use: each one's file, size, modification
+  // time, version and character set. A different dictionary, or the same
+  // one rebuilt, gives a different text.
+  std::string DictionaryIdentity() const;
 
  private:
   std::unique_ptr<MeCab::Tagger> tagger_;

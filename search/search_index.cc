@@ -2,15 +2,24 @@
 
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <unicode/uversion.h>
 
 #include <string.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <stdexcept>
+#include <thread>
 
 #include "search/display_text.h"
 #include "search/fold.h"
 #include "search/reading.h"
+#include "search/reading_cache.h"
+#include "search/relevance.h"
 #include "search/romaji.h"
 #include "store/connection.h"
 #include "store/schema.h"
@@ -21,24 +30,39 @@ const char* const kSearchFieldNames[kSearchFieldCount] = {"title", "desc", "keyw
 
 namespace {
 
+// A failure of the index's work, carried to Find with its Status.
+class StatusError : public std::runtime_error {
+ public:
+  explicit StatusError(Status status)
+      : std::runtime_error(status.message()), status_(std::move(status)) {}
+  const Status& status() const { return status_; }
+
+ private:
+  Status status_;
+};
+
+// The Status of what the index's work raised: a StatusError's own, else a
+// failure with the exception's text (ICU or MeCab that cannot start).
+Status StatusOf(const std::exception& error) {
+  if (const auto* failed = dynamic_cast<const StatusError*>(&error)) return failed->status();
+  return Status::Failed(error.what());
+}
+
 // The entries' columns (store/schema.h), by their index in the select.
 std::string SelectEntries() { return std::string("select ") + kEntryColumns + " from mcnt"; }
+
+// The version of what Store derives from a stored text (DisplayText, Fold,
+// Reader::Read, Loose and how they are joined). Raise it with any change to
+// them, so that no cache file serves a form the code no longer derives.
+constexpr int kDerivedTextVersion = 2;
+
+// Rows a build reads at a time; the database is not held between groups,
+// so the program's own saves wait for at most one group.
+constexpr int kRowsAtATime = 1000;
 
 // The columns of SelectEntries.
 enum Column { kIdColumn, kTitleColumn, kDesColumn, kKeywdColumn, kEdateColumn, kRoutColumn };
 constexpr int kColumnCount = 6;
-
-// The column texts of one row, null for NULL; valid until the next step.
-using RowColumns = std::array<const char*, kColumnCount>;
-
-RowColumns ColumnsOf(const Statement& select) {
-  RowColumns columns;
-  for (int column = 0; column < kColumnCount; ++column) {
-    // The type first: reading the text may convert the value.
-    columns[column] = select.Type(column) == SQLITE_NULL ? nullptr : select.Text(column).data();
-  }
-  return columns;
-}
 
 // The stored column of each field.
 constexpr Column kFieldColumn[kSearchFieldCount] = {kTitleColumn, kDesColumn, kKeywdColumn,
@@ -74,6 +98,7 @@ struct SearchIndex::Entry {
   long long id = 0;
   std::string edate;
   uint64_t row_hash = 0;
+  std::array<CacheKey, kSearchFieldCount> key{};    // of each field's stored text
   std::array<std::string, kSearchFieldCount> text;  // as shown
   std::string searchable;                           // every field's forms
   std::array<size_t, kSearchFieldCount> field_end{};
@@ -81,88 +106,261 @@ struct SearchIndex::Entry {
   // The fields in which `form` occurs, a bit per field. Title and keywords,
   // which decide the rank, are always looked at; the description and the
   // route only while no field holds the form, unless `every_field`.
-  unsigned FieldsWith(const std::string& form, bool every_field) const {
+  unsigned FieldsWith(const QueryForm& form, bool every_field) const {
     static constexpr int kOrder[] = {kTitleField, kKeywdField, kDescField, kRoutField};
     unsigned fields = 0;
     for (int field : kOrder) {
       if (fields != 0 && field != kKeywdField && !every_field) break;
       const size_t begin = field == 0 ? 0 : field_end[field - 1] + 1;
-      if (::memmem(searchable.data() + begin, field_end[field] - begin, form.data(), form.size())) {
-        fields |= 1u << field;
-      }
+      const std::string_view text(searchable.data() + begin, field_end[field] - begin);
+      if (FindForm(text, form).first != std::string_view::npos) fields |= 1u << field;
+    }
+    return fields;
+  }
+
+  // The fields in SearchField order, for Relevance.
+  std::array<FieldTexts, kSearchFieldCount> Fields() const {
+    std::array<FieldTexts, kSearchFieldCount> fields;
+    for (int field = 0; field < kSearchFieldCount; ++field) {
+      const size_t begin = field == 0 ? 0 : field_end[field - 1] + 1;
+      fields[field] = {std::string_view(searchable).substr(begin, field_end[field] - begin),
+                       text[field]};
     }
     return fields;
   }
 };
 
-SearchIndex::SearchIndex(std::string database_path)
-    : path_(std::move(database_path)), busy_timeout_ms_(kBusyTimeoutMs) {}
+struct SearchIndex::Background {
+  std::mutex mutex;
+  bool done = false;                   // guarded by mutex
+  std::unique_ptr<SearchIndex> built;  // guarded by mutex; null when the build failed
+  std::atomic<bool> stop{false};
+  std::thread thread;
 
-SearchIndex::~SearchIndex() = default;
+  ~Background() {
+    stop = true;
+    if (thread.joinable()) thread.join();
+  }
+};
+
+SearchIndex::SearchIndex(std::string database_path, std::string cache_path)
+    : path_(std::move(database_path)), cache_path_(std::move(cache_path)) {}
+
+SearchIndex::~SearchIndex() {
+  background_.reset();
+  if (cache_dirty_) {
+    try {
+      SaveCache();
+    } catch (const std::exception&) {
+      // A cache left unwritten loses nothing.
+    }
+  }
+}
+
+void SearchIndex::PrepareInBackground() {
+  if (background_ || db_) return;
+  background_ = std::make_unique<Background>();
+  Background* work = background_.get();
+  work->thread = std::thread([work, path = path_, cache_path = cache_path_] {
+    std::unique_ptr<SearchIndex> index;
+    try {
+      index = std::make_unique<SearchIndex>(path, cache_path);
+      index->stop_ = &work->stop;
+      index->Refresh();
+      index->stop_ = nullptr;
+    } catch (...) {
+      index.reset();
+    }
+    std::lock_guard<std::mutex> lock(work->mutex);
+    work->built = std::move(index);
+    work->done = true;
+  });
+}
+
+bool SearchIndex::TakeBackground() {
+  if (!background_) return true;
+  {
+    std::lock_guard<std::mutex> lock(background_->mutex);
+    if (!background_->done) return false;
+  }
+  std::unique_ptr<SearchIndex> built = std::move(background_->built);
+  background_.reset();  // the thread has finished: joined at once
+  if (built) {
+    cache_ = std::move(built->cache_);
+    cache_loaded_ = false;
+    cache_dirty_ = std::exchange(built->cache_dirty_, false);
+    reader_ = std::move(built->reader_);
+    db_ = std::move(built->db_);
+    device_ = built->device_;
+    inode_ = built->inode_;
+    data_version_ = built->data_version_;
+    entries_ = std::move(built->entries_);
+    signatures_ = std::move(built->signatures_);
+    slot_of_id_ = std::move(built->slot_of_id_);
+    built_ = true;
+    // The thread waited for locks as long as the store does; this thread
+    // waits as long as it was told.
+    if (db_ && busy_timeout_ms_ >= 0) sqlite3_busy_timeout(db_->handle(), busy_timeout_ms_);
+  }
+  return true;
+}
 
 size_t SearchIndex::size() const { return entries_.size(); }
 
-Status SearchIndex::Refresh() {
-  if (!reader_) reader_ = std::make_unique<Reader>();
-  struct stat file {};
-  if (::stat(path_.c_str(), &file) != 0) return CheckDatabaseFile(path_).In(path_);
-  if (!db_ || file.st_dev != device_ || file.st_ino != inode_) {
-    // First use, or the file was replaced: what the index holds is checked
-    // row by row against the file now there.
-    db_ = std::make_unique<Connection>(path_, StoreOptions{busy_timeout_ms_});
-    if (!db_->ok()) {
-      const Status status = db_->status().In(path_);
-      db_.reset();
-      return status;
-    }
-    device_ = file.st_dev;
-    inode_ = file.st_ino;
-    data_version_ = -1;
-  }
+void SearchIndex::Refresh() {
+  const bool use_cache = Open() || entries_.empty();
   long long version = -1;
-  {
-    Statement pragma(*db_, "pragma data_version");
-    if (pragma.Step()) version = std::atoll(std::string(pragma.Text(0)).c_str());
-  }
-  if (version >= 0 && version == data_version_) return Status();
-  Status status = Reconcile();
-  if (status.ok()) {
-    data_version_ = version;
-    built_ = true;
-  }
-  return status;
+  db_->ForEachRow("pragma data_version", [&](int count, char** values) {
+    if (count == 1 && values[0] != nullptr) version = std::atoll(values[0]);
+    return false;
+  });
+  if (version >= 0 && version == data_version_) return;
+  Reconcile(use_cache);
+  data_version_ = version;
+  built_ = true;
 }
 
-Status SearchIndex::Reconcile() {
-  std::vector<bool> seen(entries_.size());
-  Status status = ReadRows(&seen);
-  if (!status.ok()) {
-    db_.reset();  // the next query starts afresh
-    return status.In(path_);
+bool SearchIndex::Open() {
+  if (!reader_) reader_ = std::make_unique<Reader>();
+  if (!cache_) {
+    cache_ = std::make_unique<ReadingCache>(
+        cache_path_, "derived " + std::to_string(kDerivedTextVersion) + "; ICU " + U_ICU_VERSION +
+                         "; " + reader_->DictionaryIdentity());
   }
+  struct stat file {};
+  if (::stat(path_.c_str(), &file) != 0) throw StatusError(CheckDatabaseFile(path_).In(path_));
+  if (db_ && file.st_dev == device_ && file.st_ino == inode_) return false;
+  // First use, or the file was replaced: what the index holds is checked
+  // row by row against the file now there.
+  db_ = std::make_unique<Connection>(
+      path_, busy_timeout_ms_ < 0 ? StoreOptions() : StoreOptions{busy_timeout_ms_});
+  if (!db_->ok()) {
+    const Status status = db_->status().In(path_);
+    db_.reset();
+    throw StatusError(status);
+  }
+  device_ = file.st_dev;
+  inode_ = file.st_ino;
+  data_version_ = -1;
+  return true;
+}
+
+void SearchIndex::Reconcile(bool use_cache) {
+  cache_loaded_ = use_cache && cache_->Load();
+  const size_t cached = cache_->size();
+  if (use_cache && !cache_loaded_) cache_dirty_ = true;  // missing, damaged or of another version
+  std::vector<bool> seen(entries_.size());
+  if (use_cache && entries_.empty()) {
+    entries_.reserve(cached / kSearchFieldCount);
+    signatures_.reserve(cached / kSearchFieldCount);
+    slot_of_id_.reserve(cached / kSearchFieldCount);
+  }
+  ForEachStoredRow([&](const char* const* columns) {
+    const long long id = std::atoll(columns[kIdColumn]);
+    auto slot = slot_of_id_.find(id);
+    if (slot != slot_of_id_.end() && slot->second < seen.size()) {
+      seen[slot->second] = true;
+      if (entries_[slot->second].row_hash == RowHash(columns)) return;
+    }
+    Store(columns);
+  });
   // Entries the database no longer holds; removing swaps the last entry into
   // the freed slot, so walk from the end.
   for (size_t slot = seen.size(); slot-- > 0;) {
     if (!seen[slot]) Remove(entries_[slot].id);
   }
-  return Status();
+  const bool loaded = cache_loaded_;
+  cache_loaded_ = false;
+  if (loaded || use_cache) {
+    // Records that no entry uses any more make the file stale too.
+    if (!cache_dirty_ && loaded) {
+      std::vector<CacheKey> keys;
+      keys.reserve(entries_.size() * kSearchFieldCount);
+      for (const Entry& entry : entries_)
+        keys.insert(keys.end(), entry.key.begin(), entry.key.end());
+      std::sort(keys.begin(), keys.end());
+      cache_dirty_ =
+          static_cast<size_t>(std::unique(keys.begin(), keys.end()) - keys.begin()) != cached;
+    }
+    cache_->Release();
+  }
+  // Changes made elsewhere while the program runs are written at the end.
+  if (cache_dirty_ && use_cache) SaveCache();
 }
 
-Status SearchIndex::ReadRows(std::vector<bool>* seen_slots) {
-  std::vector<bool>& seen = *seen_slots;
-  Statement select(*db_, SelectEntries());
-  while (select.Step()) {
-    const RowColumns columns = ColumnsOf(select);
-    if (columns[kIdColumn] == nullptr) continue;
-    const long long id = std::atoll(columns[kIdColumn]);
-    auto slot = slot_of_id_.find(id);
-    if (slot != slot_of_id_.end() && slot->second < seen.size()) {
-      seen[slot->second] = true;
-      if (entries_[slot->second].row_hash == RowHash(columns.data())) continue;
+void SearchIndex::ForEachStoredRow(const std::function<void(const char* const*)>& visit) {
+  // The rows in groups by rowid, each group read whole before any is worked
+  // on, so that no read lock is held while texts are derived.
+  std::vector<std::array<std::string, kColumnCount>> group;
+  std::vector<std::array<bool, kColumnCount>> present;
+  std::array<const char*, kColumnCount> columns{};
+  long long after = LLONG_MIN;
+  for (;;) {
+    if (stop_ && *stop_) {
+      cache_->Release();
+      throw std::runtime_error("stopped");
     }
-    Store(columns.data());
+    size_t rows = 0;
+    int rc = db_->ForEachRow(
+        std::string("select rowid,") + kEntryColumns + " from mcnt where rowid>" +
+            std::to_string(after) + " order by rowid limit " + std::to_string(kRowsAtATime),
+        [&](int count, char** values) {
+          if (count != kColumnCount + 1 || values[0] == nullptr) return true;
+          after = std::atoll(values[0]);
+          if (rows == group.size()) {
+            group.emplace_back();
+            present.emplace_back();
+          }
+          for (int column = 0; column < kColumnCount; ++column) {
+            present[rows][column] = values[column + 1] != nullptr;
+            group[rows][column].assign(values[column + 1] ? values[column + 1] : "");
+          }
+          ++rows;
+          return true;
+        });
+    if (rc != SQLITE_OK) {
+      const Status status = db_->StatusOf(rc).In(path_);
+      db_.reset();  // the next query starts afresh
+      cache_->Release();
+      throw StatusError(status);
+    }
+    for (size_t row = 0; row < rows; ++row) {
+      for (int column = 0; column < kColumnCount; ++column) {
+        columns[column] = present[row][column] ? group[row][column].c_str() : nullptr;
+      }
+      if (columns[kIdColumn] != nullptr) visit(columns.data());
+    }
+    if (rows < static_cast<size_t>(kRowsAtATime)) break;
   }
-  return select.status();
+}
+
+std::string SearchIndex::Derive(const std::string& text) {
+  const std::string folded = Fold(text);
+  const std::string reading = reader_->Read(text);
+  const std::string& spoken = reading.empty() ? folded : reading;
+  const std::string loose = Loose(spoken);
+  std::string derived = folded;
+  if (spoken != folded) (derived += kFormSeparator) += spoken;
+  if (loose != spoken) (derived += kFormSeparator) += loose;
+  return derived;
+}
+
+void SearchIndex::SaveCache() {
+  cache_dirty_ = false;  // a cache that cannot be written is not tried again and again
+  if (!cache_ || cache_path_.empty() || (stop_ && *stop_)) return;
+  struct stat file {};
+  if (::stat(path_.c_str(), &file) != 0) return;
+  std::vector<ReadingCache::Record> records;
+  records.reserve(entries_.size() * kSearchFieldCount);
+  for (const Entry& entry : entries_) {
+    for (int field = 0; field < kSearchFieldCount; ++field) {
+      const size_t begin = field == 0 ? 0 : entry.field_end[field - 1] + 1;
+      records.push_back(
+          {entry.key[field],
+           std::string_view(entry.searchable).substr(begin, entry.field_end[field] - begin)});
+    }
+  }
+  cache_->Save(std::move(records), file.st_mode);
 }
 
 void SearchIndex::Store(const char* const* columns) {
@@ -170,28 +368,38 @@ void SearchIndex::Store(const char* const* columns) {
   entry.id = std::atoll(columns[kIdColumn]);
   entry.edate = columns[kEdateColumn] ? columns[kEdateColumn] : "";
   entry.row_hash = RowHash(columns);
+  // Each field's derived text, from the cache or made now; then joined in
+  // one allocation.
+  std::array<std::string_view, kSearchFieldCount> derived;
+  std::array<std::string, kSearchFieldCount> made;
+  size_t size = kSearchFieldCount - 1;
   for (int field = 0; field < kSearchFieldCount; ++field) {
-    const char* stored = columns[kFieldColumn[field]];
-    std::string& text = entry.text[field];
-    text = DisplayText(stored ? stored : "");
-    const std::string folded = Fold(text);
-    const std::string reading = reader_->Read(text);
-    const std::string& spoken = reading.empty() ? folded : reading;
-    const std::string loose = Loose(spoken);
+    const char* stored = columns[kFieldColumn[field]] ? columns[kFieldColumn[field]] : "";
+    entry.text[field] = DisplayText(stored);
+    entry.key[field] = cache_->KeyOf(stored);
+    if (std::optional<std::string_view> cached =
+            cache_loaded_ ? cache_->Find(entry.key[field]) : std::nullopt) {
+      derived[field] = *cached;
+    } else {
+      cache_dirty_ = true;
+      made[field] = Derive(entry.text[field]);
+      derived[field] = made[field];
+    }
+    size += derived[field].size();
+  }
+  entry.searchable.reserve(size);
+  for (int field = 0; field < kSearchFieldCount; ++field) {
     if (field > 0) entry.searchable += kFieldSeparator;
-    entry.searchable += folded;
-    if (spoken != folded) (entry.searchable += kFormSeparator) += spoken;
-    if (loose != spoken) (entry.searchable += kFormSeparator) += loose;
+    entry.searchable += derived[field];
     entry.field_end[field] = entry.searchable.size();
   }
-  Signature signature(entry.searchable);
   auto [slot, added] = slot_of_id_.try_emplace(entry.id, entries_.size());
   if (added) {
+    signatures_.emplace_back(entry.searchable);
     entries_.push_back(std::move(entry));
-    signatures_.push_back(signature);
   } else {
+    signatures_[slot->second] = Signature(entry.searchable);
     entries_[slot->second] = std::move(entry);
-    signatures_[slot->second] = signature;
   }
 }
 
@@ -207,27 +415,26 @@ void SearchIndex::Remove(long long id) {
   }
   entries_.pop_back();
   signatures_.pop_back();
+  cache_dirty_ = true;
 }
 
 void SearchIndex::EntryChanged(long long id) {
   if (!db_) return;  // nothing built yet; the first query reads everything
   bool found = false;
-  Status status;
+  int rc = SQLITE_ERROR;
   try {
-    Statement select(*db_, SelectEntries() + " where id=?");
-    select.Bind(1, id);
-    if (select.Step()) {
-      const RowColumns columns = ColumnsOf(select);
-      if (columns[kIdColumn] != nullptr) {
-        Store(columns.data());
-        found = true;
-      }
-    }
-    status = select.status();
-  } catch (const std::exception& error) {
-    status = Status::Failed(error.what());
+    rc = db_->ForEachRow(SelectEntries() + " where id=" + std::to_string(id),
+                         [&](int count, char** columns) {
+                           if (count == kColumnCount && columns[kIdColumn] != nullptr) {
+                             Store(columns);
+                             found = true;
+                           }
+                           return false;
+                         });
+  } catch (const std::exception&) {
+    // rc stays an error
   }
-  if (!status.ok()) {
+  if (rc != SQLITE_OK && rc != SQLITE_ABORT) {
     db_.reset();  // unsure what the index holds: the next query checks every row
     return;
   }
@@ -241,27 +448,109 @@ SearchResult SearchIndex::Find(std::string_view query, size_t limit) {
     if (!romaji_) romaji_ = std::make_unique<Romaji>();
     words = ParseQuery(query, *romaji_);
     if (words.empty()) return result;
-    result.status = Refresh();
+    if (!TakeBackground()) {
+      result.pending = true;
+      return result;
+    }
+    Refresh();
   } catch (const std::exception& error) {
-    // ICU or MeCab could not start.
-    result.status = Status::Failed(error.what());
+    result.status = StatusOf(error);
+    // Locked by another program: what the index holds, said to be so.
+    if (!result.status.busy() || !built_) return result;
   }
-  if (result.status.busy() && built_) {
-    result.status = Status();
-    result.stale = true;
-  }
-  if (!result.status.ok()) return result;
+  SearchResult ranked = Rank(words, limit);
+  ranked.stale = result.status.busy();
+  return ranked;
+}
 
+SearchResult SearchIndex::FindOnce(std::string_view query, size_t limit) {
+  if (db_ || background_) return Find(query, limit);
+  SearchResult result;
+  std::vector<QueryWord> words;
+  try {
+    if (!romaji_) romaji_ = std::make_unique<Romaji>();
+    words = ParseQuery(query, *romaji_);
+    if (words.empty()) return result;
+    Open();
+    cache_loaded_ = cache_->Load();
+    bool stale = !cache_loaded_;
+    // Every stored text's derived form, for the cache: views into the cache
+    // as read, or into `fresh`.
+    std::vector<ReadingCache::Record> records;
+    std::deque<std::string> fresh;
+    Entry scratch;
+    ForEachStoredRow([&](const char* const* columns) {
+      scratch.searchable.clear();
+      for (int field = 0; field < kSearchFieldCount; ++field) {
+        const char* stored = columns[kFieldColumn[field]] ? columns[kFieldColumn[field]] : "";
+        const CacheKey key = cache_->KeyOf(stored);
+        std::optional<std::string_view> derived = cache_loaded_ ? cache_->Find(key) : std::nullopt;
+        if (!derived) {
+          stale = true;
+          derived = fresh.emplace_back(Derive(DisplayText(stored)));
+        }
+        records.push_back({key, *derived});
+        if (field > 0) scratch.searchable += kFieldSeparator;
+        scratch.searchable += *derived;
+        scratch.field_end[field] = scratch.searchable.size();
+      }
+      // Only the entries that hold every word are kept.
+      for (const QueryWord& word : words) {
+        unsigned fields = 0;
+        for (const QueryForm& form : word.forms) fields |= scratch.FieldsWith(form, false);
+        if (fields == 0) return;
+      }
+      Store(columns);
+    });
+    if (!stale) {
+      std::sort(records.begin(), records.end(),
+                [](const auto& a, const auto& b) { return a.key < b.key; });
+      stale = static_cast<size_t>(
+                  std::unique(records.begin(), records.end(),
+                              [](const auto& a, const auto& b) { return a.key == b.key; }) -
+                  records.begin()) != cache_->size();
+    }
+    struct stat file {};
+    if (stale && !cache_path_.empty() && ::stat(path_.c_str(), &file) == 0) {
+      cache_->Save(std::move(records), file.st_mode);
+    }
+    cache_loaded_ = false;
+    cache_->Release();
+    cache_dirty_ = false;
+    db_.reset();  // no index is kept: a later Find builds one
+    slot_of_id_.clear();
+  } catch (const std::exception& error) {
+    cache_loaded_ = false;
+    if (cache_) cache_->Release();
+    db_.reset();
+    entries_.clear();
+    signatures_.clear();
+    slot_of_id_.clear();
+    result.status = StatusOf(error);
+    return result;
+  }
+  result = Rank(words, limit);
+  entries_.clear();
+  signatures_.clear();
+  return result;
+}
+
+SearchResult SearchIndex::Rank(const std::vector<QueryWord>& words, size_t limit) {
+  SearchResult result;
   struct Match {
     size_t slot;
     bool all_in_title = true;
     bool all_in_title_or_keywd = true;
+    int score = 0;
+    uint64_t word_fields = 0;  // 4 bits a word, for the first 16 words
   };
   std::vector<Match> matches;
   matches.reserve(entries_.size());
   for (size_t slot = 0; slot < entries_.size(); ++slot) matches.push_back(Match{slot});
-  for (const QueryWord& word : words) {
-    std::vector<Signature> form_signatures(word.forms.begin(), word.forms.end());
+  for (size_t word_index = 0; word_index < words.size(); ++word_index) {
+    const QueryWord& word = words[word_index];
+    std::vector<Signature> form_signatures;
+    for (const QueryForm& form : word.forms) form_signatures.emplace_back(form.text);
     std::erase_if(matches, [&](Match& match) {
       // Only forms whose signature the entry's covers can occur in it.
       unsigned fields = 0;
@@ -270,6 +559,7 @@ SearchResult SearchIndex::Find(std::string_view query, size_t limit) {
           fields |= entries_[match.slot].FieldsWith(word.forms[form], false);
         }
       }
+      if (word_index < 16) match.word_fields |= uint64_t{fields} << (4 * word_index);
       match.all_in_title = match.all_in_title && (fields & kTitleBit);
       match.all_in_title_or_keywd =
           match.all_in_title_or_keywd && (fields & (kTitleBit | kKeywdBit));
@@ -281,10 +571,44 @@ SearchResult SearchIndex::Find(std::string_view query, size_t limit) {
   auto rank = [](const Match& match) {
     return match.all_in_title ? 0 : match.all_in_title_or_keywd ? 1 : 2;
   };
+  // Each match's figure (search/relevance.h), measured in full only where
+  // the fields alone leave it a chance among the first `limit`.
+  std::vector<unsigned> word_fields(words.size());
+  auto fields_of = [&](const Match& match) {
+    const Entry& entry = entries_[match.slot];
+    for (size_t word = 0; word < words.size(); ++word) {
+      if (word < 16) {
+        word_fields[word] = static_cast<unsigned>(match.word_fields >> (4 * word)) & 0xFu;
+      } else {
+        word_fields[word] = 0;
+        for (const QueryForm& form : words[word].forms) {
+          word_fields[word] |= entry.FieldsWith(form, false);
+        }
+      }
+    }
+  };
+  for (Match& match : matches) {
+    fields_of(match);
+    match.score = RelevanceFloor(word_fields);
+  }
+  int cutoff = INT_MIN;
+  if (matches.size() > limit && limit > 0) {
+    std::vector<int> floors;
+    floors.reserve(matches.size());
+    for (const Match& match : matches) floors.push_back(match.score);
+    std::nth_element(floors.begin(), floors.begin() + static_cast<ptrdiff_t>(limit - 1),
+                     floors.end(), std::greater<>());
+    cutoff = floors[limit - 1] - kMostPerWord * static_cast<int>(words.size());
+  }
+  for (Match& match : matches) {
+    if (match.score < cutoff) continue;  // below `limit` others whatever it adds
+    fields_of(match);
+    match.score = Relevance(entries_[match.slot].Fields(), words, word_fields);
+  }
   auto better = [&](const Match& a, const Match& b) {
     const Entry& x = entries_[a.slot];
     const Entry& y = entries_[b.slot];
-    if (rank(a) != rank(b)) return rank(a) < rank(b);
+    if (a.score != b.score) return a.score > b.score;
     if (x.edate != y.edate) return x.edate > y.edate;
     return x.id > y.id;
   };
@@ -294,6 +618,7 @@ SearchResult SearchIndex::Find(std::string_view query, size_t limit) {
                     better);
   for (size_t i = 0; i < shown; ++i) {
     result.hits.push_back(HitOf(entries_[matches[i].slot], words, rank(matches[i])));
+    result.hits.back().score = matches[i].score;
   }
   return result;
 }
@@ -309,7 +634,7 @@ SearchHit SearchIndex::HitOf(const Entry& entry, const std::vector<QueryWord>& w
   std::array<std::vector<QueryWord>, kSearchFieldCount> held;
   for (const QueryWord& word : words) {
     unsigned fields = 0;
-    for (const std::string& form : word.forms) fields |= entry.FieldsWith(form, true);
+    for (const QueryForm& form : word.forms) fields |= entry.FieldsWith(form, true);
     for (int field = 0; field < kSearchFieldCount; ++field) {
       if (fields & (1u << field)) held[field].push_back(word);
     }

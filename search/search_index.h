@@ -9,20 +9,33 @@
 // the title, then those with every word in the title or the keywords, then
 // the rest; newest first (by date, then by id) within each.
 //
-// The index is built from the database on the first query and kept in step:
+// The index is built from the database on the first query, or on a thread
+// of its own from PrepareInBackground on, and kept in step:
 // the program tells it of each entry it adds, edits or deletes
 // (EntryChanged), and before each answer it checks the database for changes
 // made elsewhere (another process, a restore: PRAGMA data_version, and the
 // file being replaced), reading again only the entries that differ. It
-// keeps one read connection open between queries and writes nothing.
+// keeps one read connection open between queries and never writes to the
+// database.
 //
-// A SearchIndex is for one thread at a time.
+// What it derives from each stored text (folded form, reading, loose form)
+// is kept in a cache file when it is given one (search/reading_cache.h):
+// read at the first build and after the database file was replaced, and
+// written again, pruned to the texts the database holds, after a build
+// that derived anything afresh or found records no entry uses, and when
+// the index is destroyed after changes.
+//
+// A SearchIndex is for one thread at a time; PrepareInBackground's thread
+// works on an index of its own, which the owner's thread takes over at its
+// first call of Find after the thread has finished.
 #pragma once
 
 #include <sys/types.h>
 
 #include <array>
+#include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -37,6 +50,7 @@ namespace kelvanis {
 
 class Connection;
 class Reader;
+class ReadingCache;
 class Romaji;
 
 // The fields of an entry that a query searches, in rank order.
@@ -52,6 +66,7 @@ struct SearchHit {
   std::string edate;
   unsigned matched = 0;  // bit (1 << field) for each field where a word occurs
   int rank = 0;          // 0 all words in the title, 1 in title or keywords, 2 the rest
+  int score = 0;         // how well it matches (search/relevance.h), larger is better
   // The title, keywords and route with the matches marked, and an excerpt of
   // the description around its first match.
   std::array<MarkedText, kSearchFieldCount> marked;
@@ -60,9 +75,10 @@ struct SearchHit {
 struct SearchResult {
   size_t count = 0;             // all entries that match
   std::vector<SearchHit> hits;  // the first of them, best first
-  // Why no search could be made (the message names the database file); ok
+  // Why no search could be made (its message names the database file); ok
   // when it was.
   Status status;
+  bool pending = false;  // the index is still being prepared: ask again shortly
   // The database was locked by another program, so changes made elsewhere
   // could not be checked: the answer comes from the index as it was.
   bool stale = false;
@@ -70,22 +86,40 @@ struct SearchResult {
 
 class SearchIndex {
  public:
-  // The index of the database file at `database_path`; nothing is read yet.
-  explicit SearchIndex(std::string database_path);
+  // The index of the database file at `database_path`, with the cache file
+  // `cache_path` (none when empty); nothing is read yet.
+  explicit SearchIndex(std::string database_path, std::string cache_path = {});
   ~SearchIndex();
   SearchIndex(const SearchIndex&) = delete;
   SearchIndex& operator=(const SearchIndex&) = delete;
 
   // The entries that match UTF-8 `query`, at most `limit` of them with their
   // texts and marks. An empty or white-space-only query matches nothing.
-  // When the database is missing, damaged or unreadable, or MeCab cannot
-  // start, the result says so in `status`.
+  // When the database is missing or unreadable, or MeCab cannot start, the
+  // result says so in `status`.
+  // While PrepareInBackground's thread is still at work, a query that has
+  // words answers at once with `pending` set.
   SearchResult Find(std::string_view query, size_t limit);
 
+  // The same answer as Find on a fresh index, for a program that searches
+  // once (kelvanis-db search): the rows are read in turn and only the
+  // entries that hold every word are kept, so no index of the whole database
+  // is built. Reads and writes the cache as a build does. Once an index is
+  // built, or being prepared, it is Find.
+  SearchResult FindOnce(std::string_view query, size_t limit);
+
+  // Builds the index on a thread of its own, which touches nothing but its
+  // own index, the database file and the cache file; Find takes the result
+  // over once it is done. A build that fails leaves the work, and the report
+  // of the failure, to the next Find. Does nothing once the index is built.
+  // The destructor stops the thread at the next group of rows and waits.
+  void PrepareInBackground();
+
   // How long the index's connection waits for a lock held by another
-  // program (by default the store's kBusyTimeoutMs). Once the index is
-  // built, a query that meets a longer lock is answered from the index as
-  // it is, with `stale` set.
+  // program (by default the store's kBusyTimeoutMs); the thread of
+  // PrepareInBackground keeps the default. Once the index is built, a query
+  // that meets a longer lock is answered from the index as it is, with
+  // `stale` set.
   void SetBusyTimeout(int ms) { busy_timeout_ms_ = ms; }
 
   // The program has added, edited or deleted entry `id`: it is read again
@@ -98,28 +132,38 @@ class SearchIndex {
 
  private:
   struct Entry;
+  struct Background;
 
-  Status Refresh();
-  Status Reconcile();
-  // Reads every row, storing those that changed; marks in `seen` the slots
-  // of the entries it found.
-  Status ReadRows(std::vector<bool>* seen);
+  bool TakeBackground();
+  bool Open();
+  void Refresh();
+  void Reconcile(bool use_cache);
+  void ForEachStoredRow(const std::function<void(const char* const*)>& visit);
+  std::string Derive(const std::string& text);
   void Store(const char* const* columns);
+  SearchResult Rank(const std::vector<QueryWord>& words, size_t limit);
+  void SaveCache();
   void Remove(long long id);
   SearchHit HitOf(const Entry& entry, const std::vector<QueryWord>& words, int rank);
 
   std::string path_;
+  std::string cache_path_;
+  std::unique_ptr<ReadingCache> cache_;  // its records loaded only during a build
+  bool cache_loaded_ = false;
+  bool cache_dirty_ = false;                 // the file no longer matches the entries
+  const std::atomic<bool>* stop_ = nullptr;  // set for the background thread's index
   std::unique_ptr<Reader> reader_;
   std::unique_ptr<Romaji> romaji_;
   std::unique_ptr<Connection> db_;
+  int busy_timeout_ms_ = -1;  // -1: the store's default
+  bool built_ = false;        // every row was read once
   dev_t device_ = 0;
   ino_t inode_ = 0;
   long long data_version_ = -1;
-  int busy_timeout_ms_;
-  bool built_ = false;  // every row was read once
   std::vector<Entry> entries_;
   std::vector<Signature> signatures_;  // of each entry's searchable text, by slot
   std::unordered_map<long long, size_t> slot_of_id_;
+  std::unique_ptr<Background> background_;  // last: stopped and joined first
 };
 
 }  // namespace kelvanis

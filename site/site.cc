@@ -8,8 +8,10 @@
 
 #include "codec/form_fields.h"
 #include "codec/sjis.h"
+#include "codec/utf8_check.h"
 #include "search/hit_json.h"
 #include "search/search_index.h"
+#include "settings/settings.h"
 #include "site/field_count.h"
 #include "site/save_report.h"
 #include "site/site_pages.h"
@@ -178,7 +180,12 @@ SchemeResponse HandleSiteRequest(const std::string& app_dir, const std::string& 
   if (target.path == "/fieldcount.js") {
     return SchemeResponse{200, "text/javascript; charset=UTF-8", FieldCountScript()};
   }
-  if (target.path == "/py/p/search.py") return HtmlResponse(200, SearchPage());
+  if (target.path == "/py/p/search.py") {
+    return HtmlResponse(200, SearchPage(FieldValue(ParseFormFields(target.query), "q")));
+  }
+  if (target.path == "/about.html") {
+    return HtmlResponse(200, InfoPage(ValidUtf8(app_dir), SjisToUtf8(ReadSiteUrl(app_dir))));
+  }
   if (target.path == "/py/p/find.py") return Find(app_dir, target.query, search);
   if (target.path == "/search.js") {
     return Asset(app_dir, "search.js", "text/javascript; charset=UTF-8");

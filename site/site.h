@@ -1,5 +1,6 @@
-// The local stand-in of the online service: its new-entry page, its viewer
-// and a not-found page, answered from the local database. A pure function
+// The local stand-in of the online service: its new-entry page, its viewer,
+// its search page, the page about the program (/about.html) and a not-found
+// page, answered from the local database. A pure function
 // of the request (a SchemeResponse, browser/browser.h); the GTK side serves
 // it under the kelvanis:// scheme.
 #pragma once

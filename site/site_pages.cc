@@ -41,14 +41,14 @@ std::string Tail(std::string_view back_key) {
 
 // A textarea keeps a value's leading line break only after one of its own,
 // which the parser drops.
-std::string TextArea(std::string_view name, std::string_view value) {
-  return "<textarea name=\"" + std::string(name) + "\" rows=\"5\" cols=\"60\">\n" + Text(value) +
-         "</textarea>";
+std::string TextArea(std::string_view name, std::string_view id, std::string_view value) {
+  return "<textarea name=\"" + std::string(name) + "\" id=\"" + std::string(id) +
+         "\" rows=\"5\" cols=\"60\">\n" + Text(value) + "</textarea>";
 }
 
-std::string TextInput(std::string_view name, std::string_view value) {
-  return "<input type=\"text\" name=\"" + std::string(name) + "\" size=\"60\" value=\"" +
-         Text(value) + "\">";
+std::string TextInput(std::string_view name, std::string_view id, std::string_view value) {
+  return "<input type=\"text\" name=\"" + std::string(name) + "\" id=\"" + std::string(id) +
+         "\" size=\"60\" value=\"" + Text(value) + "\">";
 }
 
 struct FieldDescription {
@@ -71,16 +71,18 @@ const char* FieldLabel(std::string_view name) {
   return "";
 }
 
-// The four fields of a new or edited entry, as table rows.
-std::string EntryFields(const ShownEntry& entry) {
+// The four fields of a new or edited entry of the form `form`, as table
+// rows; each field is named by its label (id form + "-" + field).
+std::string EntryFields(std::string_view form, const ShownEntry& entry) {
   const std::string* values[] = {&entry.title, &entry.des, &entry.keywd, &entry.rout};
   std::string rows;
   for (size_t i = 0; i < std::size(kFields); ++i) {
     const FieldDescription& field = kFields[i];
-    rows +=
-        std::string("<tr><th>") + field.label + "</th><td>" +
-        (field.multiline ? TextArea(field.name, *values[i]) : TextInput(field.name, *values[i])) +
-        "</td></tr>\n";
+    const std::string id = std::string(form) + "-" + field.name;
+    rows += "<tr><th><label for=\"" + id + "\">" + field.label + "</label></th><td>" +
+            (field.multiline ? TextArea(field.name, id, *values[i])
+                             : TextInput(field.name, id, *values[i])) +
+            "</td></tr>\n";
   }
   return rows;
 }
@@ -150,7 +152,7 @@ std::vector<std::string> SplitKeywords(std::string_view keywd) {
 
 std::string NewEntryPage(std::string_view back_key) {
   return Head() + "<h2>新規作成</h2>\n" + FormStart("nform", "new_entry.py", true) + ">\n" +
-         "<table class=\"fields\">\n" + EntryFields(ShownEntry()) +
+         "<table class=\"fields\">\n" + EntryFields("nform", ShownEntry()) +
          "<tr><td></td><td><input type=\"submit\" value=\"登録\"></td></tr>\n"
          "</table></form>\n" +
          kFieldCountScript + Tail(back_key);
@@ -181,7 +183,7 @@ std::string EntryPage(const ShownEntry& entry, std::string_view back_key,
   if (editable) {
     page += "<hr><h2>編集</h2>\n" + FormStart("eform", "edit_entryp.py", true) + ">\n" +
             "<input type=\"hidden\" name=\"id\" value=\"" + Text(entry.id) + "\">\n" +
-            "<table class=\"fields\">\n" + EntryFields(entry) +
+            "<table class=\"fields\">\n" + EntryFields("eform", entry) +
             "<tr><td></td><td><input type=\"submit\" value=\"更新\"></td></tr>\n"
             "</table></form>\n" +
             FormStart("dform", "edit_delep.py") +
@@ -196,7 +198,7 @@ std::string EntryPage(const ShownEntry& entry, std::string_view back_key,
             kFieldCountScript;
   } else if (failed) {
     page += "<hr><h2>もう一度保存する</h2>\n" + FormStart("rform", "new_entry.py", true) + ">\n" +
-            "<table class=\"fields\">\n" + EntryFields(entry) +
+            "<table class=\"fields\">\n" + EntryFields("rform", entry) +
             "<tr><td></td><td><input type=\"submit\" value=\"もう一度保存\"></td></tr>\n"
             "</table></form>\n" +
             kFieldCountScript;
@@ -206,13 +208,14 @@ std::string EntryPage(const ShownEntry& entry, std::string_view back_key,
   return page + Tail(back_key);
 }
 
-std::string SearchPage() {
+std::string SearchPage(std::string_view query) {
   return Head() +
-         "<h2>検索</h2>\n"
+         "<h2><label for=\"q\">検索</label></h2>\n"
          "<div class=\"finder\"><input type=\"search\" id=\"q\" autocomplete=\"off\" "
-         "spellcheck=\"false\" "
-         "placeholder=\"タイトル・説明・キーワード・ルート（読み、ローマ字でも）\" "
-         "aria-label=\"検索\"></div>\n"
+         "spellcheck=\"false\" value=\"" +
+         Text(query) +
+         "\" "
+         "placeholder=\"タイトル・説明・キーワード・ルート（読み、ローマ字でも）\"></div>\n"
          "<div id=\"count\" class=\"found\"></div>\n"
          "<p id=\"stale\" class=\"stale\" role=\"status\" hidden>"
          "ほかのプログラムがデータベースを使っているため、最新の内容を確かめられませんでした。"
@@ -228,5 +231,47 @@ std::string MessagePage(std::string_view heading, std::string_view message) {
 }
 
 std::string NotFoundPage(std::string_view message) { return MessagePage("not found", message); }
+
+std::string InfoPage(std::string_view app_dir, std::string_view home_url) {
+  const std::string dir = Text(app_dir);
+  const std::string url = home_url.empty() ? "（空）" : Text(home_url);
+  return Head() +
+         "<div class=\"info\">\n"
+         "<h2>Kelvanis Personal について</h2>\n"
+         "<p>Kelvanis Personal（ケルヴァニス パーソナル）は、タイトル・説明・キーワード・ルートを"
+         "持つ項目を手元のデータベースに保存し、キーワードで探すプログラムです。"
+         "ページはプログラムの中で作られるので、インターネットにつながなくても使えます。</p>\n"
+         "<h3>データと設定の場所</h3>\n"
+         "<table class=\"fields\">\n"
+         "<tr><th>データフォルダ</th><td><code>" +
+         dir +
+         "</code></td></tr>\n"
+         "<tr><th>項目</th><td><code>" +
+         dir +
+         "kelvanis.db</code>（バックアップするのはこのファイルです。"
+         "<code>kelvanis-db export</code> でも書き出せます）</td></tr>\n"
+         "<tr><th>設定</th><td><code>" +
+         dir +
+         "kelvanis.ini</code></td></tr>\n"
+         "<tr><th>ページ</th><td><code>" +
+         dir +
+         "page/</code>（プログラムが書き直すので、バックアップは要りません）</td></tr>\n"
+         "</table>\n"
+         "<h3>公式ホームページのアドレス（home_url）</h3>\n"
+         "<p>設定ファイルの <code>[common]</code> にある <code>home_url</code> は、"
+         "オンラインのサービスのアドレスです。http:// か https:// で始まるアドレスにすると、"
+         "新規作成と項目の表示にそのサービスのページが使われ、メニューの「公式ホームページ」は"
+         "そのアドレスをウェブブラウザーで開きます。</p>\n"
+         "<p>いまの値は <code id=\"home-url\">" +
+         url +
+         "</code> です。<code>kelvanis://site/</code> はプログラムに組み込まれたページを"
+         "使うという意味で、ウェブブラウザーでは開けません。</p>\n"
+         "<p>変えるには、プログラムを閉じてから設定ファイルをテキストエディターで開き、"
+         "次のように書いてください。次に起動したときから使われます。"
+         "このページから設定を変えることはできません。</p>\n"
+         "<pre class=\"erout\">[common]\nhome_url=https://example.jp/kelvanis/</pre>\n"
+         "</div>\n" +
+         Tail("");
+}
 
 }  // namespace kelvanis

@@ -58,10 +58,19 @@ std::string EntryPage(const ShownEntry& entry, std::string_view back_key,
 
 // The search page: one box whose results follow every keystroke. Its script
 // (page/search.js, served as "/search.js") asks "find.py?q=..." beside it.
-std::string SearchPage();
+// `query` (the page's own "q", from a link elsewhere) starts in the box and
+// is searched at once.
+std::string SearchPage(std::string_view query = {});
 
 // A page that says `message` under `heading` and links to the list.
 std::string MessagePage(std::string_view heading, std::string_view message);
+
+// The page about the program that 公式ホームページ shows while home_url is
+// no web address: what the program is, where its data folder `app_dir`
+// (ending in "/") keeps the entries and the settings, what home_url means
+// (its value now: `home_url`) and how to set it. It only tells; no page
+// writes the settings.
+std::string InfoPage(std::string_view app_dir, std::string_view home_url);
 
 // MessagePage("not found", message).
 std::string NotFoundPage(std::string_view message);

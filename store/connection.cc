@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <memory>
 
 namespace kelvanis {
 
@@ -101,6 +102,24 @@ Status Connection::StatusOf(int rc) const {
 Status Connection::Exec(const char* sql) {
   if (!ok()) return status_;
   return StatusOf(sqlite3_exec(db_, sql, nullptr, nullptr, nullptr));
+}
+
+int Connection::ForEachRow(const std::string& sql, const std::function<bool(int, char**)>& visit) {
+  if (!ok()) return SQLITE_MISUSE;
+  sqlite3_stmt* raw = nullptr;
+  int rc = sqlite3_prepare_v2(db_, sql.c_str(), static_cast<int>(sql.size()), &raw, nullptr);
+  std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> stmt(raw, sqlite3_finalize);
+  if (rc != SQLITE_OK) return rc;
+  const int count = sqlite3_column_count(raw);
+  std::vector<char*> columns(static_cast<size_t>(count));
+  while ((rc = sqlite3_step(raw)) == SQLITE_ROW) {
+    for (int i = 0; i < count; ++i) {
+      columns[static_cast<size_t>(i)] =
+          reinterpret_cast<char*>(const_cast<unsigned char*>(sqlite3_column_text(raw, i)));
+    }
+    if (!visit(count, columns.data())) return SQLITE_ABORT;
+  }
+  return rc == SQLITE_DONE ? SQLITE_OK : rc;
 }
 
 Statement::Statement(Connection& db, std::string_view sql) : db_(db) {

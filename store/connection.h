@@ -18,8 +18,10 @@
 
 #include <sqlite3.h>
 
+#include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "store/status.h"
 
@@ -67,6 +69,14 @@ class Connection {
   // "commit"). Does nothing and returns status() when the connection is not
   // ok().
   Status Exec(const char* sql);
+
+  // Prepares `sql` and calls `visit` with the column count and the column
+  // texts (null for NULL) of every row, in delivery order. `visit` returns
+  // false to stop. An exception that `visit` throws ends the statement and
+  // passes to the caller. Returns the SQLite result code: SQLITE_OK when
+  // every row was visited, SQLITE_ABORT when `visit` stopped; StatusOf
+  // turns it into a Status.
+  int ForEachRow(const std::string& sql, const std::function<bool(int, char**)>& visit);
 
  private:
   Status CheckTable();

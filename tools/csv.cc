@@ -2,6 +2,31 @@
 
 namespace kelvanis {
 
+namespace {
+
+bool StartsFormula(char c) {
+  return c == '=' || c == '+' || c == '-' || c == '@' || c == '\t' || c == '\r';
+}
+
+// True when `value` is one or more apostrophes before a formula character.
+bool IsGuarded(std::string_view value) {
+  const size_t quotes = value.find_first_not_of('\'');
+  return quotes > 0 && quotes != std::string_view::npos && StartsFormula(value[quotes]);
+}
+
+}  // namespace
+
+std::string GuardCell(std::string_view value, bool excel) {
+  if (IsGuarded(value) || (excel && !value.empty() && StartsFormula(value[0]))) {
+    return "'" + std::string(value);
+  }
+  return std::string(value);
+}
+
+std::string UnguardCell(std::string_view cell) {
+  return std::string(IsGuarded(cell) ? cell.substr(1) : cell);
+}
+
 std::string CsvRecord(const std::vector<std::string>& fields) {
   std::string out;
   for (size_t i = 0; i < fields.size(); ++i) {

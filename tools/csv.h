@@ -24,4 +24,17 @@ struct CsvRow {
 bool ParseCsv(std::string_view text, std::vector<CsvRow>* rows, std::string* error,
               int* error_line);
 
+// A cell as a spreadsheet may read it without running it. With `excel`,
+// a value that starts with "=", "+", "-", "@", a tab or CR gets a leading
+// apostrophe, so a spreadsheet shows it as text (OWASP's advice against
+// formula injection). Whether `excel` or not, a value that already is
+// apostrophes before such a character gets one more, so that UnguardCell
+// gives every value back exactly.
+std::string GuardCell(std::string_view value, bool excel);
+
+// The value of a cell that GuardCell wrote: one leading apostrophe less
+// when apostrophes come before "=", "+", "-", "@", a tab or CR; any other
+// cell as it is.
+std::string UnguardCell(std::string_view cell);
+
 }  // namespace kelvanis

@@ -1,23 +1,21 @@
 #include "tools/entry_io.h"
 
-#include <sqlite3.h>
-
-#include <array>
+#include <algorithm>
 #include <cerrno>
-#include <climits>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <iostream>
 #include <iterator>
 #include <map>
 
-#include "codec/hex.h"
+#include "codec/json_string.h"
 #include "codec/sjis.h"
 #include "codec/utf8_check.h"
-#include "store/connection.h"
 #include "store/schema.h"
 #include "store/store.h"
+#include "tools/bookmarks.h"
 #include "tools/csv.h"
 #include "tools/entry_check.h"
 #include "tools/entry_text.h"
@@ -61,10 +59,20 @@ bool ReadJsonLines(const std::string& file, const std::string& text,
     for (const auto& [name, value] : members) {
       bool known = false;
       for (const char* column : kEntryColumnNames) known = known || name == column;
+      known = known || name == "desc";
       if (!known) {
         *error = where + "unknown member \"" + name + "\"";
         return false;
       }
+    }
+    // "desc", as forms and older search output name the description.
+    if (auto desc = members.find("desc"); desc != members.end()) {
+      if (members.count("des") > 0) {
+        *error = where + "both \"des\" and \"desc\"";
+        return false;
+      }
+      members["des"] = desc->second;
+      members.erase("desc");
     }
     ImportedEntry entry;
     entry.line = line_number;
@@ -94,6 +102,27 @@ bool ReadJsonLines(const std::string& file, const std::string& text,
   return true;
 }
 
+// The column each header name stands for, by its index in
+// kEntryColumnNames; -1 for an unknown name.
+int ColumnOfHeader(std::string name) {
+  while (!name.empty() && name.back() == ' ') name.pop_back();
+  while (!name.empty() && name.front() == ' ') name.erase(0, 1);
+  for (char& c : name) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  static const struct {
+    const char* name;
+    int column;
+  } kNames[] = {{"id", 0},       {"番号", 0},       {"title", 1}, {"タイトル", 1},
+                {"des", 2},      {"desc", 2},       {"説明", 2},  {"keywd", 3},
+                {"keywords", 3}, {"キーワード", 3}, {"edate", 4}, {"date", 4},
+                {"日付", 4},     {"rout", 5},       {"route", 5}, {"ルート", 5}};
+  for (const auto& known : kNames) {
+    if (name == known.name) return known.column;
+  }
+  return -1;
+}
+
 bool ReadCsv(const std::string& file, const std::string& text, std::vector<ImportedEntry>* entries,
              std::string* error) {
   std::vector<CsvRow> rows;
@@ -103,42 +132,102 @@ bool ReadCsv(const std::string& file, const std::string& text, std::vector<Impor
     *error = Where(file, error_line) + cause;
     return false;
   }
-  const std::vector<std::string> header(std::begin(kEntryColumnNames), std::end(kEntryColumnNames));
-  if (rows.empty() || rows[0].fields != header) {
-    *error = Where(file, 1) + "the header must be " + kEntryColumns;
+  if (rows.empty()) {
+    *error = Where(file, 1) + "no header (" + kEntryColumns + ")";
     return false;
   }
+  // columns[i]: the column of field i.
+  std::vector<int> columns;
+  bool seen[6] = {};
+  for (const std::string& name : rows[0].fields) {
+    const int column = ColumnOfHeader(name);
+    if (column < 0) {
+      *error = Where(file, 1) + "unknown column \"" + name + "\" (" + kEntryColumns +
+               ", or 番号,タイトル,説明,キーワード,日付,ルート)";
+      return false;
+    }
+    if (seen[column]) {
+      *error = Where(file, 1) + "column " + kEntryColumnNames[column] + " twice";
+      return false;
+    }
+    seen[column] = true;
+    columns.push_back(column);
+  }
+  const std::string now = DateText(std::time(nullptr));
   for (size_t r = 1; r < rows.size(); ++r) {
     const CsvRow& row = rows[r];
     const std::string where = Where(file, row.line);
-    if (row.fields.size() != 6) {
-      *error = where + std::to_string(row.fields.size()) + " fields, 6 expected";
+    if (row.fields.size() != columns.size()) {
+      *error = where + std::to_string(row.fields.size()) + " fields, " +
+               std::to_string(columns.size()) + " expected";
       return false;
-    }
-    for (const std::string& field : row.fields) {
-      if (!IsValidUtf8(field)) {
-        *error = where + "not valid UTF-8";
-        return false;
-      }
     }
     ImportedEntry entry;
     entry.line = row.line;
-    if (!ParseImportedId(row.fields[0], &entry.id)) {
-      *error = where + BadId("\"" + row.fields[0] + "\"");
-      return false;
+    entry.edate = now;
+    std::string* texts[] = {nullptr,      &entry.title, &entry.des,
+                            &entry.keywd, &entry.edate, &entry.rout};
+    for (size_t i = 0; i < columns.size(); ++i) {
+      const std::string value = UnguardCell(row.fields[i]);
+      if (columns[i] != 0) {
+        *texts[columns[i]] = value;
+      } else if (!value.empty() && !ParseImportedId(value, &entry.id)) {
+        *error = where + BadId("\"" + value + "\"");
+        return false;
+      }
     }
-    entry.title = row.fields[1];
-    entry.des = row.fields[2];
-    entry.keywd = row.fields[3];
-    entry.edate = row.fields[4];
-    entry.rout = row.fields[5];
     entries->push_back(std::move(entry));
   }
   return true;
 }
 
-// Refuses a file with an id twice, and brings every date into the stored
-// form.
+// `text` as UTF-8, by `encoding`; false with `error` for bytes that are
+// neither.
+bool DecodeText(const std::string& file, TextEncoding encoding, bool format_is_csv,
+                std::string* text, std::string* error) {
+  // A byte-order mark, as editors on Windows and Excel write one, says
+  // UTF-8 and is no part of the first line.
+  const bool bom = text->compare(0, 3, "\xEF\xBB\xBF") == 0;
+  if (bom) text->erase(0, 3);
+  if (text->find('\0') != std::string::npos) {
+    const int line =
+        1 + static_cast<int>(std::count(text->begin(),
+                                        text->begin() + static_cast<long>(text->find('\0')), '\n'));
+    *error = Where(file, line) + "a NUL byte";
+    return false;
+  }
+  if (encoding == TextEncoding::kGuess) {
+    encoding = bom || IsValidUtf8(*text) ? TextEncoding::kUtf8 : TextEncoding::kCp932;
+  }
+  if (encoding == TextEncoding::kUtf8 && !IsValidUtf8(*text)) {
+    int line = 1;
+    for (size_t start = 0; start < text->size(); ++line) {
+      size_t end = text->find('\n', start);
+      if (end == std::string::npos) end = text->size();
+      if (!IsValidUtf8(std::string_view(*text).substr(start, end - start))) break;
+      start = end + 1;
+    }
+    *error = Where(file, line) + "not valid UTF-8" +
+             (format_is_csv ? " (--encoding cp932 reads code page 932)" : "");
+    return false;
+  }
+  if (encoding == TextEncoding::kCp932) {
+    *text = SjisToUtf8(*text);
+    // Code page 932 has no U+FFFD of its own: each one stands for a byte
+    // that is no character of it.
+    const size_t bad = text->find("\xEF\xBF\xBD");
+    if (bad != std::string::npos) {
+      const int line = 1 + static_cast<int>(std::count(
+                               text->begin(), text->begin() + static_cast<long>(bad), '\n'));
+      *error = Where(file, line) + "not valid code page 932 (Shift_JIS) text";
+      return false;
+    }
+  }
+  return true;
+}
+
+// Refuses a file with an id twice or a NUL byte in a text, and brings every
+// date into the stored form.
 bool CheckEntries(const std::string& file, std::vector<ImportedEntry>* entries,
                   std::string* error) {
   std::map<long long, int> lines;
@@ -149,6 +238,20 @@ bool CheckEntries(const std::string& file, std::vector<ImportedEntry>* entries,
       if (!added) {
         *error = where + "id " + std::to_string(entry.id) + " already on line " +
                  std::to_string(it->second);
+        return false;
+      }
+    }
+    const std::pair<const char*, const std::string*> texts[] = {{"title", &entry.title},
+                                                                {"des", &entry.des},
+                                                                {"keywd", &entry.keywd},
+                                                                {"rout", &entry.rout}};
+    for (const auto& [name, value] : texts) {
+      if (value->find('\0') != std::string::npos) {
+        *error = where + name + " holds a NUL byte";
+        return false;
+      }
+      if (!IsValidUtf8(*value)) {
+        *error = where + name + " is not valid UTF-8";
         return false;
       }
     }
@@ -163,45 +266,37 @@ bool CheckEntries(const std::string& file, std::vector<ImportedEntry>* entries,
   return true;
 }
 
-// The stored form of one text field of `entry`, with a note on `notes` when
-// the cut drops characters.
-std::string StoredField(const std::string& file, const ImportedEntry& entry, const char* field,
-                        const std::string& utf8, std::vector<std::string>* notes) {
-  const std::string sjis = Utf8ToSjis(utf8);
-  if (const size_t dropped = DroppedCharacters(sjis); dropped > 0) {
-    notes->push_back(Where(file, entry.line) + field + " cut to " +
-                     std::to_string(kMaxStoredValueBytes) + " bytes: " + std::to_string(dropped) +
-                     (dropped == 1 ? " character" : " characters") + " dropped");
-  }
-  return StoredText(sjis);
-}
-
-void DrawProgress(size_t done, size_t total) {
-  const int kWidth = 40;
-  const int filled = total == 0 ? kWidth : static_cast<int>(done * kWidth / total);
-  const int percent = total == 0 ? 100 : static_cast<int>(done * 100 / total);
-  std::string bar(static_cast<size_t>(filled), '#');
-  bar.append(static_cast<size_t>(kWidth - filled), '.');
-  std::fprintf(stderr, "\rimport [%s] %3d%% %zu/%zu", bar.c_str(), percent, done, total);
-  if (done == total) std::fputc('\n', stderr);
-  std::fflush(stderr);
-}
-
 }  // namespace
+
+std::optional<EntryFormat> FormatFromName(const std::string& file) {
+  const size_t dot = file.rfind('.');
+  if (dot == std::string::npos || file.find('/', dot) != std::string::npos) return std::nullopt;
+  std::string extension = file.substr(dot + 1);
+  for (char& c : extension) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  if (extension == "jsonl") return EntryFormat::kJsonLines;
+  if (extension == "csv") return EntryFormat::kCsv;
+  if (extension == "html" || extension == "htm") return EntryFormat::kBookmarks;
+  return std::nullopt;
+}
 
 std::string CsvHeader() { return std::string(kEntryColumns) + "\r\n"; }
 
-std::string EntryLine(EntryFormat format, const EntryRow& row) {
+std::string EntryLine(EntryFormat format, const EntryRow& row, bool excel) {
   const ShownEntry entry = ShownFromRow(row);
   if (format == EntryFormat::kCsv) {
-    return CsvRecord({entry.id, entry.title, entry.des, entry.keywd, entry.edate, entry.rout});
+    return CsvRecord({entry.id, GuardCell(entry.title, excel), GuardCell(entry.des, excel),
+                      GuardCell(entry.keywd, excel), entry.edate, GuardCell(entry.rout, excel)});
   }
   return EntryJson(entry) + "\n";
 }
 
-bool ReadEntries(const std::string& file, EntryFormat format, std::vector<ImportedEntry>* entries,
+bool ReadEntries(const std::string& file, EntryFormat format, TextEncoding encoding,
+                 std::vector<ImportedEntry>* entries, std::vector<std::string>* notes,
                  std::string* error) {
   entries->clear();
+  notes->clear();
   std::string text;
   if (file == "-") {
     text.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
@@ -217,81 +312,25 @@ bool ReadEntries(const std::string& file, EntryFormat format, std::vector<Import
       return false;
     }
   }
-  // A byte-order mark, as editors on Windows write one, is no part of the
-  // first line.
-  if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.erase(0, 3);
-  const bool read = format == EntryFormat::kCsv ? ReadCsv(file, text, entries, error)
-                                                : ReadJsonLines(file, text, entries, error);
-  return read && CheckEntries(file, entries, error);
-}
-
-bool StoreEntries(const std::string& db_path, const std::string& file,
-                  const std::vector<ImportedEntry>& entries, bool progress,
-                  std::vector<std::string>* notes, std::string* error) {
-  notes->clear();
-  std::vector<std::array<std::string, 5>> stored;
-  stored.reserve(entries.size());
-  for (const ImportedEntry& entry : entries) {
-    stored.push_back({StoredField(file, entry, "title", entry.title, notes),
-                      StoredField(file, entry, "des", entry.des, notes),
-                      StoredField(file, entry, "keywd", entry.keywd, notes), entry.edate,
-                      StoredField(file, entry, "rout", entry.rout, notes)});
-  }
-  Connection db(db_path);
-  if (!db.ok()) {
-    *error = db_path + ": " + db.status().message();
+  // JSON lines and bookmark files are UTF-8 (a bookmark file says so in its
+  // META line); CSV is what a spreadsheet saved.
+  const bool csv = format == EntryFormat::kCsv;
+  if (!DecodeText(file, csv ? encoding : TextEncoding::kUtf8, csv, &text, error)) {
     return false;
   }
-  if (Status begun = db.Exec("begin immediate"); !begun.ok()) {
-    *error = db_path + ": " + begun.message();
-    return false;
-  }
-  sqlite3_stmt* insert = nullptr;
-  const std::string sql =
-      std::string("insert into mcnt (") + kEntryColumns + ") values(?,?,?,?,?,?)";
-  if (sqlite3_prepare_v2(db.handle(), sql.c_str(), -1, &insert, nullptr) != SQLITE_OK) {
-    *error = db_path + ": " + sqlite3_errmsg(db.handle());
-    db.Exec("rollback");
-    return false;
-  }
-  size_t done = 0;
-  size_t last_drawn = 0;
-  bool ok = true;
-  for (size_t n = 0; n < entries.size(); ++n) {
-    const ImportedEntry& entry = entries[n];
-    const std::array<std::string, 5>& texts = stored[n];
-    sqlite3_reset(insert);
-    sqlite3_bind_int64(insert, 1, entry.id);
-    for (int i = 0; i < 5; ++i) {
-      sqlite3_bind_text(insert, i + 2, texts[i].data(), static_cast<int>(texts[i].size()),
-                        SQLITE_TRANSIENT);
-    }
-    int rc = sqlite3_step(insert);
-    if (rc != SQLITE_DONE) {
-      if ((rc & 0xFF) == SQLITE_CONSTRAINT) {
-        *error = Where(file, entry.line) + "id " + std::to_string(entry.id) + " already present";
-      } else {
-        *error = Where(file, entry.line) + sqlite3_errmsg(db.handle());
-      }
-      ok = false;
+  bool read = false;
+  switch (format) {
+    case EntryFormat::kJsonLines:
+      read = ReadJsonLines(file, text, entries, error);
       break;
-    }
-    ++done;
-    if (progress && (done - last_drawn >= entries.size() / 100 + 1 || done == entries.size())) {
-      DrawProgress(done, entries.size());
-      last_drawn = done;
-    }
+    case EntryFormat::kCsv:
+      read = ReadCsv(file, text, entries, error);
+      break;
+    case EntryFormat::kBookmarks:
+      read = ReadBookmarks(file, text, entries, notes, error);
+      break;
   }
-  sqlite3_finalize(insert);
-  if (Status committed = ok ? db.Exec("commit") : Status(); !committed.ok()) {
-    *error = db_path + ": " + committed.message();
-    ok = false;
-  }
-  if (!ok) {
-    if (progress && done > 0) std::fputc('\n', stderr);
-    db.Exec("rollback");
-  }
-  return ok;
+  return read && CheckEntries(file, entries, error);
 }
 
 }  // namespace kelvanis

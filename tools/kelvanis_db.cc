@@ -10,7 +10,12 @@
 // file allows it, so that SQLite rolls back what a crashed writer left; a
 // database locked by another program past the busy timeout is reported as
 // such and nothing is changed (render leaves the old page).
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <optional>
 
 #include <charconv>
 #include <cstdint>
@@ -91,8 +96,31 @@ void CheckOutput(const std::string& path) {
 
 void Print(const std::string& text) { std::fwrite(text.data(), 1, text.size(), stdout); }
 
+// `text` fit for a terminal: each control character (C0, DEL, and C1 as
+// UTF-8) a "?", so that no name or title from a file can drive the
+// terminal.
+std::string Printable(const std::string& text) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
+        static_cast<unsigned char>(text[i + 1]) <= 0x9F) {
+      out += '?';
+      ++i;
+    } else {
+      out += c < 0x20 || c == 0x7F ? '?' : text[i];
+    }
+  }
+  return out;
+}
+
+// A line on standard error.
+void Say(const std::string& text) {
+  std::fprintf(stderr, "kelvanis-db: %s\n", Printable(text).c_str());
+}
+
 // A note on standard error that does not end the command.
-void Note(const std::string& text) { std::fprintf(stderr, "kelvanis-db: %s\n", text.c_str()); }
+void Note(const std::string& text) { Say(text); }
 
 // JSON lines with --json or when standard output is not a terminal;
 // readable text on a terminal.
@@ -373,39 +401,148 @@ void Render(const Arguments& args) {
   Check(path, result, "");
 }
 
-EntryFormat FormatOption(const Arguments& args) {
+// The format --format names, else the one `file`'s name says; JSON lines
+// for standard input and output.
+EntryFormat FileFormat(const Arguments& args, const std::string& file) {
   const std::string format = args.Value("--format");
-  if (format.empty() || format == "jsonl") return EntryFormat::kJsonLines;
+  if (format == "jsonl") return EntryFormat::kJsonLines;
   if (format == "csv") return EntryFormat::kCsv;
-  Fail("", "unknown format \"" + format + "\" (jsonl or csv)");
+  if (format == "html") return EntryFormat::kBookmarks;
+  if (!format.empty()) Fail("", "unknown format \"" + format + "\" (jsonl, csv or html)");
+  if (file.empty() || file == "-") return EntryFormat::kJsonLines;
+  if (const auto named = FormatFromName(file)) return *named;
+  Fail("", file + ": cannot tell the format from the name (.jsonl, .csv, .html); give --format");
 }
 
+// Writes `text` to `path` whole or not at all: into a new file beside it,
+// renamed over it at the end.
+class OutputFile {
+ public:
+  explicit OutputFile(const std::string& path) : path_(path) {
+    temp_path_ = path + ".kelvanis-export-XXXXXX";
+    const int fd = mkstemp(temp_path_.data());
+    if (fd < 0) Fail(path, std::string("cannot write: ") + std::strerror(errno));
+    file_ = fdopen(fd, "wb");
+    if (file_ == nullptr) {
+      ::close(fd);
+      ::unlink(temp_path_.c_str());
+      Fail(path, std::string("cannot write: ") + std::strerror(errno));
+    }
+  }
+  ~OutputFile() {
+    if (file_ != nullptr) {
+      std::fclose(file_);
+      ::unlink(temp_path_.c_str());
+    }
+  }
+  OutputFile(const OutputFile&) = delete;
+  OutputFile& operator=(const OutputFile&) = delete;
+
+  std::FILE* get() const { return file_; }
+
+  void Commit() {
+    const bool written =
+        std::fflush(file_) == 0 && !std::ferror(file_) && fsync(fileno(file_)) == 0;
+    const int error = errno;
+    std::fclose(file_);
+    file_ = nullptr;
+    // The new file gets the permissions a file made by the user gets.
+    const mode_t mask = umask(0);
+    umask(mask);
+    if (!written || chmod(temp_path_.c_str(), 0666 & ~mask) != 0 ||
+        std::rename(temp_path_.c_str(), path_.c_str()) != 0) {
+      const int cause = written ? errno : error;
+      ::unlink(temp_path_.c_str());
+      Fail(path_, std::string("cannot write: ") + std::strerror(cause));
+    }
+  }
+
+ private:
+  std::string path_;
+  std::string temp_path_;
+  std::FILE* file_ = nullptr;
+};
+
 void Export(const Arguments& args) {
-  Expect(args, 0, 0, {"--format"});
-  const EntryFormat format = FormatOption(args);
+  Expect(args, 0, 0, {"--format", "--output", "--excel"});
+  const std::string output = args.Value("--output");
+  if (args.Has("--output") && output.empty()) Fail("", "-o needs a file name");
+  const EntryFormat format = FileFormat(args, output);
+  if (format == EntryFormat::kBookmarks) {
+    Fail("", "bookmark files are read by import only; export writes jsonl or csv");
+  }
+  const bool excel = args.Has("--excel");
+  if (excel && format != EntryFormat::kCsv) Fail("", "--excel applies to CSV only");
   const std::string path = DatabasePath(args.dir);
   CheckDatabase(path);
-  if (format == EntryFormat::kCsv) Print(CsvHeader());
-  const Status result =
-      VisitEntriesById(args.dir, [&](const EntryRow& row) { Print(EntryLine(format, row)); });
+  std::optional<OutputFile> file;
+  if (!output.empty()) file.emplace(output);
+  std::FILE* out = file ? file->get() : stdout;
+  auto write = [&](const std::string& text) { std::fwrite(text.data(), 1, text.size(), out); };
+  // A byte-order mark tells Excel the file is UTF-8.
+  if (excel) write("\xEF\xBB\xBF");
+  if (format == EntryFormat::kCsv) write(CsvHeader());
+  const Status result = VisitEntriesById(
+      args.dir, [&](const EntryRow& row) { write(EntryLine(format, row, excel)); });
   Check(path, result, "");
-  CheckOutput(path);
+  if (file) {
+    file->Commit();
+  } else {
+    CheckOutput(path);
+  }
+}
+
+TextEncoding EncodingOption(const Arguments& args) {
+  const std::string given = args.Value("--encoding");
+  std::string name;
+  for (char c : given) {
+    if (c != '-' && c != '_')
+      name += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  }
+  if (name.empty()) return TextEncoding::kGuess;
+  if (name == "utf8") return TextEncoding::kUtf8;
+  if (name == "cp932" || name == "shiftjis" || name == "sjis" || name == "windows31j") {
+    return TextEncoding::kCp932;
+  }
+  Fail("", "unknown encoding \"" + given + "\" (utf-8 or cp932)");
 }
 
 void Import(const Arguments& args) {
-  Expect(args, 1, 1, {"--format"});
-  const EntryFormat format = FormatOption(args);
+  Expect(args, 1, 1, {"--format", "--encoding", "--update"});
+  const std::string& file = args.positional[0];
+  const EntryFormat format = FileFormat(args, file);
+  if (args.Has("--encoding") && format != EntryFormat::kCsv) {
+    Fail("", "--encoding applies to CSV only");
+  }
+  const TextEncoding encoding = EncodingOption(args);
+  const bool bookmarks = format == EntryFormat::kBookmarks;
+  if (bookmarks && args.Has("--update")) {
+    Fail("",
+         "--update does not apply to bookmarks: they get new ids, and those already present "
+         "are left out");
+  }
   const std::string path = DatabasePath(args.dir);
   CheckDatabase(path);
-  const std::string& file = args.positional[0];
   std::vector<ImportedEntry> entries;
-  std::string error;
-  if (!ReadEntries(file, format, &entries, &error)) Fail("", error);
   std::vector<std::string> notes;
-  if (!StoreEntries(path, file, entries, isatty(STDERR_FILENO) != 0, &notes, &error)) {
+  std::string error;
+  if (!ReadEntries(file, format, encoding, &entries, &notes, &error)) Fail("", error);
+  const ImportMode mode = bookmarks              ? ImportMode::kSkipSame
+                          : args.Has("--update") ? ImportMode::kUpdate
+                                                 : ImportMode::kAdd;
+  ImportCounts counts;
+  std::vector<std::string> cuts;
+  if (!StoreEntries(path, file, entries, mode, isatty(STDERR_FILENO) != 0, &counts, &cuts,
+                    &error)) {
     Fail("", error);
   }
   for (const std::string& note : notes) Note(note);
+  for (const std::string& note : cuts) Note(note);
+  if (bookmarks || args.Has("--update")) {
+    Note(std::to_string(counts.added) + " added" +
+         (bookmarks ? ", " + std::to_string(counts.skipped) + " already present"
+                    : ", " + std::to_string(counts.replaced) + " replaced"));
+  }
 }
 
 void Search(const Arguments& args) {
@@ -414,8 +551,8 @@ void Search(const Arguments& args) {
   const bool json = WantsJson(args);
   const std::string path = DatabasePath(args.dir);
   CheckDatabase(path);
-  SearchIndex index(path);
-  SearchResult result = index.Find(args.positional[0], limit);
+  SearchIndex index(path, ReadingCachePath(args.dir));
+  SearchResult result = index.FindOnce(args.positional[0], limit);
   if (!result.status.ok()) Fail("", result.status.message());
   for (const SearchHit& hit : result.hits) {
     Print(json ? SearchLine(hit) + "\n" : EntrySummary(ShownFromHit(hit)));
@@ -469,22 +606,38 @@ constexpr Command kCommands[] = {
      "  The search page's results, best first: every word in any field, across\n"
      "  width, case, kana, readings and romaji. JSON lines add to the columns\n"
      "  \"matched\" (the columns where a word occurs), \"rank\" (0 every word in\n"
-     "  the title, 1 in title or keywords, 2 elsewhere) and \"marked\".\n",
+     "  the title, 1 in title or keywords, 2 elsewhere), \"score\" (how well it\n"
+     "  matches, larger first) and \"marked\".\n",
      "kelvanis-db search 'toukyou ramen' --limit 10"},
     {"render", Render, "render [--key KEY] [--com COM]",
      "  Writes the start page page/home.html as the program does.\n",
      "kelvanis-db render --key 東京"},
-    {"export", Export, "export [--format jsonl|csv]",
-     "  Writes every entry, in id order, to standard output: JSON lines (the\n"
-     "  default) or CSV.\n",
-     "kelvanis-db export > kelvanis-backup.jsonl"},
-    {"import", Import, "import [--format jsonl|csv] FILE",
-     "  Adds the entries of FILE (- for standard input), keeping their ids and\n"
-     "  dates, in one transaction: every row is checked before any is written.\n"
-     "  Ids run from 1 to 2147483646; dates are read with any separators\n"
-     "  (2024/1/7 14:05) and stored as yyyy/mm/dd hh:nn:ss; a value over 1024\n"
-     "  bytes is stored cut, and each cut is named on standard error.\n",
-     "kelvanis-db import kelvanis-backup.jsonl"},
+    {"export", Export, "export [--format jsonl|csv] [--excel] [-o FILE]",
+     "  Writes every entry, in id order, as JSON lines or CSV: to standard\n"
+     "  output (JSON lines unless --format says csv), or with -o to FILE, whole\n"
+     "  or not at all, in the format its name says (.jsonl, .csv). --excel\n"
+     "  writes CSV for a spreadsheet: UTF-8 with a byte-order mark, and a cell\n"
+     "  that starts with =, +, - or @ gets a leading apostrophe, so that it is\n"
+     "  never run as a formula; import takes that apostrophe off again.\n",
+     "kelvanis-db export --excel -o entries.csv"},
+    {"import", Import, "import [--format jsonl|csv|html] [--encoding utf-8|cp932] [--update] FILE",
+     "  Adds the entries of FILE (- for standard input) in one transaction,\n"
+     "  all or none; the format is the one its name says (.jsonl, .csv,\n"
+     "  .html/.htm) unless --format is given. Every row is checked before any\n"
+     "  is written: ids run from 1 to 2147483646 and none may be present\n"
+     "  already (--update replaces those that are) or twice; dates are read\n"
+     "  with any separators (2024/1/7 14:05) and stored as yyyy/mm/dd\n"
+     "  hh:nn:ss. A value over 1024 bytes is stored cut, and each cut is named.\n"
+     "  CSV: UTF-8 (with or without a byte-order mark) or code page 932 as\n"
+     "  Excel saves it, told apart by the bytes unless --encoding is given;\n"
+     "  headers in English (id,title,des,keywd,edate,rout) or Japanese\n"
+     "  (番号,タイトル,説明,キーワード,日付,ルート), in any order; a row without\n"
+     "  an id gets a new one. HTML: a browser's bookmark file; each link is a\n"
+     "  new entry (title, URL as route, folders and tags as keywords, note as\n"
+     "  description, its date), one that is present already (same title and\n"
+     "  route) is left out, and javascript:, data: and place: links are left\n"
+     "  out with a line each.\n",
+     "kelvanis-db import --update entries.csv"},
 };
 
 const Command* FindCommand(const std::string& name) {
@@ -543,12 +696,12 @@ int Run(int argc, char** argv) {
     if (args.dir.empty()) args.dir = ReadyDataFolder();
     command->run(args);
   } catch (const ToolError& error) {
-    std::fprintf(stderr, "kelvanis-db: %s\n", error.message.c_str());
+    Say(error.message);
     return 1;
   } catch (const std::exception& error) {
     // What the libraries raise (out of memory, a failed conversion) ends
     // the command the same way.
-    std::fprintf(stderr, "kelvanis-db: %s\n", error.what());
+    Say(error.what());
     return 1;
   } catch (...) {
     std::fputs("kelvanis-db: unexpected error\n", stderr);

@@ -32,7 +32,8 @@ std::string SearchLine(const SearchHit& hit) {
       comma = ",";
     }
   }
-  json += "],\"rank\":" + std::to_string(hit.rank) + ",\"marked\":{";
+  json += "],\"rank\":" + std::to_string(hit.rank) + ",\"score\":" + std::to_string(hit.score) +
+          ",\"marked\":{";
   for (int field = 0; field < kSearchFieldCount; ++field) {
     if (field > 0) json += ',';
     json += JsonString(kColumnOf[field]) + ":[";

@@ -10,9 +10,11 @@
 namespace kelvanis {
 
 // {"id":…,"title":…,"des":…,"keywd":…,"edate":…,"rout":…,
-//  "matched":["title","des"],"rank":0,"marked":{"title":[…],"des":[…],…}}
-// "matched" names the columns where a word occurs; each "marked" array
-// holds the pieces of a MarkedText (unmarked, marked, …), "des" an excerpt.
+//  "matched":["title","des"],"rank":0,"score":4712,
+//  "marked":{"title":[…],"des":[…],…}}
+// "matched" names the columns where a word occurs; "rank" and "score" are
+// the search's (search/hit_json.h); each "marked" array holds the pieces of
+// a MarkedText (unmarked, marked, …), "des" an excerpt.
 std::string SearchLine(const SearchHit& hit);
 
 // The hit's fields for the readable listing.

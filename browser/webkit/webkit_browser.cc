@@ -100,7 +100,9 @@ std::string ReadAll(GInputStream* stream) {
 }  // namespace
 
 WebKitBrowser::WebKitBrowser()
-    : context_(webkit_web_context_new()),
+    // Ephemeral: cookies, storage and cache live in memory only, so the
+    // program writes no website data of WebKit's anywhere.
+    : context_(webkit_web_context_new_ephemeral()),
       content_manager_(webkit_user_content_manager_new()),
       cancellable_(g_cancellable_new()) {
   g_signal_connect(content_manager_.get(), "script-message-received::kelvanisFormPost",

@@ -49,7 +49,8 @@ using SchemeHandler = std::function<SchemeResponse(
 
 class WebKitBrowser final : public Browser {
  public:
-  // Creates the view on a web context of its own, with safe settings.
+  // Creates the view on an ephemeral web context of its own (website data and
+  // cache in memory only, nothing written to disk), with safe settings.
   WebKitBrowser();
   ~WebKitBrowser() override;
   WebKitBrowser(const WebKitBrowser&) = delete;

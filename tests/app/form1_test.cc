@@ -345,7 +345,8 @@ TEST_F(N1ClickTest, FailedOpenerIsReportedOnce) {
 }
 
 // Only an http(s) site goes to an outside program; for any other home_url
-// the user is told what to set, and nothing is written or started.
+// the window shows the local service's page about the site's address, and
+// nothing is written or started.
 TEST_F(N1ClickTest, SiteThatIsNoWebSiteIsNeverHandedOut) {
   FakeProgram("xdg-open");
   ScopedPath path(bin_);
@@ -365,6 +366,7 @@ TEST_F(N1ClickTest, SiteThatIsNoWebSiteIsNeverHandedOut) {
     host_.exceptions.clear();
     host_.spawn = false;
     form_.FormShow();
+    browser_.Clear();
     form_.N1Click();
     EXPECT_EQ(host_.started.size(), c.web ? 1u : 0u);
     EXPECT_EQ(FileExists(JumpPage()), c.web);
@@ -372,10 +374,9 @@ TEST_F(N1ClickTest, SiteThatIsNoWebSiteIsNeverHandedOut) {
       EXPECT_TRUE(host_.exceptions.empty());
       continue;
     }
-    ASSERT_EQ(host_.exceptions.size(), 1u);
-    EXPECT_THAT(host_.exceptions[0], HasSubstr("公式ホームページのアドレスが設定されていません"));
-    EXPECT_THAT(host_.exceptions[0], HasSubstr(folder_.dir() + "kelvanis.ini の [common] に"));
-    EXPECT_THAT(host_.exceptions[0], HasSubstr("home_url=https://"));
+    EXPECT_TRUE(host_.exceptions.empty());
+    ASSERT_EQ(browser_.ProgramNavigations().size(), 1u);
+    EXPECT_EQ(browser_.ProgramNavigations()[0].url, "kelvanis://site/about.html");
   }
 }
 

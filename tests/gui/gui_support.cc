@@ -153,7 +153,8 @@ std::string XidOf(GtkWidget* window) {
   return std::to_string(gdk_x11_window_get_xid(gtk_widget_get_window(window)));
 }
 
-// The screen position of the point (x, y) of `widget`.
+// The screen position, in the screen's own pixels, of the point (x, y) of
+// `widget` (GTK counts in pixels of GDK_SCALE screen pixels each).
 void ScreenPoint(GtkWidget* widget, int x, int y, int* screen_x, int* screen_y) {
   GtkWidget* top = gtk_widget_get_toplevel(widget);
   int in_top_x = x;
@@ -162,8 +163,9 @@ void ScreenPoint(GtkWidget* widget, int x, int y, int* screen_x, int* screen_y) 
   int origin_x = 0;
   int origin_y = 0;
   gdk_window_get_origin(gtk_widget_get_window(top), &origin_x, &origin_y);
-  *screen_x = origin_x + in_top_x;
-  *screen_y = origin_y + in_top_y;
+  const int scale = gtk_widget_get_scale_factor(top);
+  *screen_x = (origin_x + in_top_x) * scale;
+  *screen_y = (origin_y + in_top_y) * scale;
 }
 
 bool ClickAt(GtkWidget* widget, int x, int y) {

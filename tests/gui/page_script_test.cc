@@ -2,11 +2,14 @@
 // window under Xvfb, driven by real clicks and keys (xdotool): the empty
 // list and the search that finds nothing, entries without a title, the
 // new-entry form's focus, the question before leaving a changed form, a
-// saved form shown again by going back, and the list's scroll position.
+// saved form shown again by going back, the list's scroll position, and a
+// long list laid out block by block.
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 #include <sqlite3.h>
 
+#include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -209,7 +212,10 @@ TEST_F(PageScriptTest, EmptyListHintsAtNewEntryAndAFruitlessSearchSaysSo) {
   ASSERT_TRUE(WaitForNewPage("page/home.html"));
   EXPECT_EQ(Run("document.forms.sform.elements.key.value"), "<b>海&");
   EXPECT_EQ(Run("document.getElementById('addlst').innerText"),
-            "「<b>海&」に一致する項目はありません。");
+            "「<b>海&」に一致する項目はありません。読みやローマ字でも、すべての項目から探す");
+  // The link runs the same text on the program's search page.
+  EXPECT_EQ(Run("document.getElementById('findfurther').href"),
+            "kelvanis://site/py/p/search.py?q=%3Cb%3E%E6%B5%B7%26");
   EXPECT_EQ(Run("document.querySelectorAll('#addlst b').length"), "0");
   EXPECT_TRUE(gui_test::SaveWindow(window_->window(), "page-no-match.png"));
 }
@@ -284,7 +290,7 @@ TEST_F(PageScriptTest, LeavingAChangedFormAsksOnceAndAnUnchangedOneLeavesAtOnce)
   ASSERT_TRUE(RunUntil([&] { return !dialogs_.empty(); }));
   gui_test::SaveScreen("page-leave-question.png");
   ASSERT_TRUE(gui_test::ClickWidget(
-      gui_test::DialogButton(gui_test::ShownMessageDialog(), "このページに留まる(_S)")));
+      gui_test::DialogButton(gui_test::ShownMessageDialog(), "編集を続ける(_K)")));
   manual_ = false;
   gui_test::RunFor(500);
   ASSERT_EQ(dialogs_.size(), 1u);
@@ -430,6 +436,83 @@ TEST_F(PageScriptTest, ListComesBackWhereItWasScrolled) {
   ASSERT_TRUE(ClickOn("form[name=sform] input[type=submit]"));
   ASSERT_TRUE(WaitForNewPage("page/home.html"));
   EXPECT_EQ(Run("window.scrollY"), "0");
+}
+
+TEST_F(PageScriptTest, LongListShowsInBlocksAndComesBackToTheSameEntry) {
+  // 1,000 entries of varied lengths, the oldest last; one without a title.
+  std::string lines;
+  for (int i = 1; i <= 1000; ++i) {
+    char date[32];
+    snprintf(date, sizeof date, "2024/05/01 %02d:%02d:00", i / 60, i % 60);
+    std::string des;
+    for (int k = 0; k < i % 7; ++k) des += "長めの説明の文です。";
+    if (i == 1) des = "いちばん古い項目だけの言葉ほたるいか";
+    lines += "{\"id\":" + std::to_string(i) + ",\"title\":\"" +
+             (i == 500 ? std::string() : "項目 " + std::to_string(i)) + "\",\"des\":\"" + des +
+             "\",\"keywd\":\"山\",\"edate\":\"" + date + "\",\"rout\":\"\"}\n";
+  }
+  Seed(lines);
+  StartWindow();
+  EXPECT_EQ(Run("document.querySelectorAll('.kv-block').length"), "20");
+  EXPECT_EQ(Run("document.querySelectorAll('a[href^=\"javascript:viewlink\"]').length"), "1000");
+  EXPECT_EQ(Run("document.documentElement.className"), "");
+  EXPECT_EQ(Run("document.querySelectorAll('.untitled').length"), "1");
+  EXPECT_EQ(Run("document.activeElement.name"), "key");
+
+  // The scroll bar's length is about the real one: the page's height now,
+  // against its height with every block laid out (in a copy, measured apart).
+  const double given = std::stod(Run("document.documentElement.scrollHeight"));
+  const double real = std::stod(
+      Run("(function () { var b = document.querySelectorAll('.kv-block'); var h;"
+          " b.forEach(function (x) { x.style.contentVisibility = 'visible'; });"
+          " h = document.documentElement.scrollHeight;"
+          " b.forEach(function (x) { x.style.contentVisibility = ''; }); return h; })()"));
+  EXPECT_NEAR(given / real, 1.0, 0.05) << given << " " << real;
+
+  // The browser's find reaches text in a block that was never laid out.
+  WebKitFindController* find = webkit_web_view_get_find_controller(view());
+  guint matches = 0;
+  bool counted = false;
+  auto on_count = +[](WebKitFindController*, guint count, gpointer data) {
+    *static_cast<guint*>(data) = count;
+  };
+  gulong handler = g_signal_connect(find, "counted-matches", G_CALLBACK(on_count), &matches);
+  webkit_find_controller_count_matches(find, "ほたるいか", WEBKIT_FIND_OPTIONS_NONE, 10);
+  counted = RunUntil([&] { return matches > 0; }, 5000);
+  g_signal_handler_disconnect(find, handler);
+  EXPECT_TRUE(counted);
+  EXPECT_EQ(matches, 1u);
+
+  // To the end of the list with the End key, as far as it goes, and open
+  // the last entry with the mouse.
+  ASSERT_TRUE(ClickOn("h1"));
+  const std::string last_top =
+      "Math.round(document.querySelector('a[href=\"javascript:viewlink(1000)\"]')"
+      ".getBoundingClientRect().top)";
+  ASSERT_TRUE(RunUntil(
+      [&] {
+        gui_test::Xdotool({"key", "End"});
+        gui_test::RunFor(300);
+        return Run("window.scrollY + window.innerHeight + 2 >= "
+                   "document.documentElement.scrollHeight") == "true";
+      },
+      30000));
+  const int top = std::stoi(Run(last_top));
+  ASSERT_GT(top, 0);
+  EXPECT_TRUE(gui_test::SaveWindow(window_->window(), "page-long-list-end.png"));
+  MarkPage();
+  ASSERT_TRUE(ClickOn("a[href=\"javascript:viewlink(1000)\"]"));
+  ASSERT_TRUE(WaitForNewPage("py/p/view.py"));
+  EXPECT_EQ(Run("document.querySelector('.etitle').innerText"), "項目 1");
+
+  // 一覧へ戻る: the same entry at the same place, though the blocks above
+  // it have only their estimated heights.
+  MarkPage();
+  ASSERT_TRUE(ClickOn("a.back"));
+  ASSERT_TRUE(WaitForNewPage("page/home.html"));
+  EXPECT_TRUE(RunUntil([&] { return std::abs(std::stoi(Run(last_top)) - top) <= 1; }, 5000))
+      << Run(last_top) << " " << top;
+  EXPECT_TRUE(gui_test::SaveWindow(window_->window(), "page-long-list-back.png"));
 }
 
 }  // namespace

@@ -176,7 +176,7 @@ TEST_F(SearchPageTest, ChangesByKelvanisDbAreFoundAtTheNextKeystroke) {
 
   // Another process adds 東京駅 and deletes 東京タワー while the page is open.
   ASSERT_EQ("4", Tool({"add", "title=%E6%9D%B1%E4%BA%AC%E9%A7%85&desc=&keywd=&rout="}));
-  ASSERT_EQ("", Tool({"delete", "id=3"}));
+  ASSERT_EQ("3\t東京タワー", Tool({"delete", "id=3"}));
   ASSERT_TRUE(gui_test::Xdotool({"type", "--delay", "80", "u"}));
   EXPECT_EQ((std::vector<std::string>{"東京駅", "旅のメモ"}), ResultsFor("tokyou"));
 
@@ -187,6 +187,40 @@ TEST_F(SearchPageTest, ChangesByKelvanisDbAreFoundAtTheNextKeystroke) {
            !webkit_web_view_is_loading(view());
   }));
   EXPECT_EQ("旅のメモ", Run("document.querySelector('h2.etitle').textContent"));
+}
+
+// With an online service as home_url the search page is still the
+// program's own: Ctrl+K opens it, and a start page search that finds no
+// keyword offers the same text there. A syllable half typed ("t" of タ)
+// already finds.
+TEST_F(SearchPageTest, WithAnOnlineHomeUrlTheSearchPageStaysTheProgramsOwn) {
+  window_.reset();
+  gui_test::WriteFile(dir_ / "kelvanis.ini", "[common]\r\nhome_url=http://127.0.0.1:9/\r\n");
+  window_ = std::make_unique<GtkMainWindow>((dir_ / "kelvanis").string());
+  window_->Show();
+  ASSERT_TRUE(gui_test::WaitForPage(view(), "page/home.html"));
+  xid_ =
+      std::to_string(gdk_x11_window_get_xid(gtk_widget_get_window(GTK_WIDGET(window_->window()))));
+  ASSERT_TRUE(gui_test::Xdotool({"windowfocus", "--sync", xid_}));
+
+  // The start page matches keywords by their characters: とうきょう is none.
+  ASSERT_TRUE(gui_test::Xdotool({"type", "--delay", "40", "とうきょう"}));
+  ASSERT_TRUE(gui_test::Xdotool({"key", "Return"}));
+  ASSERT_TRUE(
+      RunUntil([&] { return Run("String(!!document.getElementById('findfurther'))") == "true"; }));
+  EXPECT_TRUE(gui_test::SaveWindow(window_->window(), "start-page-further.png"));
+  ASSERT_TRUE(ClickElement("#findfurther"));
+  EXPECT_EQ((std::vector<std::string>{"東京タワー", "旅のメモ"}), ResultsFor("とうきょう"));
+  EXPECT_EQ(0u, Uri().rfind("kelvanis://site/py/p/search.py", 0)) << Uri();
+
+  // Ctrl+K from the start page; "toukyout" ends in the start of た.
+  ASSERT_TRUE(gui_test::Xdotool({"key", "alt+Left"}));
+  ASSERT_TRUE(gui_test::WaitForPage(view(), "page/home.html"));
+  OpenSearchAndType(Way::kCtrlK, "toukyout");
+  EXPECT_EQ(0u, Uri().rfind("kelvanis://site/py/p/search.py", 0)) << Uri();
+  EXPECT_EQ((std::vector<std::string>{"東京タワー"}), ResultsFor("toukyout"));
+  EXPECT_EQ("東京タワー", Run("document.querySelector('li.hit.selected mark').textContent"));
+  EXPECT_TRUE(gui_test::SaveWindow(window_->window(), "search-page-half-typed.png"));
 }
 
 }  // namespace

@@ -194,7 +194,8 @@ TEST_F(WindowTest, StatusLineSaysWhatNewEditSearchAndDeleteDid) {
   SaveScreen("status-search.png");
 
   // The delete question is the program's own dialog and names the entry;
-  // "いいえ" keeps it, "はい" deletes it.
+  // Its buttons say what they do: "キャンセル" keeps it, "削除する" (styled
+  // as destructive) deletes it.
   ASSERT_TRUE(Follow("a[href*='viewlink(1)']", "view.py"));
   ASSERT_TRUE(ClickElement(view(), "form[action*='edit_delep.py'] [type=submit]"));
   GtkMessageDialog* dialog = WaitForMessageDialog();
@@ -204,7 +205,11 @@ TEST_F(WindowTest, StatusLineSaysWhatNewEditSearchAndDeleteDid) {
   EXPECT_EQ(gtk_window_get_transient_for(GTK_WINDOW(dialog)), window_->window());
   EXPECT_TRUE(gtk_window_get_modal(GTK_WINDOW(dialog)));
   SaveScreen("delete-question.png");
-  ASSERT_TRUE(ClickWidget(DialogButton(dialog, "いいえ(_N)")));
+  GtkWidget* delete_button = DialogButton(dialog, "削除する(_D)");
+  ASSERT_NE(delete_button, nullptr);
+  EXPECT_TRUE(gtk_style_context_has_class(gtk_widget_get_style_context(delete_button),
+                                          "destructive-action"));
+  ASSERT_TRUE(ClickWidget(DialogButton(dialog, "キャンセル(_C)")));
   EXPECT_TRUE(RunUntil([] { return gui_test::ShownMessageDialog() == nullptr; }));
   RunFor(500);
   EXPECT_NE(Uri().find("view.py"), std::string::npos);
@@ -214,7 +219,7 @@ TEST_F(WindowTest, StatusLineSaysWhatNewEditSearchAndDeleteDid) {
   ASSERT_TRUE(ClickElement(view(), "form[action*='edit_delep.py'] [type=submit]"));
   dialog = WaitForMessageDialog();
   ASSERT_NE(dialog, nullptr);
-  ASSERT_TRUE(ClickWidget(DialogButton(dialog, "はい(_Y)")));
+  ASSERT_TRUE(ClickWidget(DialogButton(dialog, "削除する(_D)")));
   ASSERT_TRUE(FreshPage("page/home.html"));
   EXPECT_TRUE(WaitForStatus("削除しました：「スカイツリー」　全 0 件")) << Status();
   EXPECT_EQ(Rows(), 0);
@@ -343,14 +348,15 @@ TEST_F(WindowTest, PageDialogsAreTheProgramsOwn) {
   ASSERT_TRUE(ClickElement(view(), "#away"));
   dialog = WaitForMessageDialog();
   ASSERT_NE(dialog, nullptr);
-  EXPECT_EQ(DialogText(dialog), "このページを離れますか？\n入力した内容は保存されません。");
-  ASSERT_TRUE(ClickWidget(DialogButton(dialog, "このページに留まる(_S)")));
+  EXPECT_EQ(DialogText(dialog),
+            "入力した内容はまだ保存されていません。\n保存せずにこのページを離れますか？");
+  ASSERT_TRUE(ClickWidget(DialogButton(dialog, "編集を続ける(_K)")));
   RunFor(500);
   EXPECT_NE(Uri().find("dialogs.html"), std::string::npos);
   ASSERT_TRUE(ClickElement(view(), "#away"));
   dialog = WaitForMessageDialog();
   ASSERT_NE(dialog, nullptr);
-  ASSERT_TRUE(ClickWidget(DialogButton(dialog, "ページを離れる(_L)")));
+  ASSERT_TRUE(ClickWidget(DialogButton(dialog, "保存せずに移動(_L)")));
   EXPECT_TRUE(gui_test::WaitForPage(view(), "other.html"));
 }
 
@@ -394,29 +400,14 @@ TEST_F(WindowTest, KeysGoBackForwardFindReloadAndClose) {
   EXPECT_TRUE(RunUntil([&] { return window_->closed(); }, 5000));
 }
 
-TEST_F(WindowTest, OfficialSiteNeedsAWebAddressAndReportsAFailedOpener) {
-  const fs::path args = FakeProgram("xdg-open", "exit 0");
-  StartWindow();  // the shipped settings: home_url=kelvanis://site/
-  ASSERT_TRUE(PressKeys(top(), "alt+p"));
-  GtkMessageDialog* dialog = WaitForMessageDialog();
-  ASSERT_NE(dialog, nullptr);
-  EXPECT_EQ(std::string(gtk_window_get_title(GTK_WINDOW(dialog))), "Kelvanis");
-  const std::string text = DialogText(dialog);
-  EXPECT_NE(text.find("home_url=kelvanis://site/"), std::string::npos) << text;
-  EXPECT_NE(text.find(dir_.string() + "/kelvanis.ini の [common] に"), std::string::npos) << text;
-  SaveScreen("official-site-message.png");
-  gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_OK);
-  RunFor(500);
-  EXPECT_FALSE(fs::exists(args));
-  EXPECT_FALSE(fs::exists(dir_ / "page" / "jump.html"));
-
+// (The page 公式ホームページ shows for the shipped settings: desktop_test.)
+TEST_F(WindowTest, OfficialSiteReportsAFailedOpener) {
   // An opener that ends with an error is reported in one dialog.
-  window_.reset();
-  FakeProgram("xdg-open", "exit 4");
+  const fs::path args = FakeProgram("xdg-open", "exit 4");
   SetHomeUrl("https://example.invalid/kelvanis/");
   StartWindow();
   ASSERT_TRUE(PressKeys(top(), "alt+p"));
-  dialog = WaitForMessageDialog();
+  GtkMessageDialog* dialog = WaitForMessageDialog();
   ASSERT_NE(dialog, nullptr);
   EXPECT_TRUE(fs::exists(args));
   EXPECT_NE(DialogText(dialog).find("xdg-open がエラー（終了コード 4）で終わりました"),

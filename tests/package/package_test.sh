@@ -9,7 +9,10 @@
 #   - a second start brings the first window forward and ends, while a copy
 #     in a program folder opens a window of its own;
 #   - the unpacked kelvanis-db finds the same folder without --dir;
-#   - nothing is written under the unpacked usr/.
+#   - nothing is written under the unpacked usr/, nor under a folder of
+#     HOME named Kelvanis (WebKit's data);
+#   - the package installs no terminal emulator, with or without its
+#     recommends (apt-get install --simulate).
 # Screenshots go to BUILD_DIR/package-*.png.
 #
 #   package_test.sh BUILD_DIR
@@ -57,7 +60,18 @@ dpkg-deb -x "$deb" "$root"
 desktop-file-validate "$root"/usr/share/applications/*.desktop || fail "desktop-file-validate failed"
 appstreamcli validate --no-net "$root"/usr/share/metainfo/*.metainfo.xml >/dev/null ||
   fail "appstreamcli validate failed"
+[[ -f $root/usr/share/bash-completion/completions/kelvanis-db ]] ||
+  fail "the package holds no bash completion for kelvanis-db"
 touch "$tmp/unpacked"
+
+# What apt would install besides what is here already, with and without the
+# recommends: never a terminal emulator.
+for recommends in --no-install-recommends --install-recommends; do
+  terminals=$(apt-get install --simulate "$recommends" "$deb" 2>/dev/null |
+    awk '/^Inst/ { print $2 }' | xargs -r apt-cache show 2>/dev/null |
+    grep -E '^Provides:.*x-terminal-emulator' || true)
+  [[ -z $terminals ]] || fail "installing with $recommends brings a terminal emulator"
+done
 
 home=$tmp/home
 mkdir -p "$home" "$tmp/run"
@@ -179,6 +193,12 @@ status=0
 timeout 20 tail --pid="$first" -f /dev/null || fail "the program did not end"
 wait "$first" || status=$?
 [[ $status -eq 0 ]] || fail "the program ended with $status"
+
+# Nothing was written under a folder named after the program with a capital
+# K (~/.local/share/Kelvanis, ~/.cache/Kelvanis): WebKit keeps its website
+# data and cache in memory.
+capital=$(find "$home" -name 'Kelvanis*')
+[[ -z $capital ]] || fail "written under a capital-K folder: $capital"
 
 changed=$(find "$root" -newer "$tmp/unpacked")
 [[ -z $changed ]] || fail "written under the unpacked tree: $changed"

@@ -92,7 +92,7 @@ TEST_F(SearchIndexTest, FindsByFoldedTextReadingAndRomaji) {
       {"tokyo", {1}},
       {"ToKyO", {1}},
       {"tōkyō", {1}},
-      {"sinjuku", {}},  // Kunrei spelling: not read
+      {"kyouto", {7, 8, 3, 9}},
       {"やけい", {1}},
       {"ramen", {3}},
       // Every word, in any order, each in any field.
@@ -132,6 +132,89 @@ TEST_F(SearchIndexTest, RanksTitleThenKeywordsThenTheRestNewestFirst) {
   EXPECT_EQ(1, result.hits[1].rank);
   EXPECT_EQ(1u << kTitleField, result.hits[0].matched);
   EXPECT_EQ(1u << kKeywdField, result.hits[1].matched);
+}
+
+TEST_F(SearchIndexTest, FindsAsAJapaneseTypistTypes) {
+  const struct Stored kTyped[] = {
+      {20, "変換用の表", "", "", "2024/01/01 10:00:00", ""},
+      {21, "ユーティリティ", "ウェブの道具", "", "2024/01/01 10:00:00", ""},
+      {22, "電圧計", "", "", "2024/01/01 10:00:00", ""},
+      {23, "女の子", "", "", "2024/01/01 10:00:00", ""},
+      {24, "日本語入力", "接続の設定", "", "2024/01/01 10:00:00", ""},
+      {25, "髙島屋", "德川の話", "", "2024/01/01 10:00:00", ""},
+  };
+  for (const auto& entry : kTyped) Insert(folder_, entry);
+  const struct {
+    std::string query;
+    std::vector<long long> ids;
+  } kCases[] = {
+      // ん as an input method takes it, and Hepburn's reading of "nn" too.
+      {"henkannyou", {20}},
+      {"henkan'you", {20}},
+      {"dennatsu", {22}},
+      {"onna", {23}},
+      // Small kana as input methods spell them, or written large.
+      {"yu-thirithi", {21}},
+      {"yu-tiriti", {21}},
+      {"webu", {21}},
+      {"uebu", {21}},
+      // Kunrei spellings.
+      {"setuzoku", {24}},
+      {"nihongo nyuuryoku", {24}},
+      // The last word half typed: the syllable its last letters start.
+      {"nihong", {24}},
+      {"setsuz", {24}},
+      {"nyuuryoku setsuz", {24}},
+      {"nihon", {24}},
+      {"setsuz nyuuryoku", {}},  // only the last word is being typed
+      {"henk", {20}},
+      // Variant kanji meet their usual forms, and are read as them.
+      {"高島屋", {25}},
+      {"徳川", {25}},
+      {"よしのや", {4}},
+      {"吉野家", {4}},
+  };
+  for (const auto& test : kCases) EXPECT_EQ(test.ids, Find(test.query)) << test.query;
+
+  // Marks fall on the characters as stored.
+  SearchResult result = index_.Find("takashimaya", 1);
+  ASSERT_EQ(1u, result.hits.size());
+  EXPECT_EQ((MarkedText{"", "髙島屋", ""}), result.hits[0].marked[kTitleField]);
+  result = index_.Find("nihong", 1);
+  ASSERT_EQ(1u, result.hits.size());
+  EXPECT_EQ((MarkedText{"", "日本語", "入力"}), result.hits[0].marked[kTitleField]);
+  result = index_.Find("よしのや", 1);
+  ASSERT_EQ(1u, result.hits.size());
+  EXPECT_EQ((MarkedText{"😀 と ", "𠮷野家", ""}), result.hits[0].marked[kTitleField]);
+}
+
+TEST_F(SearchIndexTest, RanksByHowWellTheEntryMatchesNewestFirstAmongEquals) {
+  folder_.Exec("delete from mcnt");
+  const struct Stored kRanked[] = {
+      // Both words in the title, but the oldest.
+      {1, "京都ラーメン案内", "", "", "2020/01/01 10:00:00", ""},
+      // One word in the title, the other in the description.
+      {2, "ラーメン", "京都で食べた", "", "2024/01/01 10:00:00", ""},
+      // A whole word before the start of a longer one.
+      {3, "Book club", "", "", "2021/01/01 10:00:00", ""},
+      {4, "Bookmarks", "", "", "2024/01/01 10:00:00", ""},
+      // As typed before as folded, then an earlier position first.
+      {5, "ＡＢＣ順", "", "", "2024/01/01 10:00:00", ""},
+      {6, "ABC順", "", "", "2020/01/01 10:00:00", ""},
+      {7, "順はABC", "", "", "2025/01/01 10:00:00", ""},
+      // Equal matches: newest first.
+      {8, "ぴよ", "", "", "2020/01/01 10:00:00", ""},
+      {9, "ぴよ", "", "", "2021/01/01 10:00:00", ""},
+  };
+  for (const auto& entry : kRanked) Insert(folder_, entry);
+  EXPECT_EQ((std::vector<long long>{1, 2}), Find("京都 ラーメン"));
+  EXPECT_EQ((std::vector<long long>{3, 4}), Find("book"));
+  EXPECT_EQ((std::vector<long long>{6, 7, 5}), Find("ABC"));
+  EXPECT_EQ((std::vector<long long>{9, 8}), Find("ぴよ"));
+
+  SearchResult result = index_.Find("京都 ラーメン", 10);
+  ASSERT_EQ(2u, result.hits.size());
+  EXPECT_GT(result.hits[0].score, result.hits[1].score);
 }
 
 TEST_F(SearchIndexTest, MarksWhatMatchedInTheTextAsShown) {

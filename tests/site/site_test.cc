@@ -122,13 +122,23 @@ TEST(SiteTest, ViewerShowsAPostedEntryEscaped) {
   // The edit form, pre-filled; a textarea keeps a value's leading line break.
   EXPECT_THAT(page, HasSubstr("action=\"edit_entryp.py\""));
   EXPECT_THAT(page, HasSubstr("<input type=\"hidden\" name=\"id\" value=\"7\">"));
-  EXPECT_THAT(page,
-              HasSubstr("name=\"title\" size=\"60\" value=\"&lt;script&gt;alert(&quot;x&quot;)"
-                        "&lt;/script&gt; &#39;q&#39;\">"));
-  EXPECT_THAT(page, HasSubstr("<textarea name=\"desc\" rows=\"5\" cols=\"60\">\na b&amp;c\r\n説明"
-                              "</textarea>"));
-  EXPECT_THAT(page, HasSubstr("name=\"keywd\" size=\"60\" value=\"旅行　C++ a&amp;b\">"));
-  EXPECT_THAT(page, HasSubstr("<textarea name=\"rout\" rows=\"5\" cols=\"60\">\n駅→寺</textarea>"));
+  EXPECT_THAT(
+      page,
+      HasSubstr(
+          "name=\"title\" id=\"eform-title\" size=\"60\" value=\"&lt;script&gt;alert(&quot;x&quot;)"
+          "&lt;/script&gt; &#39;q&#39;\">"));
+  EXPECT_THAT(
+      page,
+      HasSubstr(
+          "<textarea name=\"desc\" id=\"eform-desc\" rows=\"5\" cols=\"60\">\na b&amp;c\r\n説明"
+          "</textarea>"));
+  EXPECT_THAT(
+      page,
+      HasSubstr("name=\"keywd\" id=\"eform-keywd\" size=\"60\" value=\"旅行　C++ a&amp;b\">"));
+  EXPECT_THAT(
+      page,
+      HasSubstr(
+          "<textarea name=\"rout\" id=\"eform-rout\" rows=\"5\" cols=\"60\">\n駅→寺</textarea>"));
   // Deleting asks first, naming the entry; the title is markup-escaped and
   // reaches the question as text, never as script.
   EXPECT_THAT(
@@ -161,10 +171,14 @@ TEST(SiteTest, ViewerSaysWhenAnEntryCouldNotBeSavedAndOffersItAgain) {
   EXPECT_THAT(page, Not(HasSubstr("edit_delep.py")));
   // What was typed, ready to be sent again as a new entry.
   EXPECT_THAT(page, HasSubstr("<form name=\"rform\" method=\"POST\" action=\"new_entry.py\""));
-  EXPECT_THAT(page, HasSubstr("name=\"title\" size=\"60\" value=\"lost 😀\">"));
-  EXPECT_THAT(page, HasSubstr("<textarea name=\"desc\" rows=\"5\" cols=\"60\">\nd</textarea>"));
-  EXPECT_THAT(page, HasSubstr("name=\"keywd\" size=\"60\" value=\"k\">"));
-  EXPECT_THAT(page, HasSubstr("<textarea name=\"rout\" rows=\"5\" cols=\"60\">\nr</textarea>"));
+  EXPECT_THAT(page, HasSubstr("name=\"title\" id=\"rform-title\" size=\"60\" value=\"lost 😀\">"));
+  EXPECT_THAT(
+      page,
+      HasSubstr("<textarea name=\"desc\" id=\"rform-desc\" rows=\"5\" cols=\"60\">\nd</textarea>"));
+  EXPECT_THAT(page, HasSubstr("name=\"keywd\" id=\"rform-keywd\" size=\"60\" value=\"k\">"));
+  EXPECT_THAT(
+      page,
+      HasSubstr("<textarea name=\"rout\" id=\"rform-rout\" rows=\"5\" cols=\"60\">\nr</textarea>"));
   EXPECT_THAT(page, HasSubstr("value=\"もう一度保存\""));
 }
 
@@ -197,7 +211,7 @@ TEST(SiteTest, ViewerShowsTheSavedEntryAsStoredAndNamesEachDifference) {
   EXPECT_THAT(
       page, HasSubstr("<li><b>ルート</b>：次の文字は別の形で保存されました：「−」→「－」。</li>"));
   // The edit form holds what is stored, so saving it unchanged changes nothing.
-  EXPECT_THAT(page, HasSubstr("name=\"title\" size=\"60\" value=\"😀¥～\">"));
+  EXPECT_THAT(page, HasSubstr("name=\"title\" id=\"eform-title\" size=\"60\" value=\"😀¥～\">"));
 
   // Opened from the start page's list (whose form sends bkey), the entry is
   // shown as stored and nothing is remarked: that form sends what the page
@@ -380,6 +394,10 @@ TEST(SiteTest, SearchPageAndItsAnswersFromTheIndex) {
   EXPECT_EQ(page.content_type, kHtml);
   EXPECT_THAT(page.body, HasSubstr("<input type=\"search\" id=\"q\""));
   EXPECT_THAT(page.body, HasSubstr("<script src=\"/search.js\"></script>"));
+  // A link elsewhere may start the page with a query in its box, as text.
+  page = Get(dir.path(), "py/p/search.py?q=%3Cb%3E%22%E6%9D%B1");
+  EXPECT_THAT(page.body, HasSubstr("id=\"q\" autocomplete=\"off\" spellcheck=\"false\" "
+                                   "value=\"&lt;b&gt;&quot;東\""));
 
   SearchIndex index(dir.path() + "kelvanis.db");
   for (SearchIndex* search : {&index, static_cast<SearchIndex*>(nullptr)}) {
@@ -440,6 +458,41 @@ TEST(SiteTest, FindUnderALockAnswersFromTheIndexFlaggedAsStale) {
   SchemeResponse fresh = HandleSiteRequest(dir.path(), "GET", find, "", &built);
   EXPECT_THAT(fresh.body, HasSubstr("{\"count\":2,"));
   EXPECT_THAT(fresh.body, Not(HasSubstr("stale")));
+}
+
+}  // namespace
+}  // namespace kelvanis
+
+namespace kelvanis {
+namespace {
+
+// The page 公式ホームページ shows without a web address: the data folder's
+// files and the home_url that kelvanis.ini holds now, escaped; it has no
+// form, so no page can write the settings through it.
+TEST(SiteTest, InfoPageNamesTheDataFolderAndTheSiteAddress) {
+  ProgramDir dir;
+  const struct {
+    const char* ini;
+    const char* shown;
+  } cases[] = {
+      {"[common]\nhome_url=kelvanis://site/\n", "<code id=\"home-url\">kelvanis://site/</code>"},
+      {"[common]\nhome_url=x\"><script>\n",
+       "<code id=\"home-url\">x&quot;&gt;&lt;script&gt;</code>"},
+      {"", "<code id=\"home-url\">（空）</code>"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.ini);
+    dir.Write("kelvanis.ini", c.ini);
+    SchemeResponse r = Get(dir.path(), "about.html");
+    EXPECT_EQ(r.status, 200);
+    EXPECT_EQ(r.content_type, kHtml);
+    EXPECT_THAT(r.body, HasSubstr(c.shown));
+    EXPECT_THAT(r.body, HasSubstr("<code>" + dir.path() + "kelvanis.db</code>"));
+    EXPECT_THAT(r.body, HasSubstr("<code>" + dir.path() + "kelvanis.ini</code>"));
+    EXPECT_THAT(r.body, HasSubstr("home_url=https://example.jp/kelvanis/"));
+    EXPECT_THAT(r.body, Not(HasSubstr("<script>")));
+    EXPECT_THAT(r.body, Not(HasSubstr("<form")));
+  }
 }
 
 }  // namespace

@@ -173,6 +173,17 @@ TEST_F(ToolTest, OneVocabularyReadableOnATerminal) {
                 "\nkeywords:    駅 東京\nroute:       \ndescription:\n  first line\n  second\n",
             RunOnTerminal({"show", "1"}).out);
   ExpectError(Run({"show", "5"}), "no entry with id 5");
+
+  // Readers take "desc", as forms and older output name it, for "des".
+  const std::string line =
+      "{\"id\":9,\"title\":\"t\",\"desc\":\"d\",\"keywd\":\"\",\"edate\":\"\",\"rout\":\"\"}\n";
+  WriteFile(io_.path() + "desc.jsonl", line);
+  EXPECT_EQ(0, Run({"import", io_.path() + "desc.jsonl"}).status);
+  EXPECT_EQ((std::vector<std::string>{"74|64"}),
+            folder_.Exec("select title, des from mcnt where id=9"));
+  WriteFile(io_.path() + "both.jsonl", line.substr(0, line.size() - 2) + ",\"des\":\"e\"}\n");
+  ExpectError(Run({"import", io_.path() + "both.jsonl"}),
+              "both.jsonl:1: both \"des\" and \"desc\"");
 }
 
 TEST_F(ToolTest, HelpForEachCommandAndTheVersion) {
@@ -193,6 +204,70 @@ TEST_F(ToolTest, HelpForEachCommandAndTheVersion) {
     // The manual page names the command and shows it in an example.
     EXPECT_NE(std::string::npos, manual.find(std::string(".B ") + command + "\n")) << command;
     EXPECT_NE(std::string::npos, manual.find(std::string("\nkelvanis-db ") + command)) << command;
+  }
+}
+
+}  // namespace
+}  // namespace kelvanis
+
+namespace kelvanis {
+namespace {
+
+// The words bash offers for the command line `line` (the last word being
+// completed), with the package's completion loaded alone and, where it is
+// installed, after bash-completion.
+std::string Completions(const std::string& line, bool with_bash_completion) {
+  const std::string script =
+      std::string(with_bash_completion ? "source /usr/share/bash-completion/bash_completion; "
+                                       : "") +
+      "source " KELVANIS_DB_COMPLETION
+      "; COMP_LINE=\"$1\"; COMP_POINT=${#1}; "
+      "read -ra COMP_WORDS <<< \"$1\"; [[ $1 == *' ' ]] && COMP_WORDS+=(''); "
+      "COMP_CWORD=$((${#COMP_WORDS[@]} - 1)); _kelvanis_db; printf '%s ' \"${COMPREPLY[@]}\"";
+  const std::string out_path = std::filesystem::temp_directory_path() / "kelvanis-completion";
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int fd = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(fd, 1);
+    execl("/bin/bash", "bash", "-c", script.c_str(), "bash", line.c_str(), nullptr);
+    _exit(127);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  std::string out = testing::ReadFile(out_path);
+  std::filesystem::remove(out_path);
+  return out;
+}
+
+TEST(CompletionTest, CommandsOptionsValuesAndFiles) {
+  testing::TestFolder folder;
+  testing::WriteFile(folder.path() + "backup.csv", "");
+  const struct {
+    std::string line;
+    std::string offered;
+  } cases[] = {
+      {"kelvanis-db ", "init add edit delete show list search render export import help "},
+      {"kelvanis-db im", "import "},
+      {"kelvanis-db --dir /tmp li", "list "},
+      {"kelvanis-db -", "--dir --help --version "},
+      {"kelvanis-db add --", "--title --desc --keywords --route --help "},
+      {"kelvanis-db add --title x --k", "--keywords "},
+      {"kelvanis-db import --format ", "jsonl csv html "},
+      {"kelvanis-db export --format ", "jsonl csv "},
+      {"kelvanis-db import --encoding c", "cp932 "},
+      {"kelvanis-db import " + folder.path() + "b", folder.path() + "backup.csv "},
+      {"kelvanis-db export -o " + folder.path() + "b", folder.path() + "backup.csv "},
+      {"kelvanis-db help e", "edit export "},
+  };
+  for (bool with_bash_completion : {false, true}) {
+    if (with_bash_completion &&
+        !std::filesystem::exists("/usr/share/bash-completion/bash_completion")) {
+      continue;
+    }
+    for (const auto& c : cases) {
+      EXPECT_EQ(c.offered, Completions(c.line, with_bash_completion))
+          << c.line << (with_bash_completion ? " (with bash-completion)" : "");
+    }
   }
 }
 

@@ -339,7 +339,7 @@ TEST_F(ToolTest, ImportIsAllOrNothing) {
       {"member missing", "jsonl", "{\"id\":5,\"title\":\"t\"}\n", ":1: member \"des\" missing"},
       {"id not integer", "jsonl", "{\"id\":\"5\"," + entry + "\n", ":1: id"},
       {"not UTF-8", "jsonl", "{\"id\":5,\"title\":\"\x82\xA0\"}\n", ":1: not valid UTF-8"},
-      {"csv header", "csv", "a,b\r\n", ":1: the header"},
+      {"csv header", "csv", "a,b\r\n", ":1: unknown column \"a\""},
       {"csv fields", "csv", "id,title,des,keywd,edate,rout\r\n6,a,b,c,d,e\r\n7,a\r\n",
        ":3: 2 fields"},
       {"csv id present", "csv",
@@ -358,7 +358,8 @@ TEST_F(ToolTest, ImportIsAllOrNothing) {
     ExpectError(Run({"import", "--format", c.format, file}), file + c.error);
     EXPECT_EQ(before, folder_.Exec("select * from mcnt")) << c.name;
   }
-  ExpectError(Run({"import", io_.path() + "missing"}), io_.path() + "missing: cannot read");
+  ExpectError(Run({"import", io_.path() + "missing.jsonl"}),
+              io_.path() + "missing.jsonl: cannot read");
 }
 
 // Dates are read with any separators and stored in the one form; a value

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/bookmarks.h"
 #include "tools/csv.h"
 #include "tools/entry_check.h"
 #include "tools/json.h"
@@ -205,6 +206,49 @@ TEST(ImportCheckTest, IdsFromOneToOneBelowTheLargest32BitNumber) {
   for (const char* bad : {"0", "-5", "2147483647", "99999999999", "", "+1", "1.0", " 1"}) {
     EXPECT_FALSE(ParseImportedId(bad, &id)) << bad;
   }
+}
+
+// What a spreadsheet would run gets an apostrophe; every value comes back.
+TEST(CsvCellTest, GuardedCellsComeBackExactly) {
+  const struct {
+    std::string value;
+    std::string excel;  // GuardCell(value, true)
+    std::string plain;  // GuardCell(value, false)
+  } cases[] = {
+      {"=HYPERLINK(\"x\")", "'=HYPERLINK(\"x\")", "=HYPERLINK(\"x\")"},
+      {"+81", "'+81", "+81"},
+      {"-5", "'-5", "-5"},
+      {"@sum", "'@sum", "@sum"},
+      {"\tx", "'\tx", "\tx"},
+      {"\rx", "'\rx", "\rx"},
+      {"'=x", "''=x", "''=x"},
+      {"''-x", "'''-x", "'''-x"},
+      {"'plain", "'plain", "'plain"},
+      {"a=b", "a=b", "a=b"},
+      {"", "", ""},
+      {"'", "'", "'"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.excel, GuardCell(c.value, true)) << c.value;
+    EXPECT_EQ(c.plain, GuardCell(c.value, false)) << c.value;
+    EXPECT_EQ(c.value, UnguardCell(c.excel)) << c.value;
+    EXPECT_EQ(c.value, UnguardCell(c.plain)) << c.value;
+  }
+}
+
+TEST(BookmarkReaderTest, EntitiesAreDecoded) {
+  const struct {
+    std::string text;
+    std::string decoded;
+  } cases[] = {
+      {"A &amp; B &lt;x&gt; &quot;q&quot; &apos;s&#39;", "A & B <x> \"q\" 's'"},
+      {"&#x1F35C;&#12354;&#X41;", "🍜あA"},
+      {"&nbsp;", "\xC2\xA0"},
+      {"&unknown; & &#xZZ; &#;", "&unknown; & &#xZZ; &#;"},
+      {"&#0; &#xD800; &#x110000;", "\xEF\xBF\xBD \xEF\xBF\xBD \xEF\xBF\xBD"},
+      {"&amp;amp;", "&amp;"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.decoded, DecodeEntities(c.text)) << c.text;
 }
 
 }  // namespace

@@ -1,0 +1,16 @@
+// "Kelvanis について": the program's names in English and Japanese, its
+// version from the build, its licence (MIT), the project's web site when
+// the build names one (KELVANIS_HOMEPAGE), and the data and libraries it
+// works with: the IPA dictionary, ICU, MeCab and SQLite.
+#pragma once
+
+#include <gtk/gtk.h>
+
+namespace kelvanis {
+
+inline constexpr char kAboutTitle[] = "Kelvanis について";
+
+// Shows the dialog over `parent`; its close button destroys it.
+void ShowAboutDialog(GtkWindow* parent);
+
+}  // namespace kelvanis

@@ -1,0 +1,238 @@
+#include "search/reading_cache.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+
+namespace kelvanis {
+
+// The file: the magic, the version key (length, bytes), the number of
+// records, the record table sorted by key (key high, key low, text offset,
+// text length), the length of the texts, the texts, and a hash of all
+// that comes before it. Numbers in the machine's own byte order: the file
+// is read only where it was written.
+namespace {
+
+constexpr char kMagic[8] = {'K', 'L', 'V', 'R', 'D', 'C', '0', '1'};
+constexpr size_t kRecordSize = 8 + 8 + 4 + 4;
+constexpr uint64_t kHighSeed = 0x6a09e667f3bcc908ull;
+constexpr uint64_t kLowSeed = 0xbb67ae8584caa73bull;
+constexpr uint64_t kSumSeed = 0x3c6ef372fe94f82bull;
+
+// A temporary file this old was left by a writer that did not finish.
+constexpr std::chrono::minutes kLeftoverAge{10};
+
+uint64_t Mix(uint64_t h) {
+  h ^= h >> 33;
+  h *= 0xff51afd7ed558ccdull;
+  h ^= h >> 33;
+  h *= 0xc4ceb9fe1a85ec53ull;
+  h ^= h >> 33;
+  return h;
+}
+
+// A 64-bit hash of `text`, eight bytes at a time.
+uint64_t Hash64(std::string_view text, uint64_t seed) {
+  uint64_t h = seed ^ (text.size() * 0x9e3779b97f4a7c15ull);
+  auto add = [&](uint64_t word) {
+    h ^= Mix(word + seed);
+    h = ((h << 27) | (h >> 37)) * 0x9e3779b97f4a7c15ull + 0x632be59bd9b4e019ull;
+  };
+  size_t at = 0;
+  for (; at + 8 <= text.size(); at += 8) {
+    uint64_t word;
+    std::memcpy(&word, text.data() + at, 8);
+    add(word);
+  }
+  uint64_t tail = 0;
+  std::memcpy(&tail, text.data() + at, text.size() - at);
+  add(tail);
+  return Mix(h);
+}
+
+template <typename T>
+void Put(std::string& out, T value) {
+  out.append(reinterpret_cast<const char*>(&value), sizeof value);
+}
+
+template <typename T>
+bool Get(std::string_view data, size_t& at, T* value) {
+  if (data.size() - at < sizeof(T)) return false;
+  std::memcpy(value, data.data() + at, sizeof(T));
+  at += sizeof(T);
+  return true;
+}
+
+}  // namespace
+
+ReadingCache::ReadingCache(std::string path, std::string version_key)
+    : path_(std::move(path)),
+      version_key_(std::move(version_key)),
+      high_seed_(Hash64(version_key_, kHighSeed)),
+      low_seed_(Hash64(version_key_, kLowSeed)) {}
+
+CacheKey ReadingCache::KeyOf(std::string_view stored) const {
+  return {Hash64(stored, high_seed_), Hash64(stored, low_seed_)};
+}
+
+void ReadingCache::Release() {
+  std::string().swap(data_);
+  count_ = table_ = texts_ = 0;
+}
+
+bool ReadingCache::Load() {
+  Release();
+  if (path_.empty()) return false;
+  const int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat file {};
+  std::string data;
+  if (::fstat(fd, &file) == 0 && S_ISREG(file.st_mode)) {
+    data.resize(static_cast<size_t>(file.st_size));
+    size_t got = 0;
+    while (got < data.size()) {
+      const ssize_t n = ::read(fd, data.data() + got, data.size() - got);
+      if (n <= 0) break;
+      got += static_cast<size_t>(n);
+    }
+    data.resize(got);
+  }
+  ::close(fd);
+
+  // Whole, ours and of this version, or not at all.
+  if (data.size() < sizeof kMagic + 8) return false;
+  const size_t body = data.size() - 8;
+  uint64_t sum = 0;
+  std::memcpy(&sum, data.data() + body, 8);
+  if (sum != Hash64(std::string_view(data).substr(0, body), kSumSeed)) return false;
+  const std::string_view view(data.data(), body);
+  if (view.substr(0, sizeof kMagic) != std::string_view(kMagic, sizeof kMagic)) return false;
+  size_t at = sizeof kMagic;
+  uint32_t key_size = 0;
+  if (!Get(view, at, &key_size) || view.size() - at < key_size ||
+      view.substr(at, key_size) != version_key_) {
+    return false;
+  }
+  at += key_size;
+  uint64_t count = 0;
+  if (!Get(view, at, &count) || count > (view.size() - at) / kRecordSize) return false;
+  const size_t table = at;
+  at += count * kRecordSize;
+  uint64_t texts_size = 0;
+  if (!Get(view, at, &texts_size) || texts_size != view.size() - at) return false;
+  const size_t texts = at;
+  CacheKey last{};
+  for (size_t i = 0; i < count; ++i) {
+    size_t record = table + i * kRecordSize;
+    CacheKey key;
+    uint32_t offset = 0;
+    uint32_t length = 0;
+    Get(view, record, &key.high);
+    Get(view, record, &key.low);
+    Get(view, record, &offset);
+    Get(view, record, &length);
+    if ((i > 0 && !(last < key)) || offset > texts_size || length > texts_size - offset) {
+      return false;
+    }
+    last = key;
+  }
+  data_ = std::move(data);
+  count_ = count;
+  table_ = table;
+  texts_ = texts;
+  return true;
+}
+
+std::optional<std::string_view> ReadingCache::Find(const CacheKey& key) const {
+  size_t low = 0;
+  size_t high = count_;
+  while (low < high) {
+    const size_t middle = low + (high - low) / 2;
+    const char* record = data_.data() + table_ + middle * kRecordSize;
+    CacheKey at;
+    std::memcpy(&at.high, record, 8);
+    std::memcpy(&at.low, record + 8, 8);
+    if (at == key) {
+      uint32_t offset = 0;
+      uint32_t length = 0;
+      std::memcpy(&offset, record + 16, 4);
+      std::memcpy(&length, record + 20, 4);
+      return std::string_view(data_.data() + texts_ + offset, length);
+    }
+    if (at < key) {
+      low = middle + 1;
+    } else {
+      high = middle;
+    }
+  }
+  return std::nullopt;
+}
+
+void ReadingCache::RemoveLeftovers() const {
+  namespace fs = std::filesystem;
+  std::error_code error;
+  const fs::path path(path_);
+  const std::string prefix = path.filename().string() + ".";
+  const auto now = fs::file_time_type::clock::now();
+  for (const auto& entry : fs::directory_iterator(path.parent_path(), error)) {
+    const std::string name = entry.path().filename().string();
+    if (name.size() != prefix.size() + 6 || !name.starts_with(prefix)) continue;
+    const auto written = entry.last_write_time(error);
+    if (!error && now - written > kLeftoverAge) fs::remove(entry.path(), error);
+  }
+}
+
+bool ReadingCache::Save(std::vector<Record> records, mode_t mode) const {
+  if (path_.empty()) return false;
+  std::sort(records.begin(), records.end(),
+            [](const Record& a, const Record& b) { return a.key < b.key; });
+  records.erase(std::unique(records.begin(), records.end(),
+                            [](const Record& a, const Record& b) { return a.key == b.key; }),
+                records.end());
+  size_t texts_size = 0;
+  for (const Record& record : records) texts_size += record.text.size();
+  if (texts_size > UINT32_MAX) return false;
+
+  std::string out;
+  out.reserve(sizeof kMagic + 4 + version_key_.size() + 16 + records.size() * kRecordSize +
+              texts_size + 8);
+  out.append(kMagic, sizeof kMagic);
+  Put(out, static_cast<uint32_t>(version_key_.size()));
+  out += version_key_;
+  Put(out, static_cast<uint64_t>(records.size()));
+  uint32_t offset = 0;
+  for (const Record& record : records) {
+    Put(out, record.key.high);
+    Put(out, record.key.low);
+    Put(out, offset);
+    Put(out, static_cast<uint32_t>(record.text.size()));
+    offset += static_cast<uint32_t>(record.text.size());
+  }
+  Put(out, static_cast<uint64_t>(texts_size));
+  for (const Record& record : records) out += record.text;
+  Put(out, Hash64(out, kSumSeed));
+
+  RemoveLeftovers();
+  std::string temp = path_ + ".XXXXXX";
+  const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+  if (fd < 0) return false;
+  bool written = ::fchmod(fd, mode & 0666) == 0;
+  for (size_t at = 0; written && at < out.size();) {
+    const ssize_t n = ::write(fd, out.data() + at, out.size() - at);
+    if (n <= 0) written = false;
+    at += n > 0 ? static_cast<size_t>(n) : 0;
+  }
+  written = ::close(fd) == 0 && written;
+  if (!written || ::rename(temp.c_str(), path_.c_str()) != 0) {
+    ::unlink(temp.c_str());
+    return false;
+  }
+  return true;
+}
+
+}  // namespace kelvanis

@@ -1,0 +1,86 @@
+// A file that keeps what the search index derives from each stored text
+// (its folded form, its reading, its loose form), so that the next start
+// need not ask MeCab again.
+//
+// Each record is found by a 128-bit hash of the stored text (the hex text
+// as the database holds it) together with the version key: the identity of
+// the dictionary and the version of the folding and reading code. A
+// changed, replaced or restored database therefore finds only the records
+// of texts it holds now, and a new dictionary or changed folding rules find
+// none. The file is a cache, never the truth: a missing, truncated,
+// damaged or foreign file, or one of another version key, reads as empty;
+// deleting it loses nothing.
+//
+// The file is written whole to a temporary file beside it and renamed over
+// it, with the permission bits the caller gives (those of the database
+// file); it holds only the records it is given, so readings of entries that
+// are gone leave it at the next write. Temporary files that a writer left
+// behind (killed while writing) go at the next write. A folder that cannot be written
+// leaves the cache unwritten and nothing else changes.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kelvanis {
+
+struct CacheKey {
+  uint64_t high = 0;
+  uint64_t low = 0;
+  friend bool operator==(const CacheKey&, const CacheKey&) = default;
+  friend auto operator<=>(const CacheKey&, const CacheKey&) = default;
+};
+
+class ReadingCache {
+ public:
+  // The cache file `path` (none when empty) for `version_key`.
+  ReadingCache(std::string path, std::string version_key);
+
+  // The key of stored text `stored`.
+  CacheKey KeyOf(std::string_view stored) const;
+
+  // Reads the file; false (and an empty cache) when there is none or it
+  // cannot be used. What Find returns points into what this read.
+  bool Load();
+
+  // The derived text recorded for `key`, if any.
+  std::optional<std::string_view> Find(const CacheKey& key) const;
+
+  // The number of records read by Load.
+  size_t size() const { return count_; }
+
+  // Drops what Load read.
+  void Release();
+
+  // One record to write.
+  struct Record {
+    CacheKey key;
+    std::string_view text;
+  };
+
+  // Writes `records` (duplicates of a key kept once) as the whole cache,
+  // with permission bits `mode`. False when it could not be written; the
+  // old file then stays as it was.
+  bool Save(std::vector<Record> records, mode_t mode) const;
+
+  const std::string& path() const { return path_; }
+
+ private:
+  void RemoveLeftovers() const;
+
+  std::string path_;
+  std::string version_key_;
+  uint64_t high_seed_;  // the version key's part of each key
+  uint64_t low_seed_;
+  std::string data_;  // the file as read
+  size_t count_ = 0;
+  size_t table_ = 0;  // offset of the record table in data_
+  size_t texts_ = 0;  // offset of the texts in data_
+};
+
+}  // namespace kelvanis
