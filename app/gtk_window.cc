@@ -39,6 +39,9 @@ constexpr char kFocusSearchBox[] =
     " var box = form && form.elements['key'];"
     " if (box) { box.focus(); box.select(); } })();";
 constexpr guint kPageAnswerMs = 2000;
+constexpr char kSaveWaitingQuestion[] =
+    "ほかのプログラムがデータベースを使っているため、保存がまだ終わっていません。\n"
+    "保存できるまで待ちますか？ やめると、その変更は保存されません。";
 
 // A started program until it ends.
 struct ProgramWatch {
@@ -253,6 +256,20 @@ gboolean GtkMainWindow::OnKeyPress(GtkWidget* /*widget*/, GdkEventKey* event, gp
 
 void GtkMainWindow::LeavePageThen(const char* leave_label, std::function<void()> leave) {
   if (leaving_) return;
+  if (form_->SaveWaiting()) {
+    // A save waits for a lock: it is given up only when the user says so.
+    leaving_ = true;
+    AskQuestion(window_, kSaveWaitingQuestion, "待つ(_W)", "保存をやめる(_G)", true,
+                [this, alive = std::weak_ptr<bool>(alive_), leave_label,
+                 leave = std::move(leave)](bool give_up) mutable {
+                  if (alive.expired()) return;
+                  leaving_ = false;
+                  if (!give_up) return;
+                  form_->GiveUpWaitingSaves();
+                  LeavePageThen(leave_label, std::move(leave));
+                });
+    return;
+  }
   leaving_ = true;
   auto* request = new LeaveRequest{alive_, this, leave_label, std::move(leave)};
   // A page that does not answer in time is not kept from being left.
@@ -345,6 +362,21 @@ bool GtkMainWindow::StartProgram(const std::vector<std::string>& argv,
       G_PRIORITY_DEFAULT, pid, OnProgramExit, new ProgramWatch{alive_, std::move(on_exit)},
       +[](gpointer watch) { delete static_cast<ProgramWatch*>(watch); });
   return true;
+}
+
+void GtkMainWindow::RunLater(int ms, std::function<void()> work) {
+  struct Later {
+    std::weak_ptr<bool> alive;
+    std::function<void()> work;
+  };
+  g_timeout_add_full(
+      G_PRIORITY_DEFAULT, static_cast<guint>(ms),
+      +[](gpointer data) {
+        auto* later = static_cast<Later*>(data);
+        if (!later->alive.expired()) later->work();
+        return G_SOURCE_REMOVE;
+      },
+      new Later{alive_, std::move(work)}, +[](gpointer data) { delete static_cast<Later*>(data); });
 }
 
 void GtkMainWindow::ShowErrorPage(const std::string& url, const std::string& html) {

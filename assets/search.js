@@ -20,6 +20,7 @@
   var box = document.getElementById("q");
   var list = document.getElementById("results");
   var count = document.getElementById("count");
+  var stale = document.getElementById("stale");
   if (!box || !list || !count) return;
 
   var composing = false;
@@ -98,6 +99,8 @@
   function show(query, answer) {
     list.textContent = "";
     selected = -1;
+    // The database was locked: the answer may miss changes made elsewhere.
+    if (stale) stale.hidden = !answer.stale;
     if (answer.error) {
       count.textContent = "検索できません: " + answer.error;
     } else if (query.trim() === "") {

@@ -70,6 +70,17 @@ class Browser {
   virtual void Navigate(const std::string& url, int flags, int target_frame_name,
                         const std::string& post_data, const std::string& headers) = 0;
 
+  // The answer to a navigation decided later: called once, with cancel true
+  // to stop the navigation or false to let it go on.
+  using Decision = std::function<void(bool cancel)>;
+
+  // Called from within the BeforeNavigate2 handler only: keeps the
+  // navigation being decided waiting until the returned Decision is called;
+  // the event's cancel flag is then ignored. A Decision dropped uncalled
+  // stops the navigation. Empty when this navigation cannot wait; the
+  // handler then decides through its cancel flag as usual.
+  virtual Decision DeferDecision() { return nullptr; }
+
   void SetOnBeforeNavigate2(BeforeNavigate2Handler handler) {
     on_before_navigate2_ = std::move(handler);
   }

@@ -262,6 +262,9 @@ std::string SearchPage(std::string_view query) {
          "\" "
          "placeholder=\"タイトル・説明・キーワード・ルート（読み、ローマ字でも）\"></div>\n"
          "<div id=\"count\" class=\"found\"></div>\n"
+         "<p id=\"stale\" class=\"stale\" role=\"status\" hidden>"
+         "ほかのプログラムがデータベースを使っているため、最新の内容を確かめられませんでした。"
+         "この結果は古いかもしれません。</p>\n"
          "<ol id=\"results\" class=\"found\"></ol>\n"
          "<script src=\"/search.js\"></script>\n" +
          Tail("");

@@ -211,17 +211,46 @@ gboolean WebKitBrowser::OnDecidePolicy(WebKitWebView* /*view*/, WebKitPolicyDeci
   // A navigation that could not be decided does not happen: it may be one
   // the program had to stop. Nothing may reach GLib.
   bool use = false;
+  WebKitPolicyDecision* outer = std::exchange(browser->deciding_, decision);
+  const bool outer_deferred = std::exchange(browser->deferred_, false);
   try {
     use = browser->DecideNavigation(WEBKIT_NAVIGATION_POLICY_DECISION(decision),
                                     type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION);
   } catch (...) {
   }
+  const bool deferred = std::exchange(browser->deferred_, outer_deferred);
+  browser->deciding_ = outer;
+  if (deferred) return TRUE;  // answered later through the Decision
   if (use) {
     webkit_policy_decision_use(decision);
   } else {
     webkit_policy_decision_ignore(decision);
   }
   return TRUE;
+}
+
+Browser::Decision WebKitBrowser::DeferDecision() {
+  if (!deciding_ || deferred_) return nullptr;
+  deferred_ = true;
+  // Answers once; a decision dropped unanswered is ignored.
+  struct Kept {
+    GObjectPtr<WebKitPolicyDecision> decision;
+    bool answered = false;
+    ~Kept() {
+      if (!answered && decision) webkit_policy_decision_ignore(decision.get());
+    }
+  };
+  auto kept = std::make_shared<Kept>();
+  kept->decision = GObjectPtr<WebKitPolicyDecision>::Ref(deciding_);
+  return [kept](bool cancel) {
+    if (kept->answered) return;
+    kept->answered = true;
+    if (cancel) {
+      webkit_policy_decision_ignore(kept->decision.get());
+    } else {
+      webkit_policy_decision_use(kept->decision.get());
+    }
+  };
 }
 
 bool WebKitBrowser::DecideNavigation(WebKitNavigationPolicyDecision* decision, bool new_window) {

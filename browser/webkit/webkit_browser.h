@@ -76,6 +76,11 @@ class WebKitBrowser final : public Browser {
   void Navigate(const std::string& url, int flags, int target_frame_name,
                 const std::string& post_data, const std::string& headers) override;
 
+  // Keeps the WebKitPolicyDecision of the navigation being decided (a
+  // reference) and answers it when the Decision is called, or ignores it
+  // when the Decision is dropped uncalled.
+  Decision DeferDecision() override;
+
   // Shows `html` (UTF-8) as the content of `url`, which stays the address:
   // going back and forth keeps one history entry for it, and a reload
   // loads `url` itself again.
@@ -128,6 +133,10 @@ class WebKitBrowser final : public Browser {
   std::optional<PendingPost> pending_post_;
   std::optional<CarriedNavigation> carried_;
   std::string committed_url_;  // of the page on show in the top-level frame
+  // The decision that BeforeNavigate2 is being raised for, and whether its
+  // handler kept it for later.
+  WebKitPolicyDecision* deciding_ = nullptr;
+  bool deferred_ = false;
   unsigned post_serial_ = 0;
   std::optional<std::string> error_page_url_;  // until its load is decided
   std::optional<std::string> vouched_post_;    // the URL of our post, until its request

@@ -506,6 +506,42 @@ TEST(SiteTest, SearchPageAndItsAnswersFromTheIndex) {
   EXPECT_THAT(failed.body, HasSubstr("no such database"));
 }
 
+// Under a lock, find.py answers from the index the window holds, flagged
+// as possibly out of date; an index never built cannot answer and says why.
+// Once the lock goes, the flag goes and changes made meanwhile are found.
+TEST(SiteTest, FindUnderALockAnswersFromTheIndexFlaggedAsStale) {
+  ProgramDir dir;
+  dir.CreateDatabase({{1, "東京タワー", "", "", "2024/01/01 10:00:00", ""}});
+  const std::string find = std::string(kSiteBaseUrl) + "py/p/find.py?q=tokyo";
+  SearchIndex built(dir.path() + "kelvanis.db");
+  built.SetBusyTimeout(50);
+  SearchIndex never_built(dir.path() + "kelvanis.db");
+  never_built.SetBusyTimeout(50);
+  EXPECT_THAT(HandleSiteRequest(dir.path(), "GET", find, "", &built).body, Not(HasSubstr("stale")));
+  {
+    testing::ExclusiveLock lock(dir.path() + "kelvanis.db");
+    SchemeResponse stale = HandleSiteRequest(dir.path(), "GET", find, "", &built);
+    EXPECT_EQ(stale.status, 200);
+    EXPECT_THAT(stale.body, HasSubstr("{\"count\":1,\"results\":[{\"id\":1,"));
+    EXPECT_THAT(stale.body, HasSubstr(",\"stale\":true}"));
+
+    SchemeResponse none = HandleSiteRequest(dir.path(), "GET", find, "", &never_built);
+    EXPECT_EQ(none.status, 500);
+    EXPECT_THAT(none.body, HasSubstr("\"error\":\""));
+    EXPECT_THAT(none.body, Not(HasSubstr("stale")));
+  }
+  // Another connection adds 東京駅 after the lock.
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open((dir.path() + "kelvanis.db").c_str(), &other), SQLITE_OK);
+  const std::string insert = "insert into mcnt values (2, '" + HexEncode(Utf8ToSjis("東京駅")) +
+                             "', '', '', '2024/03/01 10:00:00', '')";
+  EXPECT_EQ(sqlite3_exec(other, insert.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+  sqlite3_close(other);
+  SchemeResponse fresh = HandleSiteRequest(dir.path(), "GET", find, "", &built);
+  EXPECT_THAT(fresh.body, HasSubstr("{\"count\":2,"));
+  EXPECT_THAT(fresh.body, Not(HasSubstr("stale")));
+}
+
 }  // namespace
 }  // namespace kelvanis
 
