@@ -534,8 +534,15 @@ TEST_F(ToolTest, KilledRendersLeaveNoPileOfTemporaryFiles) {
   std::mt19937 random(12345);
   for (int round = 0; round < 2; ++round) {
     for (int i = 0; i < 15; ++i) {
+      // Killed a moment after its temporary file appears, whatever the
+      // start of the process costs (much more under a sanitizer).
+      const size_t before = TempPageFiles().size();
       Started render = Start({"render"}, true);
-      std::this_thread::sleep_for(std::chrono::milliseconds(random() % 80));
+      const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+      while (TempPageFiles().size() == before && std::chrono::steady_clock::now() < give_up) {
+        std::this_thread::sleep_for(std::chrono::microseconds(500));
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(random() % 10));
       ::kill(render.pid, SIGKILL);
       Finish(render);
     }
