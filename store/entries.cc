@@ -53,8 +53,11 @@ bool KeywordsContain(std::string_view keywd, std::string_view key) {
   return key.empty();
 }
 
-StoreResult VisitEntries(const std::string& app_dir, const std::string& key,
+StoreResult VisitEntries(const std::string& app_dir, const std::string& typed_key,
                          const EntryVisitor& visit) {
+  // No stored value is longer than kMaxStoredValueBytes, so a longer key
+  // searches by its first bytes, cut as a stored value is cut.
+  const std::string key = typed_key.substr(0, SjisPrefixLength(typed_key, kMaxStoredValueBytes));
   if (SelectsAll(key)) return VisitQuery(app_dir, EntryQuery(key), nullptr, visit);
   // The query compares hex text, which may match across a byte or a
   // character; keep only matches that start a character.

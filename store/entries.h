@@ -33,7 +33,9 @@ inline constexpr char kAllEntriesKey[] = "ALL";
 
 // Calls `visit` with each entry whose keywords contain `key` (Shift_JIS; ""
 // or kAllEntriesKey means every entry), ordered by edate, newest first, and
-// says how the query ended (kFailed without a database file). A match must
+// says how the query ended (kFailed without a database file). A key longer
+// than a stored value searches by its first kMaxStoredValueBytes bytes, cut
+// between characters. A match must
 // start and end at character boundaries of the keywords (KeywordsContain).
 StoreResult VisitEntries(const std::string& app_dir, const std::string& key,
                          const EntryVisitor& visit);
