@@ -48,22 +48,6 @@ void HandleEvent(FormHost& host, Work work) {
   }
 }
 
-// Why a store operation did not do what was asked; `posted_id` is the id an
-// edit or a deletion names (a new entry names none).
-StoreProblem ProblemOf(const StoreResult& result, const std::string& app_dir,
-                       const std::string& posted_id) {
-  switch (result.status) {
-    case StoreStatus::kBusy:
-      return StoreProblem::kBusy;
-    case StoreStatus::kNotFound:
-      return IsDecimalId(posted_id) ? StoreProblem::kNoEntry : StoreProblem::kBadId;
-    case StoreStatus::kOk:
-    case StoreStatus::kFailed:
-      break;
-  }
-  return FileExists(DatabasePath(app_dir)) ? StoreProblem::kNotWritten : StoreProblem::kNoDatabase;
-}
-
 // True for a URL that an outside browser can open: http:// or https://
 // (in any case) followed by a host.
 bool IsWebUrl(const std::string& url) {
@@ -217,34 +201,28 @@ void TForm1::CppWebBrowser1BeforeNavigate2(const std::string& URL,
 
 int TForm1::AddEntry(const std::string& form_body) {
   int id = -1;
-  const StoreResult result = TryAddEntry(FAppDir, form_body, &id, Now());
+  const Status result = TryAddEntry(FAppDir, form_body, &id, Now(), store_options_);
   if (result.ok()) {
     ShowStatus(AddedStatus(id));
     EntryChanged(id);
   } else {
-    ShowStatus(SaveFailedStatus(ProblemOf(result, FAppDir, std::string())));
+    ShowStatus(SaveFailedStatus(result));
   }
   return id;
 }
 
 int TForm1::EditEntry(const std::string& form_body) {
-  const StoreResult result = TryEditEntry(FAppDir, form_body, Now());
-  ShowStatus(result.ok()
-                 ? EditedStatus()
-                 : SaveFailedStatus(ProblemOf(result, FAppDir, ParsePostedEntry(form_body).id)));
+  const Status result = TryEditEntry(FAppDir, form_body, Now(), store_options_);
+  ShowStatus(result.ok() ? EditedStatus() : SaveFailedStatus(result));
   EntryChanged(form_body);
   return 1;
 }
 
 int TForm1::DeleteEntry(const std::string& form_body) {
-  const std::string id = ParsePostedEntry(form_body).id;
-  // The title, for the line that says what was deleted.
-  const std::optional<Entry> doomed =
-      IsDecimalId(id) ? ReadEntry(FAppDir, std::stoll(id)) : std::nullopt;
-  const StoreResult result = TryDeleteEntry(FAppDir, form_body);
+  std::string title;  // for the line that says what was deleted
+  const Status result = TryDeleteEntry(FAppDir, form_body, store_options_, &title);
   const std::string status =
-      result.ok() ? DeletedStatus(doomed ? SjisToDisplayUtf8(doomed->title) : std::string())
-                  : DeleteFailedStatus(ProblemOf(result, FAppDir, id));
+      result.ok() ? DeletedStatus(SjisToDisplayUtf8(title)) : DeleteFailedStatus(result);
   ShowStatus(status);
   FDeleteStatus = status;
   EntryChanged(form_body);
@@ -262,6 +240,10 @@ void TForm1::EntryChanged(const std::string& form_body) {
 
 int TForm1::PostToViewer(const std::string& body) {
   return kelvanis::PostToViewer(CppWebBrowser1, FSiteUrl, body);
+}
+
+void TForm1::ShowErrorPage(const std::string& url, const std::string& html) {
+  host_.ShowErrorPage(url, html);
 }
 
 void TForm1::ShowStatus(const std::string& text) {

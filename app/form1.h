@@ -82,10 +82,17 @@ class TForm1 : private NavigationWindow {
   // time it was asked for is not shown again, so a burst of attempts is
   // reported once.
   void ShowStatus(const std::string& text) override;
+  // Shows `html` in place of the page at `url` (FormHost::ShowErrorPage).
+  void ShowErrorPage(const std::string& url, const std::string& html) override;
 
   const std::string& AppDir() const override { return FAppDir; }
   const std::string& SiteUrl() const override { return FSiteUrl; }
   const std::string& HomePageUrl() const override { return FHomePageUrl; }
+
+  // How the store operations of the window and its pages wait for a lock
+  // held by another program; by default kBusyTimeoutMs.
+  StoreOptions StoreSettings() const override { return store_options_; }
+  void SetStoreOptions(const StoreOptions& options) { store_options_ = options; }
 
  private:
   Browser& NavigationBrowser() override { return CppWebBrowser1; }
@@ -107,6 +114,7 @@ class TForm1 : private NavigationWindow {
   std::string status_text_;   // the status line last asked for, and when
   std::chrono::steady_clock::time_point status_at_;
   std::unique_ptr<SearchIndex> search_;
+  StoreOptions store_options_;
 };
 
 inline constexpr std::chrono::seconds kStatusRepeatQuiet{5};

@@ -88,7 +88,8 @@ GtkMainWindow::GtkMainWindow(std::string exe_name)
   browser_->RegisterScheme(
       kLocalServiceScheme,
       [this](const std::string& method, const std::string& url, const std::string& body) {
-        return HandleSiteRequest(form_->AppDir(), method, url, body, form_->Search());
+        return HandleSiteRequest(form_->AppDir(), method, url, body, form_->Search(),
+                                 form_->StoreSettings());
       });
   form_ = std::make_unique<TForm1>(*browser_, *this);
   Form1 = form_.get();

@@ -64,8 +64,8 @@ int Run(const char* entries_path, const char* queries_path) {
   for (const auto& query : queries) {
     if (query.size() < 3) continue;
     SearchResult result = index.Find(query[1], 100);
-    if (!result.error.empty()) {
-      std::fprintf(stderr, "search_eval: %s\n", result.error.c_str());
+    if (!result.status.ok()) {
+      std::fprintf(stderr, "search_eval: %s\n", result.status.message().c_str());
       return 1;
     }
     const long long target = std::atoll(query[2].c_str());

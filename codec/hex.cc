@@ -67,14 +67,4 @@ std::string HexDecode(std::string_view hex) {
   return out;
 }
 
-std::string PickField(std::string_view row, int index) {
-  static constexpr std::string_view kSeparator = ";;";
-  for (int i = 0; i < index; ++i) {
-    const size_t at = row.find(kSeparator);
-    if (at == std::string_view::npos) return std::string();
-    row.remove_prefix(at + kSeparator.size());
-  }
-  return std::string(row.substr(0, row.find(kSeparator)));
-}
-
 }  // namespace kelvanis

@@ -1,7 +1,6 @@
-// The stored form of text values, and the fields of a result row.
+// The stored form of text values.
 //
 // Hex text: every byte as two lower-case hex digits, nothing between.
-// A RowText: the column texts of one result row joined with ";;".
 #pragma once
 
 #include <string>
@@ -28,10 +27,5 @@ std::string HexEncode(std::string_view text);
 // nibble as the previous pair set it, both starting at zero. The result ends
 // before the first zero byte. No length limit.
 std::string HexDecode(std::string_view hex);
-
-// Field `index` (from 0) of a RowText: the fields are separated by the
-// leftmost ";;" each time. index <= 0 gives the first field; an index past
-// the last field gives "".
-std::string PickField(std::string_view row, int index);
 
 }  // namespace kelvanis

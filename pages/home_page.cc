@@ -57,19 +57,16 @@ std::string QueryText(std::string_view sjis) {
   return HtmlEscape(QueryEscape(SjisToDisplayUtf8(sjis)));
 }
 
-}  // namespace
+// What the head and the tail show of the request and the settings.
+struct PageTexts {
+  std::string site;       // the service's base URL
+  std::string key_text;   // the search key, as the page shows it
+  std::string key_query;  // the search key in a link's query
+  std::string com_query;  // the command in a link's query
+};
 
-std::string HomePagePath(const std::string& app_dir) { return app_dir + "page/home.html"; }
-
-StoreResult BuildHomePage(const std::string& app_dir, const std::string& site_url,
-                          const std::string& page_path, const std::string& com,
-                          const std::string& search_key, long long* listed) {
-  const std::string key = search_key.empty() ? kAllEntriesKey : search_key;
-  const std::string site = PageText(site_url);
-  const std::string key_text = PageText(key);
-  const std::string key_query = QueryText(key);
-
-  PageFile page(page_path);
+// The head: the search form and the new-entry link.
+void WriteHead(PageFile& page, const PageTexts& texts) {
   page.AppendLine("<html>");
   page.AppendLine("<head><title>Kelvanis</title></head>");
   page.AppendLine("<meta http-equiv=\"Content-Type\" content=\"text/html; charset=UTF-8\">");
@@ -82,70 +79,83 @@ StoreResult BuildHomePage(const std::string& app_dir, const std::string& site_ur
   page.AppendLine("<form name=\"sform\" method=\"GET\" action=\"home.html\">");
   page.AppendLine("<table border=0><tr><td width=30></td><td nowrap>");
   page.AppendLine("<input type=\"hidden\" name=\"cmd\" value=\"search\">");
-  page.AppendLine("<b>キーワード：</b><input type=\"text\" name=\"key\" value=\"" + key_text +
+  page.AppendLine("<b>キーワード：</b><input type=\"text\" name=\"key\" value=\"" + texts.key_text +
                   "\">");
   page.AppendLine("&nbsp;&nbsp;<input type=\"submit\" value=\"検索\">");
   page.AppendLine("<span style=\"width:50\"></span>");
-  page.AppendLine("<a href=\"" + site + "py/p/new.py?cmd=new&bcmd=" + QueryText(com) +
-                  "&bkey=" + key_query + "&bpage=0\">");
+  page.AppendLine("<a href=\"" + texts.site + "py/p/new.py?cmd=new&bcmd=" + texts.com_query +
+                  "&bkey=" + texts.key_query + "&bpage=0\">");
   page.AppendLine("<font color=blue>新規作成</font>");
   page.AppendLine("</td></tr></table></form><hr><table border=0><tr><td width=30></td><td>");
+}
 
-  long long count = 0;
-  std::string n, id, title, des, keywd, edate, rout, decoded;
-  const StoreResult result = VisitEntries(app_dir, key, [&](const EntryRow& row) {
-    n = std::to_string(++count);
-    SetPageText(row.id, ClassesOf(row.id), &id);
-    decoded = HexDecode(row.title);
-    SetPageText(decoded, ClassesOf(decoded), &title);
-    decoded = HexDecode(row.des);
-    SetPageText(decoded, ClassesOf(decoded), &des);
-    decoded = HexDecode(row.keywd);
-    SetPageText(decoded, ClassesOf(decoded), &keywd);
-    SetPageText(row.edate, ClassesOf(row.edate), &edate);
-    decoded = HexDecode(row.rout);
-    SetPageText(decoded, ClassesOf(decoded), &rout);
+// The lines of each entry, numbered from 1; its buffers are kept from one
+// entry to the next.
+class EntryWriter {
+ public:
+  explicit EntryWriter(PageFile& page) : page_(page) {}
+
+  void Write(const EntryRow& row) {
+    n_ = std::to_string(++count_);
+    SetPageText(row.id, ClassesOf(row.id), &id_);
+    decoded_ = HexDecode(row.title);
+    SetPageText(decoded_, ClassesOf(decoded_), &title_);
+    decoded_ = HexDecode(row.des);
+    SetPageText(decoded_, ClassesOf(decoded_), &des_);
+    decoded_ = HexDecode(row.keywd);
+    SetPageText(decoded_, ClassesOf(decoded_), &keywd_);
+    SetPageText(row.edate, ClassesOf(row.edate), &edate_);
+    decoded_ = HexDecode(row.rout);
+    SetPageText(decoded_, ClassesOf(decoded_), &rout_);
 
     auto hidden = [&](const char* name, const std::string& value) {
-      page.Append("<input id=\"");
-      page.Append(name);
-      page.Append(n);
-      page.Append("\" type=\"hidden\" name=\"");
-      page.Append(name);
-      page.Append("\" value=\"");
-      page.Append(value);
-      page.Append("\">\r\n");
+      page_.Append("<input id=\"");
+      page_.Append(name);
+      page_.Append(n_);
+      page_.Append("\" type=\"hidden\" name=\"");
+      page_.Append(name);
+      page_.Append("\" value=\"");
+      page_.Append(value);
+      page_.Append("\">\r\n");
     };
-    page.Append(n);
-    page.Append("&nbsp;<a href=\"javascript:viewlink(");
-    page.Append(n);
-    page.Append(")\">\r\n");
-    page.Append(title);
-    page.Append("</a><br>\r\n");
-    hidden("eid", id);
-    hidden("etitle", title);
-    hidden("edes", des);
-    hidden("ekeywd", keywd);
-    hidden("erout", rout);
-    hidden("edate", edate);
-    page.Append("<div class=\"ctby\"><font size=-1>");
-    page.Append(des);
-    page.Append("</font></div>\r\n");
-    page.Append("<font size=-2 color=green>");
-    page.Append(edate);
-    page.Append("</font><br>\r\n");
-    page.Append("<font size=-2 color=blown>キーワード:&nbsp;<span id=\"iskwd\">\r\n");
-    page.Append(keywd);
-    page.Append("</span></font></div><p />\r\n");
-  });
-  // An empty or shortened list would pass for the collection; the page
-  // object removes its unfinished file.
-  if (result.busy()) return result;
+    page_.Append(n_);
+    page_.Append("&nbsp;<a href=\"javascript:viewlink(");
+    page_.Append(n_);
+    page_.Append(")\">\r\n");
+    page_.Append(title_);
+    page_.Append("</a><br>\r\n");
+    hidden("eid", id_);
+    hidden("etitle", title_);
+    hidden("edes", des_);
+    hidden("ekeywd", keywd_);
+    hidden("erout", rout_);
+    hidden("edate", edate_);
+    page_.Append("<div class=\"ctby\"><font size=-1>");
+    page_.Append(des_);
+    page_.Append("</font></div>\r\n");
+    page_.Append("<font size=-2 color=green>");
+    page_.Append(edate_);
+    page_.Append("</font><br>\r\n");
+    page_.Append("<font size=-2 color=blown>キーワード:&nbsp;<span id=\"iskwd\">\r\n");
+    page_.Append(keywd_);
+    page_.Append("</span></font></div><p />\r\n");
+  }
 
+  long long count() const { return count_; }
+
+ private:
+  PageFile& page_;
+  long long count_ = 0;
+  std::string n_, id_, title_, des_, keywd_, edate_, rout_, decoded_;
+};
+
+// The tail: the script's template and the viewer's form with the entry
+// count.
+void WriteTail(PageFile& page, const PageTexts& texts, long long count) {
   page.AppendLine("<div id=\"addlst\"></div>");
   page.AppendLine("<span id=\"tmplate\" style=\"display:none;\">");
-  page.AppendLine("{no}&nbsp;<a href=\"" + site +
-                  "py/p/view.py?cmd=view&id={id}&bcmd=search&bkey=" + key_query +
+  page.AppendLine("{no}&nbsp;<a href=\"" + texts.site +
+                  "py/p/view.py?cmd=view&id={id}&bcmd=search&bkey=" + texts.key_query +
                   "\">{title}</a>&nbsp;&nbsp;");
   page.AppendLine("<font color=\"navy\"><b>[Public]</b></font><br>");
   page.AppendLine("<div class=\"ctby\"><font size=-1>{des}</font></div>");
@@ -154,20 +164,44 @@ StoreResult BuildHomePage(const std::string& app_dir, const std::string& site_ur
       "<font size=-2 color=blown>キーワード:&nbsp;<span "
       "id=\"iskwd\">{keywd}</span></font></div><p />");
   page.AppendLine("</span>");
-  page.AppendLine("<form name=\"mform\" method=\"POST\" action=\"" + site + "py/p/view.py\">");
-  page.AppendLine("<input type=\"hidden\" name=\"bkey\" value=\"" + key_text + "\">");
+  page.AppendLine("<form name=\"mform\" method=\"POST\" action=\"" + texts.site +
+                  "py/p/view.py\">");
+  page.AppendLine("<input type=\"hidden\" name=\"bkey\" value=\"" + texts.key_text + "\">");
   page.AppendLine("<input type=\"hidden\" name=\"id\" value=\"\">");
   page.AppendLine("<input type=\"hidden\" name=\"title\" value=\"\">");
   page.AppendLine("<input type=\"hidden\" name=\"des\" value=\"\">");
   page.AppendLine("<input type=\"hidden\" name=\"keywd\" value=\"\">");
   page.AppendLine("<input type=\"hidden\" name=\"rout\" value=\"\">");
   page.AppendLine("<input type=\"hidden\" name=\"date\" value=\"\">");
-  page.AppendLine("<input type=\"hidden\" name=\"home_url\" value=\"" + site + "\">");
+  page.AppendLine("<input type=\"hidden\" name=\"home_url\" value=\"" + texts.site + "\">");
   page.AppendLine("<input type=\"hidden\" name=\"lcnt\" value=\"" + std::to_string(count) + "\">");
   page.AppendLine("</form>");
   page.AppendLine("</body></html>");
+}
+
+}  // namespace
+
+std::string HomePagePath(const std::string& app_dir) { return app_dir + "page/home.html"; }
+
+Status BuildHomePage(const std::string& app_dir, const std::string& site_url,
+                     const std::string& page_path, const std::string& com,
+                     const std::string& search_key, long long* listed,
+                     const StoreOptions& options) {
+  const std::string key = search_key.empty() ? kAllEntriesKey : search_key;
+  const PageTexts texts{PageText(site_url), PageText(key), QueryText(key), QueryText(com)};
+
+  PageFile page(page_path);
+  WriteHead(page, texts);
+  EntryWriter entries(page);
+  const Status result = VisitEntries(
+      app_dir, key, [&](const EntryRow& row) { entries.Write(row); }, options);
+  // An empty or shortened list would pass for the collection: only a whole
+  // result, or no database at all, makes a page. The page object removes
+  // its unfinished file.
+  if (!result.ok() && result.code() != Status::Code::kNoDatabase) return result;
+  WriteTail(page, texts, entries.count());
   page.Commit();
-  if (listed != nullptr) *listed = count;
+  if (listed != nullptr) *listed = entries.count();
   return result;
 }
 

@@ -16,13 +16,15 @@ std::string HomePagePath(const std::string& app_dir);
 // Writes the start page to `page_path` for `com` and `key` (Shift_JIS),
 // listing the entries that VisitEntries (store/entries.h) selects for it.
 // `site_url` is the service's base URL (Shift_JIS). Returns how reading the
-// entries ended: when the database stayed locked (kBusy) no page is written
-// and the old one stays; after any other failure the page lists the entries
-// read before it, none without a database. Throws FileCreateError
-// (page_file.h) when the page cannot be written; the old page then stays.
-StoreResult BuildHomePage(const std::string& app_dir, const std::string& site_url,
-                          const std::string& page_path, const std::string& com,
-                          const std::string& key, long long* listed = nullptr);
+// entries ended. Without a database file (kNoDatabase) the page lists no
+// entries; after any other failure (kBusy, kDamaged, also when it came after
+// some entries were read) no page is written and the old one stays, since
+// an empty or shortened list would pass for the collection. Throws
+// FileCreateError (page_file.h) when the page cannot be written; the old
+// page then stays.
+Status BuildHomePage(const std::string& app_dir, const std::string& site_url,
+                     const std::string& page_path, const std::string& com, const std::string& key,
+                     long long* listed = nullptr, const StoreOptions& options = {});
 
 // What the window says when the start page cannot be built because the
 // database is in use by another program (UTF-8).

@@ -4,6 +4,7 @@
 
 #include "codec/form.h"
 #include "codec/sjis.h"
+#include "pages/error_page.h"
 #include "pages/home_page.h"
 #include "pages/html.h"
 #include "router/guard.h"
@@ -32,17 +33,25 @@ std::string UrlParam(const std::string& raw_url, std::string_view name) {
 }
 
 // Route 1: the start page for the URL's "com" and "key". A locked database
-// shows neither an empty list nor an old one.
-void ServeHomePage(NavigationWindow& window, const std::string& raw_url) {
-  const std::string key = UrlParam(raw_url, "key");
-  const std::string com = UrlParam(raw_url, "com");
+// shows neither an empty list nor an old one; one that cannot be read whole
+// shows why instead of the list.
+void ServeHomePage(NavigationWindow& window, const std::string& url, bool& cancel) {
+  const std::string key = UrlParam(url, "key");
+  const std::string com = UrlParam(url, "com");
   const std::string page_path = HomePagePath(window.AppDir());
   long long count = 0;
-  if (BuildHomePage(window.AppDir(), window.SiteUrl(), page_path, com, key, &count).busy()) {
+  const Status status = BuildHomePage(window.AppDir(), window.SiteUrl(), page_path, com, key,
+                                      &count, window.StoreSettings());
+  if (status.ok() || status.code() == Status::Code::kNoDatabase) {
+    window.ShowStatus(ListStatus(count, SjisToDisplayUtf8(key)));
+  } else if (status.busy()) {
     window.ShowStatus(kBusyText);
     WriteBusyPage(page_path, com, key);
   } else {
-    window.ShowStatus(ListStatus(count, SjisToDisplayUtf8(key)));
+    const std::string database = DatabasePath(window.AppDir());
+    window.ShowStatus(BadDatabaseStatus(database, status));
+    cancel = true;
+    window.ShowErrorPage(url, ErrorPage(BadDatabaseText(database, status)));
   }
 }
 
@@ -82,7 +91,7 @@ void RouteNavigation(NavigationWindow& window, const std::string& url,
   const std::string decoded_url = DecodeFormText(url);
 
   if (Contains(decoded_url, "home.html")) {
-    ServeHomePage(window, url);
+    ServeHomePage(window, url, cancel);
     return;
   }
   if (Contains(decoded_url, "homep.html")) {

@@ -16,7 +16,11 @@
 //
 // While another program keeps the database locked, route 1 writes the busy
 // page (WriteBusyPage) in place of the start page and says so in the status
-// bar (kBusyText).
+// bar (kBusyText). A database that cannot be read whole (damaged,
+// unreadable: store/status.h) is never shown as a list, empty or partial:
+// route 1 leaves the start page as it was, cancels the navigation and shows
+// the error page of router/status_text.h in its place, and the status bar
+// says the same.
 //
 // Any other navigation proceeds untouched. In routes 2 to 5 the new
 // navigation is started before the intercepted one is cancelled; it comes
@@ -35,6 +39,7 @@
 #include <string>
 
 #include "browser/browser.h"
+#include "store/connection.h"
 
 namespace kelvanis {
 
@@ -48,6 +53,8 @@ class NavigationWindow {
   virtual const std::string& SiteUrl() const = 0;      // the service's base URL
   virtual const std::string& HomePageUrl() const = 0;  // file URL of the start page
   virtual Browser& NavigationBrowser() = 0;
+  // How the window's store operations wait for a lock.
+  virtual StoreOptions StoreSettings() const { return StoreOptions(); }
 
   virtual int AddEntry(const std::string& form_body) = 0;
   virtual int EditEntry(const std::string& form_body) = 0;
@@ -59,6 +66,9 @@ class NavigationWindow {
   virtual std::time_t Now() const = 0;
   // One UTF-8 line for the window's status bar.
   virtual void ShowStatus(const std::string& text) = 0;
+  // Shows `html` (a whole UTF-8 document) in place of the page at `url`,
+  // which could not be made; reloading it loads `url` again.
+  virtual void ShowErrorPage(const std::string& url, const std::string& html) = 0;
 };
 
 inline constexpr char kPageStoppedText[] = "ページが項目を変更しようとしたため止めました";

@@ -4,26 +4,7 @@
 
 namespace kelvanis {
 
-namespace {
-
-std::string ProblemText(StoreProblem problem) {
-  switch (problem) {
-    case StoreProblem::kNoDatabase:
-      return "データベース kelvanis.db がありません";
-    case StoreProblem::kBusy:
-      return "データベースがほかのプログラムに使われています。しばらくしてから、もう一度お試しくだ"
-             "さい";
-    case StoreProblem::kNotWritten:
-      return "データベースに書き込めません（読み取り専用、または空き容量不足）";
-    case StoreProblem::kNoEntry:
-      return "この番号の項目はありません";
-    case StoreProblem::kBadId:
-      return "項目の番号が正しくありません";
-  }
-  return std::string();
-}
-
-}  // namespace
+namespace {}  // namespace
 
 std::string QuotedText(std::string_view text) {
   const std::string valid = ValidUtf8(text);
@@ -52,12 +33,91 @@ std::string DeletedStatus(std::string_view title) {
   return "削除しました：「" + (title.empty() ? std::string(kUntitled) : QuotedText(title)) + "」";
 }
 
-std::string SaveFailedStatus(StoreProblem problem) {
-  return "保存できませんでした：" + ProblemText(problem);
+std::string ProblemText(const Status& status) {
+  switch (status.code()) {
+    case Status::Code::kOk:
+      return std::string();
+    case Status::Code::kNoDatabase:
+      return "データベース kelvanis.db がありません";
+    case Status::Code::kBusy:
+      return "データベースがほかのプログラムに使われています。しばらくしてから、もう一度お試しくだ"
+             "さい";
+    case Status::Code::kNotWritable:
+      return "データベースに書き込めません（読み取り専用、または空き容量不足）";
+    case Status::Code::kNotFound:
+      return "この番号の項目はありません";
+    case Status::Code::kInvalidId:
+      return "項目の番号が正しくありません";
+    case Status::Code::kDamaged:
+      return "データベース kelvanis.db が壊れています";
+    case Status::Code::kUnreadable:
+      return "データベース kelvanis.db を読み取れません";
+    case Status::Code::kFailed:
+      break;
+  }
+  return "データベースの処理に失敗しました（" + ValidUtf8(status.message()) + "）";
 }
 
-std::string DeleteFailedStatus(StoreProblem problem) {
-  return "削除できませんでした：" + ProblemText(problem);
+std::string SaveFailedStatus(const Status& status) {
+  return "保存できませんでした：" + ProblemText(status);
+}
+
+std::string DeleteFailedStatus(const Status& status) {
+  return "削除できませんでした：" + ProblemText(status);
+}
+
+namespace {
+
+// What to do about a bad database file, step by step.
+std::string BadDatabaseAdvice(const std::string& shown_path, const Status& status) {
+  const std::string first =
+      status.code() == Status::Code::kUnreadable
+          ? "ファイルの権限が原因なら、読み書きできるようにすれば（例：chmod u+rw '" + shown_path +
+                "'）、F5 キーでそのまま表示できます。ディスクの問題なら、次の順に進めてください。\n"
+          : std::string();
+  return first +
+         "1. このプログラムを閉じてください。\n"
+         "2. ファイル " +
+         shown_path +
+         " を別の名前に変えるか、別の場所へ移してください（中身を調べたり、取り出したりできる"
+         "ように、消さずに残してください）。\n"
+         "3. kelvanis-db init で空のデータベースを作ってください。\n"
+         "4. バックアップがあれば kelvanis-db import でそれを読み込んでください。\n"
+         "5. プログラムをもう一度起動してください。";
+}
+
+std::string BadDatabaseReason(const std::string& shown_path, const Status& status) {
+  switch (status.code()) {
+    case Status::Code::kDamaged:
+      return "データベース " + shown_path +
+             " が壊れているか、Kelvanis のデータベースではありません。"
+             "一覧が空に見えたり欠けたりしないよう、表示も書き込みもしていません。";
+    case Status::Code::kUnreadable:
+      return "データベース " + shown_path +
+             " を読み取れません。ファイルの権限か、ディスクに問題があるかもしれません。"
+             "一覧が空に見えたり欠けたりしないよう、表示も書き込みもしていません。";
+    default:
+      return "データベース " + shown_path + " から項目を読み込めませんでした。";
+  }
+}
+
+}  // namespace
+
+ErrorPageText BadDatabaseText(const std::string& path, const Status& status) {
+  const std::string shown_path = ValidUtf8(path);
+  ErrorPageText text;
+  text.heading = "データベースを使えません";
+  text.reason = BadDatabaseReason(shown_path, status);
+  text.advice = BadDatabaseAdvice(shown_path, status);
+  text.detail = status.message();
+  return text;
+}
+
+std::string BadDatabaseStatus(const std::string& path, const Status& status) {
+  return ProblemText(status) + "（" + ValidUtf8(status.message()) + "）：プログラムを閉じ、" +
+         ValidUtf8(path) +
+         " を別の場所へ移し、kelvanis-db init のあと kelvanis-db import でバックアップを"
+         "読み込んでください";
 }
 
 std::string ListStatus(long long count, std::string_view key) {

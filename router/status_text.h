@@ -1,23 +1,18 @@
-// The lines the window's status bar shows: what an operation did, or how
-// many entries the start page lists. Each is one short UTF-8 line; texts
-// taken from entries or keys are cleaned (ValidUtf8, control characters as
-// spaces) and cut to kMaxQuotedChars characters with "…", so a line never
-// breaks or grows past the bar.
+// The window's words for what happened: the lines its status bar shows
+// (what an operation did, or how many entries the start page lists), and
+// the one place where a Status (store/status.h) becomes Japanese. Each line
+// is UTF-8; texts taken from entries or keys are cleaned (ValidUtf8, control
+// characters as spaces) and cut to kMaxQuotedChars characters with "…", so a
+// line never breaks or grows past the bar.
 #pragma once
 
 #include <string>
 #include <string_view>
 
-namespace kelvanis {
+#include "pages/error_page.h"
+#include "store/status.h"
 
-// Why a store operation did not do what was asked.
-enum class StoreProblem {
-  kNoDatabase,  // kelvanis.db is missing
-  kBusy,        // another program holds the database past the busy timeout
-  kNotWritten,  // the database could not be opened or changed
-  kNoEntry,     // no entry has the posted number
-  kBadId,       // the posted number is not a decimal integer
-};
+namespace kelvanis {
 
 inline constexpr size_t kMaxQuotedChars = 40;
 
@@ -30,10 +25,20 @@ std::string AddedStatus(long long id);
 std::string EditedStatus();
 // "削除しました：「title」"; an empty title is shown as kUntitled.
 std::string DeletedStatus(std::string_view title);
-// "保存できませんでした：" and the problem.
-std::string SaveFailedStatus(StoreProblem problem);
-// "削除できませんでした：" and the problem.
-std::string DeleteFailedStatus(StoreProblem problem);
+// Why `status` (not ok) kept an operation from doing what was asked, as a
+// clause: "データベースがほかのプログラムに使われています…".
+std::string ProblemText(const Status& status);
+// "保存できませんでした：" and ProblemText.
+std::string SaveFailedStatus(const Status& status);
+// "削除できませんでした：" and ProblemText.
+std::string DeleteFailedStatus(const Status& status);
+
+// A database file at `path` that cannot serve as the collection
+// (status.bad_database()): the page shown in place of the start page, which
+// names the file, what SQLite said and what to do, in an order that works.
+ErrorPageText BadDatabaseText(const std::string& path, const Status& status);
+// The same in one status bar line.
+std::string BadDatabaseStatus(const std::string& path, const Status& status);
 // The start page's line: "全 N 件" for every entry (key "" or "ALL"),
 // "「key」：N 件" for a search.
 std::string ListStatus(long long count, std::string_view key);

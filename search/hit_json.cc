@@ -42,7 +42,9 @@ std::string ResultJson(const SearchResult& result) {
   }
   json += ']';
   // The error may name a path of any bytes.
-  if (!result.error.empty()) json += ",\"error\":" + JsonString(ValidUtf8(result.error));
+  if (!result.status.ok()) {
+    json += ",\"error\":" + JsonString(ValidUtf8(result.status.message()));
+  }
   if (result.pending) json += ",\"pending\":true";
   json += '}';
   return json;

@@ -30,6 +30,24 @@ const char* const kSearchFieldNames[kSearchFieldCount] = {"title", "desc", "keyw
 
 namespace {
 
+// A failure of the index's work, carried to Find with its Status.
+class StatusError : public std::runtime_error {
+ public:
+  explicit StatusError(Status status)
+      : std::runtime_error(status.message()), status_(std::move(status)) {}
+  const Status& status() const { return status_; }
+
+ private:
+  Status status_;
+};
+
+// The Status of what the index's work raised: a StatusError's own, else a
+// failure with the exception's text (ICU or MeCab that cannot start).
+Status StatusOf(const std::exception& error) {
+  if (const auto* failed = dynamic_cast<const StatusError*>(&error)) return failed->status();
+  return Status::Failed(error.what());
+}
+
 // The entries' columns (store/schema.h), by their index in the select.
 std::string SelectEntries() { return std::string("select ") + kEntryColumns + " from mcnt"; }
 
@@ -205,14 +223,15 @@ bool SearchIndex::Open() {
                          "; " + reader_->DictionaryIdentity());
   }
   struct stat file {};
-  if (::stat(path_.c_str(), &file) != 0) throw std::runtime_error(path_ + ": no such database");
+  if (::stat(path_.c_str(), &file) != 0) throw StatusError(CheckDatabaseFile(path_).In(path_));
   if (db_ && file.st_dev == device_ && file.st_ino == inode_) return false;
   // First use, or the file was replaced: what the index holds is checked
   // row by row against the file now there.
   db_ = std::make_unique<Connection>(path_);
   if (!db_->ok()) {
+    const Status status = db_->status().In(path_);
     db_.reset();
-    throw std::runtime_error(path_ + ": cannot open the database");
+    throw StatusError(status);
   }
   device_ = file.st_dev;
   inode_ = file.st_ino;
@@ -294,10 +313,10 @@ void SearchIndex::ForEachStoredRow(const std::function<void(const char* const*)>
           return true;
         });
     if (rc != SQLITE_OK) {
-      const std::string cause = sqlite3_errmsg(db_->handle());
+      const Status status = db_->StatusOf(rc).In(path_);
       db_.reset();  // the next query starts afresh
       cache_->Release();
-      throw std::runtime_error(path_ + ": cannot read the entries: " + cause);
+      throw StatusError(status);
     }
     for (size_t row = 0; row < rows; ++row) {
       for (int column = 0; column < kColumnCount; ++column) {
@@ -429,7 +448,7 @@ SearchResult SearchIndex::Find(std::string_view query, size_t limit) {
     }
     Refresh();
   } catch (const std::exception& error) {
-    result.error = error.what();
+    result.status = StatusOf(error);
     return result;
   }
   return Rank(words, limit);
@@ -498,7 +517,7 @@ SearchResult SearchIndex::FindOnce(std::string_view query, size_t limit) {
     entries_.clear();
     signatures_.clear();
     slot_of_id_.clear();
-    result.error = error.what();
+    result.status = StatusOf(error);
     return result;
   }
   result = Rank(words, limit);

@@ -44,6 +44,7 @@
 
 #include "search/marks.h"
 #include "search/signature.h"
+#include "store/status.h"
 
 namespace kelvanis {
 
@@ -74,8 +75,10 @@ struct SearchHit {
 struct SearchResult {
   size_t count = 0;             // all entries that match
   std::vector<SearchHit> hits;  // the first of them, best first
-  std::string error;            // why no search could be made; empty when it was
-  bool pending = false;         // the index is still being prepared: ask again shortly
+  // Why no search could be made (its message names the database file); ok
+  // when it was.
+  Status status;
+  bool pending = false;  // the index is still being prepared: ask again shortly
 };
 
 class SearchIndex {
@@ -90,7 +93,7 @@ class SearchIndex {
   // The entries that match UTF-8 `query`, at most `limit` of them with their
   // texts and marks. An empty or white-space-only query matches nothing.
   // When the database is missing or unreadable, or MeCab cannot start, the
-  // result says so in `error`.
+  // result says so in `status`.
   // While PrepareInBackground's thread is still at work, a query that has
   // words answers at once with `pending` set.
   SearchResult Find(std::string_view query, size_t limit);

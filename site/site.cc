@@ -83,13 +83,13 @@ ShownEntry Shown(const Entry& stored) {
 // Reads the stored entry whose id is the decimal number `id` into `entry`,
 // which stays empty for any other text or a missing entry. Says whether the
 // database was held by another program past the busy timeout.
-bool StoredEntryBusy(const std::string& app_dir, const std::string& id,
-                     std::optional<Entry>* entry) {
+bool StoredEntryBusy(const std::string& app_dir, const std::string& id, std::optional<Entry>* entry,
+                     const StoreOptions& options) {
   entry->reset();
   long long number = 0;
   auto [end, error] = std::from_chars(id.data(), id.data() + id.size(), number);
   if (id.empty() || error != std::errc() || end != id.data() + id.size()) return false;
-  return TryReadEntry(app_dir, number, entry).busy();
+  return TryReadEntry(app_dir, number, entry, options).busy();
 }
 
 // What the viewer says when the database is held by another program.
@@ -101,7 +101,8 @@ constexpr char kBusyNote[] =
 // page's form, which alone sends "bkey". An entry that has a number is shown
 // as the database holds it; after a save, with a note on every field stored
 // otherwise than it was sent.
-SchemeResponse ViewPosted(const std::string& app_dir, const std::string& body) {
+SchemeResponse ViewPosted(const std::string& app_dir, const std::string& body,
+                          const StoreOptions& options) {
   FormFields fields = ParseFormFields(body);
   ShownEntry posted;
   posted.id = FieldValue(fields, "id");
@@ -115,7 +116,7 @@ SchemeResponse ViewPosted(const std::string& app_dir, const std::string& body) {
     return HtmlResponse(200, EntryPage(posted, back_key));
   }
   std::optional<Entry> stored;
-  if (StoredEntryBusy(app_dir, posted.id, &stored)) {
+  if (StoredEntryBusy(app_dir, posted.id, &stored, options)) {
     // The save itself went through; only reading it back did not.
     return HtmlResponse(
         200, EntryPage(posted, back_key,
@@ -142,10 +143,11 @@ SchemeResponse ViewPosted(const std::string& app_dir, const std::string& body) {
 }
 
 // The viewer for the stored entry named by the query's "id".
-SchemeResponse ViewStored(const std::string& app_dir, const std::string& query) {
+SchemeResponse ViewStored(const std::string& app_dir, const std::string& query,
+                          const StoreOptions& options) {
   FormFields fields = ParseFormFields(query);
   std::optional<Entry> stored;
-  if (StoredEntryBusy(app_dir, FieldValue(fields, "id"), &stored)) {
+  if (StoredEntryBusy(app_dir, FieldValue(fields, "id"), &stored, options)) {
     return HtmlResponse(503, MessagePage("データベース使用中", kBusyNote));
   }
   if (!stored) return NotFound("この番号の項目はありません。");
@@ -158,7 +160,7 @@ SchemeResponse Find(const std::string& app_dir, const std::string& query, Search
   std::optional<SearchIndex> own;
   if (search == nullptr) search = &own.emplace(DatabasePath(app_dir));
   SearchResult result = search->Find(FieldValue(ParseFormFields(query), "q"), kShownResults);
-  return SchemeResponse{result.error.empty() ? 200 : 500, "application/json; charset=UTF-8",
+  return SchemeResponse{result.status.ok() ? 200 : 500, "application/json; charset=UTF-8",
                         ResultJson(result)};
 }
 
@@ -166,14 +168,14 @@ SchemeResponse Find(const std::string& app_dir, const std::string& query, Search
 
 SchemeResponse HandleSiteRequest(const std::string& app_dir, const std::string& method,
                                  const std::string& url, const std::string& body,
-                                 SearchIndex* search) {
+                                 SearchIndex* search, const StoreOptions& options) {
   RequestTarget target = SplitUrl(url);
   if (target.path == "/py/p/new.py") {
     return HtmlResponse(200, NewEntryPage(FieldValue(ParseFormFields(target.query), "bkey")));
   }
   if (target.path == "/py/p/view.py") {
-    if (method == "POST") return ViewPosted(app_dir, body);
-    return ViewStored(app_dir, target.query);
+    if (method == "POST") return ViewPosted(app_dir, body, options);
+    return ViewStored(app_dir, target.query, options);
   }
   if (target.path == "/fieldcount.js") {
     return SchemeResponse{200, "text/javascript; charset=UTF-8", FieldCountScript()};

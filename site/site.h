@@ -8,6 +8,7 @@
 #include <string>
 
 #include "browser/browser.h"
+#include "store/connection.h"
 
 namespace kelvanis {
 
@@ -24,9 +25,10 @@ inline constexpr size_t kShownResults = 100;
 // included) with the request `body`, reading entries from app_dir's
 // database. Searches ("py/p/find.py?q=...", answered as JSON, see
 // search/hit_json.h) go to `search`, the program's index of that database;
-// without one, a search builds an index for itself.
+// without one, a search builds an index for itself. Entries are read with
+// `options` (store/connection.h: how long to wait for a lock).
 SchemeResponse HandleSiteRequest(const std::string& app_dir, const std::string& method,
                                  const std::string& url, const std::string& body,
-                                 SearchIndex* search = nullptr);
+                                 SearchIndex* search = nullptr, const StoreOptions& options = {});
 
 }  // namespace kelvanis

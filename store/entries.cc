@@ -11,32 +11,29 @@ namespace {
 
 bool SelectsAll(const std::string& key) { return key.empty() || key == kAllEntriesKey; }
 
-std::string_view Column(char** values, int index) {
-  return values[index] != nullptr ? std::string_view(values[index]) : std::string_view();
-}
-
-// Runs `sql`, a select of the six columns, and calls `visit` with each row
-// that `keep` accepts.
-StoreResult VisitQuery(const std::string& app_dir, const std::string& sql,
-                       const std::function<bool(const EntryRow&)>& keep,
-                       const EntryVisitor& visit) {
-  Connection db(DatabasePath(app_dir));
-  if (!db.ok()) return db.OpenResult();
-  const int rc = db.ForEachRow(sql, [&](int column_count, char** values) {
-    if (column_count < 6) return false;
-    const EntryRow row{Column(values, 0), Column(values, 1), Column(values, 2),
-                       Column(values, 3), Column(values, 4), Column(values, 5)};
+// Runs the select of the six columns `sql`, with the LIKE pattern `pattern`
+// bound when it is not empty, and calls `visit` with each row that `keep`
+// accepts.
+Status VisitQuery(const std::string& app_dir, const std::string& sql, const std::string& pattern,
+                  const std::function<bool(const EntryRow&)>& keep, const EntryVisitor& visit,
+                  const StoreOptions& options) {
+  Connection db(DatabasePath(app_dir), options);
+  if (!db.ok()) return db.status();
+  Statement select(db, sql);
+  if (!pattern.empty()) select.Bind(1, pattern);
+  while (select.Step()) {
+    const EntryRow row{select.Text(0), select.Text(1), select.Text(2),
+                       select.Text(3), select.Text(4), select.Text(5)};
     if (!keep || keep(row)) visit(row);
-    return true;
-  });
-  return db.ResultOf(rc);
+  }
+  return select.status();
 }
 
 }  // namespace
 
 std::string EntryQuery(const std::string& key) {
   std::string sql = std::string("select ") + kEntryColumns + " from mcnt ";
-  if (!SelectsAll(key)) sql += "where (keywd like '%" + HexEncode(key) + "%') ";
+  if (!SelectsAll(key)) sql += "where (keywd like ?) ";
   sql += "order by edate desc";
   return sql;
 }
@@ -53,27 +50,29 @@ bool KeywordsContain(std::string_view keywd, std::string_view key) {
   return key.empty();
 }
 
-StoreResult VisitEntries(const std::string& app_dir, const std::string& typed_key,
-                         const EntryVisitor& visit) {
+Status VisitEntries(const std::string& app_dir, const std::string& typed_key,
+                    const EntryVisitor& visit, const StoreOptions& options) {
   // No stored value is longer than kMaxStoredValueBytes, so a longer key
   // searches by its first bytes, cut as a stored value is cut.
   const std::string key = typed_key.substr(0, SjisPrefixLength(typed_key, kMaxStoredValueBytes));
-  if (SelectsAll(key)) return VisitQuery(app_dir, EntryQuery(key), nullptr, visit);
+  const std::string sql = EntryQuery(key);
+  if (SelectsAll(key)) return VisitQuery(app_dir, sql, "", nullptr, visit, options);
   // The query compares hex text, which may match across a byte or a
   // character; keep only matches that start a character.
   std::string keywd;
   return VisitQuery(
-      app_dir, EntryQuery(key),
+      app_dir, sql, "%" + HexEncode(key) + "%",
       [&](const EntryRow& row) {
         keywd = HexDecode(row.keywd);
         return KeywordsContain(keywd, key);
       },
-      visit);
+      visit, options);
 }
 
-StoreResult VisitEntriesById(const std::string& app_dir, const EntryVisitor& visit) {
-  return VisitQuery(app_dir, std::string("select ") + kEntryColumns + " from mcnt order by id",
-                    nullptr, visit);
+Status VisitEntriesById(const std::string& app_dir, const EntryVisitor& visit,
+                        const StoreOptions& options) {
+  return VisitQuery(app_dir, std::string("select ") + kEntryColumns + " from mcnt order by id", "",
+                    nullptr, visit, options);
 }
 
 }  // namespace kelvanis

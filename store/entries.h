@@ -3,7 +3,9 @@
 //
 // Each entry is handed to the caller as an EntryRow that lives for the
 // length of one call of the visitor. A visitor's exception ends the query
-// and passes to the caller; the connection is closed either way.
+// and passes to the caller; the connection is closed either way. A status
+// other than ok may come after some entries were visited (a file damaged
+// in its middle): what was visited is then not the whole result.
 #pragma once
 
 #include <functional>
@@ -33,20 +35,22 @@ inline constexpr char kAllEntriesKey[] = "ALL";
 
 // Calls `visit` with each entry whose keywords contain `key` (Shift_JIS; ""
 // or kAllEntriesKey means every entry), ordered by edate, newest first, and
-// says how the query ended (kFailed without a database file). A key longer
-// than a stored value searches by its first kMaxStoredValueBytes bytes, cut
-// between characters. A match must
-// start and end at character boundaries of the keywords (KeywordsContain).
-StoreResult VisitEntries(const std::string& app_dir, const std::string& key,
-                         const EntryVisitor& visit);
+// says how the query ended (kNoDatabase without a database file). A key
+// longer than a stored value searches by its first kMaxStoredValueBytes
+// bytes, cut between characters. A match must start and end at character
+// boundaries of the keywords (KeywordsContain).
+Status VisitEntries(const std::string& app_dir, const std::string& key, const EntryVisitor& visit,
+                    const StoreOptions& options = {});
 
 // Calls `visit` with every entry, ordered by id, and says how the query
 // ended.
-StoreResult VisitEntriesById(const std::string& app_dir, const EntryVisitor& visit);
+Status VisitEntriesById(const std::string& app_dir, const EntryVisitor& visit,
+                        const StoreOptions& options = {});
 
 // The query that preselects the entries for `key`: every entry for "" and
-// kAllEntriesKey, else those whose stored keywords contain the key's hex
-// text, which may also match across the bytes of two characters.
+// kAllEntriesKey, else those whose stored keywords are LIKE its one
+// parameter, bound to the key's hex text between two "%" (which may also
+// match across the bytes of two characters).
 std::string EntryQuery(const std::string& key);
 
 // True when `keywd` contains the bytes of `key` starting and ending at

@@ -25,15 +25,14 @@ struct FieldChanges {
 // Rewrites the given fields of entry `id` and sets its date to `now`, as
 // the program's edit does. kNotFound when no entry has the id; kFailed for
 // an empty `changes`.
-StoreResult TryEditEntryFields(const std::string& app_dir, long long id,
-                               const FieldChanges& changes, std::time_t now = std::time(nullptr),
-                               int busy_timeout_ms = kBusyTimeoutMs);
+Status TryEditEntryFields(const std::string& app_dir, long long id, const FieldChanges& changes,
+                          std::time_t now = std::time(nullptr), const StoreOptions& options = {});
 
 // Deletes the entries `ids` in one transaction, all or none, and sets
 // `deleted` to them as they were, in the order of `ids`. kNotFound, naming
 // the first id that no entry has, when one is missing (an id given twice
 // counts as missing the second time); nothing is then deleted.
-StoreResult TryDeleteEntries(const std::string& app_dir, const std::vector<long long>& ids,
-                             std::vector<Entry>* deleted, int busy_timeout_ms = kBusyTimeoutMs);
+Status TryDeleteEntries(const std::string& app_dir, const std::vector<long long>& ids,
+                        std::vector<Entry>* deleted, const StoreOptions& options = {});
 
 }  // namespace kelvanis

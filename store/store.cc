@@ -8,7 +8,6 @@
 #include "codec/sjis.h"
 #include "store/connection.h"
 #include "store/schema.h"
-#include "store/statements.h"
 
 namespace kelvanis {
 
@@ -20,23 +19,6 @@ std::string DateText(std::time_t when) {
   char text[64];
   std::strftime(text, sizeof text, "%Y/%m/%d %H:%M:%S", &local);
   return text;
-}
-
-int CollectRow(void* rows, int column_count, char** values, char** /*names*/) {
-  std::string row;
-  for (int i = 0; i < column_count; ++i) {
-    if (i > 0) row += ";;";
-    if (values[i] != nullptr) row += values[i];
-  }
-  static_cast<RowList*>(rows)->push_back(std::move(row));
-  return 0;
-}
-
-RowList QueryRows(const std::string& app_dir, const std::string& sql) {
-  RowList rows;
-  Connection db(DatabasePath(app_dir));
-  if (db.ok()) db.Exec(sql, CollectRow, &rows);
-  return rows;
 }
 
 bool IsDecimalId(const std::string& text) {
@@ -79,93 +61,118 @@ PostedEntry ParsePostedEntry(std::string_view form_body) {
                      PostedField(form_body, "rout")};
 }
 
-std::string InsertStatement(long long id, const PostedEntry& entry, const std::string& date) {
-  std::string sql = std::string("insert into mcnt (") + kEntryColumns + ") values(";
-  sql += std::to_string(id);
-  sql += ",'" + StoredText(entry.title) + "',";
-  sql += "'" + StoredText(entry.desc) + "',";
-  sql += "'" + StoredText(entry.keywd) + "',";
-  sql += "'" + date + "',";
-  sql += "'" + StoredText(entry.rout) + "')";
-  return sql;
-}
-
-std::string UpdateStatement(const PostedEntry& entry, const std::string& date) {
-  std::string sql = "update mcnt set ";
-  sql += "title='" + StoredText(entry.title) + "',";
-  sql += "des='" + StoredText(entry.desc) + "',";
-  sql += "keywd='" + StoredText(entry.keywd) + "',";
-  sql += "edate='" + date + "',";
-  sql += "rout='" + StoredText(entry.rout) + "' ";
-  sql += "where id=" + entry.id;
-  return sql;
-}
-
-std::string DeleteStatement(const PostedEntry& entry) {
-  return "delete from mcnt where id=" + entry.id;
-}
-
 namespace {
+
+// The statements of the entry operations; every value is bound.
+const std::string kInsertSql =
+    std::string("insert into mcnt (") + kEntryColumns + ") values(?,?,?,?,?,?)";
+constexpr char kUpdateSql[] = "update mcnt set title=?,des=?,keywd=?,edate=?,rout=? where id=?";
+constexpr char kDeleteSql[] = "delete from mcnt where id=?";
+const std::string kSelectByIdSql = std::string("select ") + kEntryColumns + " from mcnt where id=?";
 
 // The largest id of the table as a number; 0 for an empty table or an id
 // that is not a decimal integer. SQLite sorts every text after every
 // number, so where ids are stored as text max(id) may say 9 over 10; only
 // then are all ids read as numbers.
-StoreResult ReadLargestId(Connection& db, long long* max_id) {
-  RowList rows;
-  int rc = db.Exec("select typeof(m), m from (select max(id) m from mcnt)", CollectRow, &rows);
-  if (rc == SQLITE_OK && !rows.empty()) {
-    const std::string type = PickField(rows.front(), 0);
-    if (type != "integer" && type != "null") {
-      rows.clear();
-      rc = db.Exec("select 'integer', max(cast(id as integer)) from mcnt", CollectRow, &rows);
+Status ReadLargestId(Connection& db, long long* max_id) {
+  std::string largest;
+  bool numeric = true;
+  {
+    Statement max(db, "select typeof(m), m from (select max(id) m from mcnt)");
+    if (max.Step()) {
+      numeric = max.Text(0) == "integer" || max.Text(0) == "null";
+      largest = max.Text(1);
     }
+    if (!max.status().ok()) return max.status();
   }
-  if (rc != SQLITE_OK) return db.ResultOf(rc);
-  const std::string text = rows.empty() ? std::string() : PickField(rows.front(), 1);
-  *max_id = IsDecimalId(text) ? std::stoll(text) : 0;
-  return {};
+  if (!numeric) {
+    Statement cast(db, "select max(cast(id as integer)) from mcnt");
+    largest = cast.Step() ? std::string(cast.Text(0)) : std::string();
+    if (!cast.status().ok()) return cast.status();
+  }
+  *max_id = IsDecimalId(largest) ? std::stoll(largest) : 0;
+  return Status();
 }
 
-StoreResult NoSuchEntry() { return {StoreStatus::kNotFound, "no such entry"}; }
+// The posted id as a number, or why it is none.
+Status PostedId(const PostedEntry& entry, long long* id) {
+  if (!IsDecimalId(entry.id)) {
+    return Status::InvalidId("id \"" + SjisToUtf8(entry.id) + "\" is not a decimal integer");
+  }
+  *id = std::stoll(entry.id);
+  return Status();
+}
 
-// How a change of one entry ended: kNotFound when it touched no row.
-StoreResult ChangeResult(const Connection& db, int rc) {
-  if (rc != SQLITE_OK) return db.ResultOf(rc);
-  if (sqlite3_changes(db.handle()) == 0) return NoSuchEntry();
-  return {};
+Status NoSuchEntry(long long id) {
+  return Status::NotFound("no entry with id " + std::to_string(id));
+}
+
+// How a change of entry `id` ended: kNotFound when it touched no row.
+Status ChangeResult(const Connection& db, const Status& status, long long id) {
+  if (!status.ok()) return status;
+  if (sqlite3_changes(db.handle()) == 0) return NoSuchEntry(id);
+  return Status();
+}
+
+// Binds the four stored texts of `entry` and the date to parameters
+// `first`.. in the order title, des, keywd, date, rout.
+void BindTexts(Statement& statement, int first, const PostedEntry& entry, const std::string& date) {
+  statement.Bind(first, StoredText(entry.title));
+  statement.Bind(first + 1, StoredText(entry.desc));
+  statement.Bind(first + 2, StoredText(entry.keywd));
+  statement.Bind(first + 3, date);
+  statement.Bind(first + 4, StoredText(entry.rout));
+}
+
+// Runs `work` inside an immediate transaction: committed when it returns
+// ok, rolled back otherwise.
+template <typename Work>
+Status InTransaction(Connection& db, Work work) {
+  Status status = db.Exec("begin immediate");
+  if (!status.ok()) return status;
+  status = work();
+  if (status.ok()) status = db.Exec("commit");
+  if (!status.ok()) db.Exec("rollback");
+  return status;
+}
+
+Entry EntryOf(const Statement& row) {
+  Entry entry;
+  entry.id = row.Text(0);
+  entry.title = HexDecode(row.Text(1));
+  entry.des = HexDecode(row.Text(2));
+  entry.keywd = HexDecode(row.Text(3));
+  entry.edate = row.Text(4);
+  entry.rout = HexDecode(row.Text(5));
+  return entry;
 }
 
 }  // namespace
 
-StoreResult TryAddEntry(const std::string& app_dir, const std::string& form_body, int* id,
-                        std::time_t now, int busy_timeout_ms) {
+Status TryAddEntry(const std::string& app_dir, const std::string& form_body, int* id,
+                   std::time_t now, const StoreOptions& options) {
   const PostedEntry entry = ParsePostedEntry(form_body);
-  Connection db(DatabasePath(app_dir), busy_timeout_ms);
-  if (!db.ok()) return db.OpenResult();
+  Connection db(DatabasePath(app_dir), options);
+  if (!db.ok()) return db.status();
+  long long max_id = 0;
   // The write lock is taken before the largest id is read, so no other
   // writer can insert between the two statements.
-  int rc = db.Exec("begin immediate");
-  if (rc != SQLITE_OK) return db.ResultOf(rc);
-  long long max_id = 0;
-  StoreResult result = ReadLargestId(db, &max_id);
-  // The id is handed on as a 32-bit number; one that would not fit is not
-  // stored at all.
-  if (result.ok() && (max_id < static_cast<long long>(INT_MIN) - 1 || max_id >= INT_MAX)) {
-    result = {StoreStatus::kFailed,
-              "the next id (after " + std::to_string(max_id) + ") does not fit in 32 bits"};
-  }
-  if (result.ok()) {
-    rc = db.Exec(InsertStatement(max_id + 1, entry, DateText(now)));
-    if (rc == SQLITE_OK) rc = db.Exec("commit");
-    result = db.ResultOf(rc);
-  }
-  if (!result.ok()) {
-    db.Exec("rollback");
-    return result;
-  }
-  *id = static_cast<int>(max_id + 1);
-  return result;
+  const Status status = InTransaction(db, [&] {
+    Status read = ReadLargestId(db, &max_id);
+    if (!read.ok()) return read;
+    // The id is handed on as a 32-bit number; one that would not fit is not
+    // stored at all.
+    if (max_id < static_cast<long long>(INT_MIN) - 1 || max_id >= INT_MAX) {
+      return Status::Failed("the next id (after " + std::to_string(max_id) +
+                            ") does not fit in 32 bits");
+    }
+    Statement insert(db, kInsertSql);
+    insert.Bind(1, max_id + 1);
+    BindTexts(insert, 2, entry, DateText(now));
+    return insert.Run();
+  });
+  if (status.ok()) *id = static_cast<int>(max_id + 1);
+  return status;
 }
 
 int AddEntry(const std::string& app_dir, const std::string& form_body, std::time_t now) {
@@ -173,13 +180,17 @@ int AddEntry(const std::string& app_dir, const std::string& form_body, std::time
   return TryAddEntry(app_dir, form_body, &id, now).ok() ? id : -1;
 }
 
-StoreResult TryEditEntry(const std::string& app_dir, const std::string& form_body, std::time_t now,
-                         int busy_timeout_ms) {
+Status TryEditEntry(const std::string& app_dir, const std::string& form_body, std::time_t now,
+                    const StoreOptions& options) {
   const PostedEntry entry = ParsePostedEntry(form_body);
-  if (!IsDecimalId(entry.id)) return NoSuchEntry();
-  Connection db(DatabasePath(app_dir), busy_timeout_ms);
-  if (!db.ok()) return db.OpenResult();
-  return ChangeResult(db, db.Exec(UpdateStatement(entry, DateText(now))));
+  long long id = 0;
+  if (Status posted = PostedId(entry, &id); !posted.ok()) return posted;
+  Connection db(DatabasePath(app_dir), options);
+  if (!db.ok()) return db.status();
+  Statement update(db, kUpdateSql);
+  BindTexts(update, 1, entry, DateText(now));
+  update.Bind(6, id);
+  return ChangeResult(db, update.Run(), id);
 }
 
 int EditEntry(const std::string& app_dir, const std::string& form_body, std::time_t now) {
@@ -187,13 +198,27 @@ int EditEntry(const std::string& app_dir, const std::string& form_body, std::tim
   return 1;
 }
 
-StoreResult TryDeleteEntry(const std::string& app_dir, const std::string& form_body,
-                           int busy_timeout_ms) {
+Status TryDeleteEntry(const std::string& app_dir, const std::string& form_body,
+                      const StoreOptions& options, std::string* deleted_title) {
   const PostedEntry entry = ParsePostedEntry(form_body);
-  if (!IsDecimalId(entry.id)) return NoSuchEntry();
-  Connection db(DatabasePath(app_dir), busy_timeout_ms);
-  if (!db.ok()) return db.OpenResult();
-  return ChangeResult(db, db.Exec(DeleteStatement(entry)));
+  long long id = 0;
+  if (Status posted = PostedId(entry, &id); !posted.ok()) return posted;
+  Connection db(DatabasePath(app_dir), options);
+  if (!db.ok()) return db.status();
+  std::string title;
+  const Status status = InTransaction(db, [&] {
+    if (deleted_title != nullptr) {
+      Statement select(db, "select title from mcnt where id=?");
+      select.Bind(1, id);
+      if (select.Step()) title = HexDecode(select.Text(0));
+      if (!select.status().ok()) return select.status();
+    }
+    Statement remove(db, kDeleteSql);
+    remove.Bind(1, id);
+    return ChangeResult(db, remove.Run(), id);
+  });
+  if (status.ok() && deleted_title != nullptr) *deleted_title = std::move(title);
+  return status;
 }
 
 int DeleteEntry(const std::string& app_dir, const std::string& form_body) {
@@ -201,28 +226,16 @@ int DeleteEntry(const std::string& app_dir, const std::string& form_body) {
   return 1;
 }
 
-Entry EntryFromRow(const std::string& row) {
-  Entry entry;
-  entry.id = PickField(row, 0);
-  entry.title = HexDecode(PickField(row, 1));
-  entry.des = HexDecode(PickField(row, 2));
-  entry.keywd = HexDecode(PickField(row, 3));
-  entry.edate = PickField(row, 4);
-  entry.rout = HexDecode(PickField(row, 5));
-  return entry;
-}
-
-StoreResult TryReadEntry(const std::string& app_dir, long long id, std::optional<Entry>* entry) {
+Status TryReadEntry(const std::string& app_dir, long long id, std::optional<Entry>* entry,
+                    const StoreOptions& options) {
   entry->reset();
-  Connection db(DatabasePath(app_dir));
-  if (!db.ok()) return db.OpenResult();
-  RowList rows;
-  const int rc =
-      db.Exec(std::string("select ") + kEntryColumns + " from mcnt where id=" + std::to_string(id),
-              CollectRow, &rows);
-  if (rc != SQLITE_OK) return db.ResultOf(rc);
-  if (!rows.empty()) *entry = EntryFromRow(rows.front());
-  return StoreResult{};
+  Connection db(DatabasePath(app_dir), options);
+  if (!db.ok()) return db.status();
+  Statement select(db, kSelectByIdSql);
+  select.Bind(1, id);
+  if (select.Step()) *entry = EntryOf(select);
+  if (!select.status().ok()) entry->reset();
+  return select.status();
 }
 
 std::optional<Entry> ReadEntry(const std::string& app_dir, long long id) {

@@ -6,8 +6,9 @@
 // Every operation checks that the file exists, opens its own connection, runs
 // its statements and closes the connection, also after a failed open. The
 // database file, the table and indexes are never created here. The Try...
-// functions say how an operation ended (store/connection.h); the others
-// keep the plain results that the window's router expects. The entries of
+// functions say how an operation ended (store/status.h) and take the
+// caller's StoreOptions (store/connection.h); the others keep the plain
+// results that the window's router expects. The entries of
 // a search are read by store/entries.h.
 #pragma once
 
@@ -47,29 +48,29 @@ PostedEntry ParsePostedEntry(std::string_view form_body);
 //
 // The largest id is read and the row inserted in one immediate transaction,
 // so two writers cannot take the same id; a lock held by another connection
-// is waited for up to `busy_timeout_ms`.
-StoreResult TryAddEntry(const std::string& app_dir, const std::string& form_body, int* id,
-                        std::time_t now = std::time(nullptr), int busy_timeout_ms = kBusyTimeoutMs);
+// is waited for up to options.busy_timeout_ms.
+Status TryAddEntry(const std::string& app_dir, const std::string& form_body, int* id,
+                   std::time_t now = std::time(nullptr), const StoreOptions& options = {});
 
 // TryAddEntry's id, or -1 when it failed.
 int AddEntry(const std::string& app_dir, const std::string& form_body,
              std::time_t now = std::time(nullptr));
 
 // Rewrites title, des, keywd, rout and edate of the entry whose id is the
-// posted field "id". kNotFound when that id is not a decimal integer or no
-// entry has it.
-StoreResult TryEditEntry(const std::string& app_dir, const std::string& form_body,
-                         std::time_t now = std::time(nullptr),
-                         int busy_timeout_ms = kBusyTimeoutMs);
+// posted field "id". kInvalidId when that id is not a decimal integer,
+// kNotFound when no entry has it.
+Status TryEditEntry(const std::string& app_dir, const std::string& form_body,
+                    std::time_t now = std::time(nullptr), const StoreOptions& options = {});
 
 // TryEditEntry; returns 1.
 int EditEntry(const std::string& app_dir, const std::string& form_body,
               std::time_t now = std::time(nullptr));
 
-// Deletes the entry whose id is the posted field "id". kNotFound as for
-// TryEditEntry.
-StoreResult TryDeleteEntry(const std::string& app_dir, const std::string& form_body,
-                           int busy_timeout_ms = kBusyTimeoutMs);
+// Deletes the entry whose id is the posted field "id", and sets
+// `deleted_title`, when given, to its title (Shift_JIS) as read in the same
+// transaction. kInvalidId and kNotFound as for TryEditEntry.
+Status TryDeleteEntry(const std::string& app_dir, const std::string& form_body,
+                      const StoreOptions& options = {}, std::string* deleted_title = nullptr);
 
 // TryDeleteEntry; returns 1.
 int DeleteEntry(const std::string& app_dir, const std::string& form_body);
@@ -94,9 +95,9 @@ struct Entry {
 };
 
 // Reads the entry with this id into `entry`, which stays empty when no entry
-// has it. kBusy under a lock held past the busy timeout, kFailed when the
-// database cannot be read; `entry` is then empty too.
-StoreResult TryReadEntry(const std::string& app_dir, long long id, std::optional<Entry>* entry);
+// has it (the status is still ok). On any failure `entry` is empty too.
+Status TryReadEntry(const std::string& app_dir, long long id, std::optional<Entry>* entry,
+                    const StoreOptions& options = {});
 
 // TryReadEntry's entry, if it could be read.
 std::optional<Entry> ReadEntry(const std::string& app_dir, long long id);

@@ -129,11 +129,11 @@ bool StoreEntries(const std::string& db_path, const std::string& file,
 
   Connection db(db_path);
   if (!db.ok()) {
-    *error = db_path + ": " + db.OpenResult().message;
+    *error = db_path + ": " + db.status().message();
     return false;
   }
-  if (int rc = db.Exec("begin immediate"); rc != SQLITE_OK) {
-    *error = db_path + ": " + db.ResultOf(rc).message;
+  if (Status begun = db.Exec("begin immediate"); !begun.ok()) {
+    *error = db_path + ": " + begun.message();
     return false;
   }
   ImportStatements statements(db.handle());
@@ -187,8 +187,8 @@ bool StoreEntries(const std::string& db_path, const std::string& file,
       last_drawn = done;
     }
   }
-  if (int rc = ok ? db.Exec("commit") : SQLITE_OK; rc != SQLITE_OK) {
-    *error = db_path + ": " + db.ResultOf(rc).message;
+  if (Status committed = ok ? db.Exec("commit") : Status(); !committed.ok()) {
+    *error = db_path + ": " + committed.message();
     ok = false;
   }
   if (!ok) {

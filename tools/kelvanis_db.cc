@@ -86,8 +86,8 @@ void CheckDatabase(const std::string& path) {
 }
 
 // Fails with `what` and the cause unless `result` is kOk.
-void Check(const std::string& path, const StoreResult& result, const std::string& what) {
-  if (!result.ok()) Fail(path, what + result.message);
+void Check(const std::string& path, const Status& result, const std::string& what) {
+  if (!result.ok()) Fail(path, what + result.message());
 }
 
 void CheckOutput(const std::string& path) {
@@ -309,9 +309,8 @@ void Edit(const Arguments& args) {
     CheckFormArgument(target);
     const long long id = IdArgument(ParsePostedEntry(target).id);
     CheckDatabase(path);
-    const StoreResult result = TryEditEntry(args.dir, target);
-    if (result.status == StoreStatus::kNotFound)
-      Fail(path, "no entry with id " + std::to_string(id));
+    const Status result = TryEditEntry(args.dir, target);
+    if (result.not_found()) Fail(path, "no entry with id " + std::to_string(id));
     Check(path, result, "the entry was not changed: ");
     NoteCuts(PostedValues(target));
     return;
@@ -325,8 +324,8 @@ void Edit(const Arguments& args) {
   }
   CheckDatabase(path);
   const FieldChanges changes{sjis[0], sjis[1], sjis[2], sjis[3]};
-  const StoreResult result = TryEditEntryFields(args.dir, id, changes);
-  if (result.status == StoreStatus::kNotFound) Fail(path, result.message);
+  const Status result = TryEditEntryFields(args.dir, id, changes);
+  if (result.not_found()) Fail(path, result.message());
   Check(path, result, "the entry was not changed: ");
   NoteCuts(sjis);
 }
@@ -343,8 +342,8 @@ void Delete(const Arguments& args) {
   }
   CheckDatabase(path);
   std::vector<Entry> deleted;
-  const StoreResult result = TryDeleteEntries(args.dir, ids, &deleted);
-  if (result.status == StoreStatus::kNotFound) Fail(path, result.message + "; nothing deleted");
+  const Status result = TryDeleteEntries(args.dir, ids, &deleted);
+  if (result.not_found()) Fail(path, result.message() + "; nothing deleted");
   Check(path, result, "nothing was deleted: ");
   for (const Entry& entry : deleted) {
     const ShownEntry shown = ShownFromEntry(entry);
@@ -374,7 +373,7 @@ void List(const Arguments& args) {
   CheckDatabase(path);
   size_t count = 0;
   struct Enough {};
-  StoreResult result;
+  Status result;
   try {
     result = VisitEntries(args.dir, Utf8ToSjis(args.Value("--key")), [&](const EntryRow& row) {
       if (count == limit) throw Enough{};
@@ -392,7 +391,7 @@ void Render(const Arguments& args) {
   Expect(args, 0, 0, {"--key", "--com"});
   const std::string path = DatabasePath(args.dir);
   CheckDatabase(path);
-  StoreResult result;
+  Status result;
   try {
     result = BuildHomePage(args.dir, ReadSiteUrl(args.dir), HomePagePath(args.dir),
                            Utf8ToSjis(args.Value("--com")), Utf8ToSjis(args.Value("--key")));
@@ -483,7 +482,7 @@ void Export(const Arguments& args) {
   // A byte-order mark tells Excel the file is UTF-8.
   if (excel) write("\xEF\xBB\xBF");
   if (format == EntryFormat::kCsv) write(CsvHeader());
-  const StoreResult result = VisitEntriesById(
+  const Status result = VisitEntriesById(
       args.dir, [&](const EntryRow& row) { write(EntryLine(format, row, excel)); });
   Check(path, result, "");
   if (file) {
@@ -554,7 +553,7 @@ void Search(const Arguments& args) {
   CheckDatabase(path);
   SearchIndex index(path, ReadingCachePath(args.dir));
   SearchResult result = index.FindOnce(args.positional[0], limit);
-  if (!result.error.empty()) Fail("", result.error);
+  if (!result.status.ok()) Fail("", result.status.message());
   for (const SearchHit& hit : result.hits) {
     Print(json ? SearchLine(hit) + "\n" : EntrySummary(ShownFromHit(hit)));
   }

@@ -95,22 +95,5 @@ TEST(HexDecode, UndoesHexEncode) {
   EXPECT_EQ(HexDecode(HexEncode(long_text)), long_text);
 }
 
-TEST(PickField, SplitsAtTheLeftmostDoubleSemicolon) {
-  const struct {
-    std::string row;
-    int index;
-    std::string field;
-  } cases[] = {
-      {"1;;t;;d", 0, "1"}, {"1;;t;;d", 1, "t"},  {"1;;t;;d", 2, "d"},
-      {"1;;t;;d", 3, ""},  {"1;;t;;d", -1, "1"}, {"1;;t;;d", 2147483647, ""},
-      {"a;;;;b", 0, "a"},  {"a;;;;b", 1, ""},    {"a;;;;b", 2, "b"},
-      {"a;;;b", 0, "a"},   {"a;;;b", 1, ";b"},   {"a;b", 0, "a;b"},
-      {"", 0, ""},         {"", 1, ""},          {"", -5, ""},
-      {"x;;", 1, ""},      {";;y", 0, ""},       {";;y", 1, "y"},
-  };
-  for (const auto& c : cases)
-    EXPECT_EQ(PickField(c.row, c.index), c.field) << c.row << " " << c.index;
-}
-
 }  // namespace
 }  // namespace kelvanis

@@ -453,6 +453,39 @@ TEST_F(WindowTest, PagesThatCannotBeWrittenOrLoadedSayWhyInJapanese) {
   SaveScreen("error-page-load-failed.png");
 }
 
+// A kelvanis.db that is not a database: the window shows which file, what
+// SQLite said and what to do, never the first-run page of an empty
+// collection, and the file stays as it was.
+TEST_F(WindowTest, DamagedDatabaseShowsTheErrorPageNotAnEmptyCollection) {
+  const fs::path db = dir_ / "kelvanis.db";
+  fs::remove(db);
+  const std::string garbage(8192, 'x');
+  gui_test::WriteFile(db, garbage);
+  window_ = std::make_unique<GtkMainWindow>((dir_ / "kelvanis").string());
+  window_->Show();
+  ASSERT_TRUE(RunUntil([&] {
+    return Text().find("データベースを使えません") != std::string::npos;
+  })) << Uri()
+      << "\n"
+      << Text();
+  const std::string text = Text();
+  EXPECT_NE(text.find(db.string() + " が壊れているか"), std::string::npos) << text;
+  EXPECT_NE(text.find("file is not a database"), std::string::npos) << text;
+  EXPECT_NE(text.find("kelvanis-db init"), std::string::npos) << text;
+  EXPECT_NE(text.find("kelvanis-db import"), std::string::npos) << text;
+  EXPECT_EQ(text.find("まだ項目がありません"), std::string::npos) << text;
+  EXPECT_NE(Status().find("データベース kelvanis.db が壊れています"), std::string::npos)
+      << Status();
+  EXPECT_FALSE(fs::exists(dir_ / "page" / "home.html"));
+  SaveScreen("error-page-damaged-database.png");
+
+  // F5 tries again and says the same; the file is never written.
+  ASSERT_TRUE(PressKeys(top(), "F5"));
+  RunFor(1000);
+  EXPECT_NE(Text().find("データベースを使えません"), std::string::npos) << Text();
+  EXPECT_EQ(gui_test::ReadFile(db), garbage);
+}
+
 // The real program, run by an ordinary user on a page folder it may not
 // write: the window shows the readable page, never WebKit's own.
 TEST_F(WindowTest, ReadOnlyPageFolderShowsTheErrorPageInTheRealProgram) {

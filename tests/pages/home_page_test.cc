@@ -82,11 +82,29 @@ TEST_F(HomePageTest, WholePageForTwoEntries) {
   EXPECT_EQ(page, Build("ALL"));
 }
 
-TEST_F(HomePageTest, WithoutDatabaseOrTableThePageListsNothing) {
+TEST_F(HomePageTest, WithoutDatabaseThePageListsNothing) {
   EXPECT_EQ(EmptyPage(), Build(""));
   EXPECT_FALSE(std::filesystem::exists(folder_.db()));
-  folder_.Exec("create table other (x)");
-  EXPECT_EQ(EmptyPage(), Build(""));
+}
+
+// A database that cannot be read whole writes no page: an empty or partial
+// list would pass for the collection. The previous page stays.
+TEST(HomePageDamageTest, DamagedDatabaseKeepsThePreviousPage) {
+  for (testing::Damage damage : testing::kAllDamage) {
+    SCOPED_TRACE(testing::DamageName(damage));
+    TestFolder folder;
+    std::filesystem::create_directory(folder.path() + "page");
+    const std::string page = folder.path() + "page/home.html";
+    WriteFile(page, "previous page");
+    testing::MakeDamaged(folder, damage);
+    long long listed = -1;
+    const Status status = BuildHomePage(folder.path(), "", page, "", "", &listed);
+    EXPECT_TRUE(status.bad_database()) << status.ToString();
+    EXPECT_EQ(-1, listed);
+    EXPECT_EQ("previous page", ReadFile(page));
+    EXPECT_EQ(1, std::distance(std::filesystem::directory_iterator(folder.path() + "page"),
+                               std::filesystem::directory_iterator()));
+  }
 }
 
 // The key goes into the page escaped for HTML; the key and the command go
@@ -199,8 +217,9 @@ TEST_F(HomePageTest, LockedDatabaseKeepsThePreviousPage) {
   WriteFile(page_, "previous page");
   {
     testing::ExclusiveLock lock(folder_.db());
-    const StoreResult result = BuildHomePage(folder_.path(), "", page_, "", "");
-    EXPECT_EQ(StoreStatus::kBusy, result.status);
+    const Status result =
+        BuildHomePage(folder_.path(), "", page_, "", "", nullptr, StoreOptions{100});
+    EXPECT_EQ(Status::Code::kBusy, result.code());
   }
   EXPECT_EQ("previous page", ReadFile(page_));
   EXPECT_EQ(1, std::distance(std::filesystem::directory_iterator(folder_.path() + "page"),

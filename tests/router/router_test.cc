@@ -413,6 +413,7 @@ TEST_F(RouterTest, LockedDatabaseIsReportedNotShownAsEmpty) {
   folder_.Exec("insert into mcnt values (1, '" + Hex("kept") +
                "', '', '', '2000/01/01 00:00:00', '')");
   host_.statuses.clear();
+  form_.SetStoreOptions(StoreOptions{100});
   {
     testing::ExclusiveLock lock(folder_.dir() + "kelvanis.db");
     EXPECT_TRUE(browser_.UserNavigate(kDeleteEntry, std::string("id=1")));
@@ -431,6 +432,46 @@ TEST_F(RouterTest, LockedDatabaseIsReportedNotShownAsEmpty) {
   EXPECT_THAT(HomePage(), HasSubstr("value=\"kept\""));
   ASSERT_EQ(host_.statuses.size(), 3u);
   EXPECT_EQ(host_.statuses[2], "全 1 件");
+}
+
+// A database that cannot be read whole is never listed, empty or in part:
+// the start page stays as it was, the window shows which file, what SQLite
+// said and what to do, and the status bar says the same. Nothing is written.
+TEST_F(RouterTest, DamagedDatabaseShowsAnErrorPageInsteadOfAList) {
+  const std::string db = folder_.dir() + "kelvanis.db";
+  testing::WriteFile(folder_.home_page(), "previous page");
+  std::filesystem::remove(db);
+  testing::WriteFile(db, std::string(8192, 'x'));
+  host_.statuses.clear();
+
+  EXPECT_TRUE(browser_.UserNavigate(form_.HomePageUrl()));
+  ASSERT_EQ(host_.error_pages.size(), 1u);
+  EXPECT_EQ(host_.error_pages[0].url, form_.HomePageUrl());
+  const std::string& html = host_.error_pages[0].html;
+  EXPECT_THAT(html, HasSubstr("データベースを使えません"));
+  EXPECT_THAT(html, HasSubstr(db + " が壊れているか"));
+  EXPECT_THAT(html, HasSubstr("詳細：file is not a database"));
+  // The steps in an order that works.
+  const size_t close = html.find("プログラムを閉じて");
+  const size_t move = html.find("別の場所へ移して");
+  const size_t init = html.find("kelvanis-db init");
+  const size_t import = html.find("kelvanis-db import");
+  EXPECT_LT(close, move);
+  EXPECT_LT(move, init);
+  EXPECT_LT(init, import);
+  EXPECT_NE(import, std::string::npos);
+  ASSERT_EQ(host_.statuses.size(), 1u);
+  EXPECT_THAT(host_.statuses[0], HasSubstr("データベース kelvanis.db が壊れています"));
+  EXPECT_THAT(host_.statuses[0], HasSubstr("file is not a database"));
+  EXPECT_THAT(host_.statuses[0], HasSubstr("kelvanis-db init"));
+  EXPECT_EQ(HomePage(), "previous page");
+
+  // A save is refused for the same reason and changes nothing.
+  EXPECT_TRUE(browser_.UserNavigate(kNewEntry, std::string("title=x")));
+  EXPECT_THAT(host_.statuses.back(),
+              HasSubstr("保存できませんでした：データベース kelvanis.db が壊れています"));
+  EXPECT_EQ(ReadFile(db), std::string(8192, 'x'));
+  EXPECT_TRUE(host_.exceptions.empty());
 }
 
 // A start page that cannot be written is replaced by a page that says why
@@ -500,8 +541,8 @@ TEST_F(RouterTest, StatusLineSaysWhatEachOperationDid) {
     folder_.Exec(std::string("create trigger refuse_") + change + " before " + change +
                  " on mcnt begin select raise(abort, 'refused'); end");
   }
-  const std::string not_written =
-      "データベースに書き込めません（読み取り専用、または空き容量不足）";
+  // The line names what the database said.
+  const std::string not_written = "データベースの処理に失敗しました（refused）";
   EXPECT_EQ(post(kNewEntry, "title=x"), Lines{"保存できませんでした：" + not_written});
   // The same line again right away is not pushed again (the bar shows it
   // already); after another line it is.

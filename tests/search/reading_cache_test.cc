@@ -133,7 +133,7 @@ class CachedSearchTest : public ::testing::Test {
   // index without one.
   std::vector<long long> Find(const std::string& query) {
     SearchResult once = SearchIndex(folder_.db(), cache_).FindOnce(query, 100);
-    EXPECT_EQ(once.error, "") << query;
+    EXPECT_TRUE(once.status.ok()) << query << " " << once.status.ToString();
     SearchResult built = SearchIndex(folder_.db(), cache_).Find(query, 100);
     SearchResult plain = SearchIndex(folder_.db()).Find(query, 100);
     EXPECT_EQ(Ids(once), Ids(plain)) << query;
@@ -251,7 +251,7 @@ TEST_F(CachedSearchTest, PreparedInTheBackgroundAnswersPendingThenFindsWhatChang
     }
   } while (result.pending && std::chrono::steady_clock::now() < give_up);
   EXPECT_FALSE(result.pending);
-  EXPECT_EQ(result.error, "");
+  EXPECT_TRUE(result.status.ok()) << result.status.ToString();
   EXPECT_EQ(Ids(result), (std::vector<long long>{6, 1, 4}));
   // An empty query is answered at once, built or not.
   SearchIndex other(folder_.db(), cache_);

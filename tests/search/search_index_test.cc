@@ -62,7 +62,7 @@ class SearchIndexTest : public ::testing::Test {
 
   std::vector<long long> Find(const std::string& query) {
     SearchResult result = index_.Find(query, 100);
-    EXPECT_EQ("", result.error) << query;
+    EXPECT_TRUE(result.status.ok()) << query << " " << result.status.ToString();
     EXPECT_EQ(result.count, result.hits.size()) << query;
     return Ids(result);
   }
@@ -282,12 +282,16 @@ TEST_F(SearchIndexTest, FollowsChangesOfThisAndOtherConnections) {
 TEST_F(SearchIndexTest, SaysWhyItCannotSearch) {
   std::filesystem::remove(folder_.db());
   SearchResult missing = index_.Find("京都", 10);
-  EXPECT_NE(std::string::npos, missing.error.find("no such database")) << missing.error;
+  EXPECT_EQ(Status::Code::kNoDatabase, missing.status.code());
+  EXPECT_NE(std::string::npos, missing.status.message().find("no such database"))
+      << missing.status.message();
   EXPECT_EQ(0u, missing.count);
 
   folder_.Exec("create table other (x)");  // a database without mcnt
   SearchResult no_table = index_.Find("京都", 10);
-  EXPECT_NE(std::string::npos, no_table.error.find("cannot read the entries")) << no_table.error;
+  EXPECT_EQ(Status::Code::kDamaged, no_table.status.code());
+  EXPECT_NE(std::string::npos, no_table.status.message().find("no such table: mcnt"))
+      << no_table.status.message();
   EXPECT_TRUE(no_table.hits.empty());
 }
 

@@ -337,15 +337,18 @@ TEST(SiteTest, ViewerUnderALockSaysTheDatabaseIsBusy) {
   ProgramDir dir;
   dir.CreateDatabase({{1, "one", "", "", "2024/01/01 00:00:00", ""}});
   testing::ExclusiveLock lock(dir.path() + "kelvanis.db");
+  const StoreOptions short_wait{100};
 
-  SchemeResponse stored = Get(dir.path(), "py/p/view.py?cmd=view&id=1");
+  SchemeResponse stored =
+      HandleSiteRequest(dir.path(), "GET", kSiteBaseUrl + std::string("py/p/view.py?cmd=view&id=1"),
+                        "", nullptr, short_wait);
   EXPECT_EQ(stored.status, 503);
   EXPECT_THAT(stored.body, HasSubstr("データベースがほかのプログラムに使われているため"));
   EXPECT_THAT(stored.body, Not(HasSubstr("この番号の項目はありません")));
 
   const std::string saved =
       HandleSiteRequest(dir.path(), "POST", kSiteBaseUrl + std::string("py/p/view.py"),
-                        "id=1&title=one&des=&keywd=&date=2024%2F01%2F01&rout=")
+                        "id=1&title=one&des=&keywd=&date=2024%2F01%2F01&rout=", nullptr, short_wait)
           .body;
   EXPECT_THAT(saved, HasSubstr("データベースがほかのプログラムに使われているため"));
   EXPECT_THAT(saved, HasSubstr("表示しているのは送信した内容です"));

@@ -10,7 +10,7 @@
 #include <thread>
 
 #include "store/connection.h"
-#include "store/statements.h"
+#include "store/entries.h"
 #include "tests/store/test_folder.h"
 
 namespace kelvanis {
@@ -22,6 +22,9 @@ using testing::TestFolder;
 constexpr std::time_t kNow = 1700000000;
 constexpr std::time_t kLater = kNow + 3600;
 
+// A short wait for the lock tests.
+constexpr StoreOptions kShortWait{100};
+
 class StoreTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -30,16 +33,6 @@ class StoreTest : public ::testing::Test {
   }
   TestFolder folder_;
 };
-
-TEST(CollectRowTest, JoinsColumnsWithNullAsEmpty) {
-  RowList rows;
-  char three[] = "3", abc[] = "616263";
-  char* values[] = {three, nullptr, abc};
-  EXPECT_EQ(0, CollectRow(&rows, 3, values, nullptr));
-  char* one_null[] = {nullptr};
-  EXPECT_EQ(0, CollectRow(&rows, 1, one_null, nullptr));
-  EXPECT_EQ((RowList{"3;;;;616263", ""}), rows);
-}
 
 TEST_F(StoreTest, DateTextIsLocalTimeWithFixedWidthFields) {
   EXPECT_EQ("2023/11/14 22:13:20", DateText(kNow));
@@ -70,19 +63,6 @@ TEST(IsDecimalIdTest, AcceptsOnlySigned64BitDecimals) {
       {"1;delete from mcnt", false},
   };
   for (const auto& c : cases) EXPECT_EQ(c.decimal, IsDecimalId(c.text)) << c.text;
-}
-
-TEST(StatementTest, PiecesJoinAsTheStoreRunsThem) {
-  EXPECT_EQ(
-      "insert into mcnt (id,title,des,keywd,edate,rout) "
-      "values(1,'616263','','','2023/11/14 22:13:20','')",
-      InsertStatement(1, ParsePostedEntry("title=abc&desc=&keywd=&rout="), "2023/11/14 22:13:20"));
-  EXPECT_EQ("update mcnt set title='74',des='64',keywd='6b',edate='E',rout='72' where id=12",
-            UpdateStatement(ParsePostedEntry("id=12&title=t&desc=d&keywd=k&rout=r"), "E"));
-  // Absent fields become empty; an absent id leaves a statement that fails.
-  EXPECT_EQ("update mcnt set title='',des='',keywd='',edate='E',rout='' where id=",
-            UpdateStatement(ParsePostedEntry(""), "E"));
-  EXPECT_EQ("delete from mcnt where id=-4", DeleteStatement(ParsePostedEntry("x=1&id=-4")));
 }
 
 TEST_F(StoreTest, AddEntryTakesOneMoreThanTheLargestId) {
@@ -159,11 +139,12 @@ TEST_F(StoreTest, MissingDatabaseIsNeverCreated) {
   EXPECT_EQ(-1, AddEntry(folder_.path(), "title=a", kNow));
   EXPECT_EQ(1, EditEntry(folder_.path(), "id=1&title=a", kNow));
   EXPECT_EQ(1, DeleteEntry(folder_.path(), "id=1"));
-  const StoreResult result = TryDeleteEntry(folder_.path(), "id=1");
-  EXPECT_EQ(StoreStatus::kFailed, result.status);
-  EXPECT_EQ("no such database", result.message);
-  EXPECT_TRUE(QueryRows(folder_.path(), "select 1").empty());
-  EXPECT_FALSE(ReadEntry(folder_.path(), 1));
+  const Status result = TryDeleteEntry(folder_.path(), "id=1");
+  EXPECT_EQ(Status::Code::kNoDatabase, result.code());
+  EXPECT_EQ("no such database", result.message());
+  std::optional<Entry> entry;
+  EXPECT_EQ(Status::Code::kNoDatabase, TryReadEntry(folder_.path(), 1, &entry).code());
+  EXPECT_FALSE(entry);
   EXPECT_FALSE(FileExists(folder_.db()));
 }
 
@@ -171,7 +152,6 @@ TEST_F(StoreTest, FailedInsertReturnsMinusOne) {
   // A database without the table: the insert fails.
   folder_.Exec("create table other (x)");
   EXPECT_EQ(-1, AddEntry(folder_.path(), "title=a", kNow));
-  EXPECT_TRUE(QueryRows(folder_.path(), "select * from mcnt").empty());
   EXPECT_EQ(1, EditEntry(folder_.path(), "id=1&title=a", kNow));
 
   // A file that is not a database.
@@ -221,7 +201,8 @@ TEST_F(StoreTest, AddEntryFailsWhenTheLockOutlastsTheTimeout) {
   folder_.CreateDatabase();
   LockHolder holder(folder_.db());
   int id = -1;
-  EXPECT_EQ(StoreStatus::kBusy, TryAddEntry(folder_.path(), "title=a", &id, kNow, 200).status);
+  EXPECT_EQ(Status::Code::kBusy,
+            TryAddEntry(folder_.path(), "title=a", &id, kNow, StoreOptions{200}).code());
   EXPECT_EQ(-1, id);
   holder.Rollback();
   EXPECT_TRUE(folder_.Exec("select * from mcnt").empty());
@@ -236,14 +217,16 @@ TEST_F(StoreTest, ChangesUnderALockReportItAndChangeNothing) {
   {
     testing::ExclusiveLock lock(folder_.db());
     int id = -1;
-    const StoreResult results[] = {
-        TryAddEntry(folder_.path(), "title=b", &id, kLater, 100),
-        TryEditEntry(folder_.path(), "id=1&title=c", kLater, 100),
-        TryDeleteEntry(folder_.path(), "id=1", 100),
+    std::optional<Entry> entry;
+    const Status results[] = {
+        TryAddEntry(folder_.path(), "title=b", &id, kLater, kShortWait),
+        TryEditEntry(folder_.path(), "id=1&title=c", kLater, kShortWait),
+        TryDeleteEntry(folder_.path(), "id=1", kShortWait),
+        TryReadEntry(folder_.path(), 1, &entry, kShortWait),
     };
-    for (const StoreResult& result : results) {
-      EXPECT_EQ(StoreStatus::kBusy, result.status);
-      EXPECT_EQ("database is locked by another program; try again later", result.message);
+    for (const Status& result : results) {
+      EXPECT_EQ(Status::Code::kBusy, result.code());
+      EXPECT_EQ("database is locked by another program; try again later", result.message());
     }
   }
   EXPECT_EQ(before, folder_.Exec("select * from mcnt"));
@@ -278,9 +261,9 @@ TEST_F(StoreTest, AddEntrySaysWhenTheNextIdWouldNotFit32Bits) {
   folder_.CreateDatabase();
   folder_.Exec("insert into mcnt (id) values (2147483647)");
   int id = -1;
-  const StoreResult result = TryAddEntry(folder_.path(), "title=t", &id, kNow);
-  EXPECT_EQ(StoreStatus::kFailed, result.status);
-  EXPECT_EQ("the next id (after 2147483647) does not fit in 32 bits", result.message);
+  const Status result = TryAddEntry(folder_.path(), "title=t", &id, kNow);
+  EXPECT_EQ(Status::Code::kFailed, result.code());
+  EXPECT_EQ("the next id (after 2147483647) does not fit in 32 bits", result.message());
   EXPECT_EQ((std::vector<std::string>{"1"}), folder_.Exec("select count(*) from mcnt"));
 }
 
@@ -295,8 +278,9 @@ TEST_F(StoreTest, EditRewritesEveryColumnAndTheDate) {
   // An id that names no entry changes nothing and adds nothing.
   EXPECT_EQ(1, EditEntry(folder_.path(), "id=9&title=x", kLater));
   EXPECT_EQ(1, DeleteEntry(folder_.path(), "id=9"));
-  EXPECT_EQ(StoreStatus::kNotFound, TryEditEntry(folder_.path(), "id=9&title=x", kLater).status);
-  EXPECT_EQ(StoreStatus::kNotFound, TryDeleteEntry(folder_.path(), "id=9").status);
+  EXPECT_EQ(Status::NotFound("no entry with id 9").ToString(),
+            TryEditEntry(folder_.path(), "id=9&title=x", kLater).ToString());
+  EXPECT_EQ(Status::Code::kNotFound, TryDeleteEntry(folder_.path(), "id=9").code());
   EXPECT_TRUE(TryEditEntry(folder_.path(), "id=2&title=y", kLater).ok());
   EXPECT_TRUE(TryDeleteEntry(folder_.path(), "id=2").ok());
   EXPECT_EQ((std::vector<std::string>{"1"}), folder_.Exec("select count(*) from mcnt"));
@@ -309,8 +293,8 @@ TEST_F(StoreTest, EditAndDeleteIgnoreIdsThatAreNotDecimal) {
   const auto before = folder_.Exec("select * from mcnt order by id");
   for (const char* id : {"1 or 1=1", "1;delete from mcnt", "", "0x1", " 1", "(1)", "id"}) {
     EXPECT_EQ(1, EditEntry(folder_.path(), std::string("title=x&id=") + id, kLater)) << id;
-    EXPECT_EQ(StoreStatus::kNotFound,
-              TryDeleteEntry(folder_.path(), std::string("id=") + id).status)
+    EXPECT_EQ(Status::Code::kInvalidId,
+              TryDeleteEntry(folder_.path(), std::string("id=") + id).code())
         << id;
     EXPECT_EQ(before, folder_.Exec("select * from mcnt order by id")) << id;
   }
@@ -332,10 +316,87 @@ TEST_F(StoreTest, ReadEntryDecodesTheStoredTexts) {
   EXPECT_FALSE(ReadEntry(folder_.path(), 2));
 }
 
-TEST_F(StoreTest, QueryRowsDeliversNothingWithoutTheTable) {
-  folder_.Exec("create table other (x)");
-  EXPECT_TRUE(QueryRows(folder_.path(), "select * from mcnt").empty());
-  EXPECT_EQ((RowList{""}), QueryRows(folder_.path(), "select max(x) from other"));
+// Each column is read as a column: a date that holds the old row
+// separator ";;", or a NULL, reads back as stored.
+TEST_F(StoreTest, ReadEntryReadsEachColumnWhole) {
+  folder_.CreateDatabase();
+  folder_.Exec("insert into mcnt values (4, '61', '3b3b', NULL, '2024/01/01;;x', '62')");
+  std::optional<Entry> entry = ReadEntry(folder_.path(), 4);
+  ASSERT_TRUE(entry);
+  EXPECT_EQ("4", entry->id);
+  EXPECT_EQ("a", entry->title);
+  EXPECT_EQ(";;", entry->des);
+  EXPECT_EQ("", entry->keywd);
+  EXPECT_EQ("2024/01/01;;x", entry->edate);
+  EXPECT_EQ("b", entry->rout);
+}
+
+// The delete's line names the title read in the delete's own transaction.
+TEST_F(StoreTest, DeleteSaysTheTitleItDeleted) {
+  folder_.CreateDatabase();
+  ASSERT_EQ(1, AddEntry(folder_.path(), "title=%E6%9D%B1%E4%BA%AC", kNow));
+  std::string title = "unset";
+  EXPECT_TRUE(TryDeleteEntry(folder_.path(), "id=1", {}, &title).ok());
+  EXPECT_EQ("\x93\x8C\x8B\x9E", title);  // 東京 in Shift_JIS
+  title = "unset";
+  EXPECT_EQ(Status::Code::kNotFound, TryDeleteEntry(folder_.path(), "id=1", {}, &title).code());
+  EXPECT_EQ("unset", title);
+}
+
+// Ids stored as text by older files are still found by their number where
+// the column's type makes them compare as numbers, as the statements
+// always did.
+TEST_F(StoreTest, TextIdsOfOlderFilesAreFoundByNumber) {
+  folder_.Exec("create table mcnt (id text, title, des, keywd, edate, rout)");
+  folder_.Exec("insert into mcnt values ('12', '61', '', '', '2024/01/01 00:00:00', '')");
+  ASSERT_TRUE(ReadEntry(folder_.path(), 12));
+  EXPECT_TRUE(TryEditEntry(folder_.path(), "id=12&title=b", kNow).ok());
+  EXPECT_EQ((std::vector<std::string>{"12|62"}), folder_.Exec("select id, title from mcnt"));
+  EXPECT_TRUE(TryDeleteEntry(folder_.path(), "id=012").ok());
+  EXPECT_TRUE(folder_.Exec("select * from mcnt").empty());
+}
+
+// A file that cannot serve as the collection is named as such, never read
+// as an empty or shortened list, and not written.
+TEST(DamagedDatabaseTest, OperationsNameTheDamageAndWriteNothing) {
+  for (testing::Damage damage : testing::kAllDamage) {
+    SCOPED_TRACE(testing::DamageName(damage));
+    testing::TestFolder folder;
+    testing::MakeDamaged(folder, damage);
+    const Status::Code code =
+        damage == testing::Damage::kUnreadable ? Status::Code::kUnreadable : Status::Code::kDamaged;
+    std::optional<Entry> entry;
+    size_t listed = 0;
+    auto count = [&](const EntryRow&) { ++listed; };
+    std::vector<Status> reads = {VisitEntries(folder.path(), "", count),
+                                 VisitEntries(folder.path(), "k", count)};
+    // One entry is read from the pages on its way, which a damaged late
+    // page need not be one of.
+    if (damage != testing::Damage::kLatePage) {
+      reads.push_back(TryReadEntry(folder.path(), 2000, &entry));
+    }
+    for (const Status& status : reads) {
+      EXPECT_EQ(CodeName(code), std::string(CodeName(status.code()))) << status.ToString();
+      EXPECT_TRUE(status.bad_database());
+    }
+    if (damage == testing::Damage::kLatePage) {
+      // Rows in id order come until the damaged page: a partial list that
+      // the status marks as such.
+      listed = 0;
+      EXPECT_EQ(Status::Code::kDamaged, VisitEntriesById(folder.path(), count).code());
+      EXPECT_GT(listed, 0u);
+      continue;  // the entries before the damage can still be changed
+    }
+    const std::string before = testing::ReadFile(folder.db());
+    int id = -1;
+    for (const Status& status : {TryAddEntry(folder.path(), "title=x", &id, kNow),
+                                 TryEditEntry(folder.path(), "id=2000&title=x", kNow),
+                                 TryDeleteEntry(folder.path(), "id=2000")}) {
+      EXPECT_EQ(CodeName(code), std::string(CodeName(status.code()))) << status.ToString();
+    }
+    EXPECT_EQ(-1, id);
+    EXPECT_EQ(before, testing::ReadFile(folder.db()));
+  }
 }
 
 }  // namespace

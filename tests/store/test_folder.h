@@ -4,7 +4,10 @@
 #pragma once
 
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <filesystem>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -71,5 +74,68 @@ class ExclusiveLock {
  private:
   sqlite3* db_ = nullptr;
 };
+
+// The ways a database file can be unusable, each made by MakeDamaged.
+enum class Damage {
+  kNotADatabase,  // bytes of no database at all
+  kTruncated,     // a database of many entries cut in half
+  kNoTable,       // a database without the table mcnt
+  kLatePage,      // many entries, one of the last pages overwritten: the
+                  // damage shows only after earlier rows were read
+  kUnreadable,    // the file cannot be read (mode 000; for root, which reads
+                  // any file, a folder in the file's place)
+};
+inline constexpr Damage kAllDamage[] = {Damage::kNotADatabase, Damage::kTruncated, Damage::kNoTable,
+                                        Damage::kLatePage, Damage::kUnreadable};
+
+inline const char* DamageName(Damage damage) {
+  switch (damage) {
+    case Damage::kNotADatabase:
+      return "not a database";
+    case Damage::kTruncated:
+      return "truncated";
+    case Damage::kNoTable:
+      return "no table mcnt";
+    case Damage::kLatePage:
+      return "damaged late page";
+    case Damage::kUnreadable:
+      return "unreadable";
+  }
+  return "";
+}
+
+// Makes `folder`'s kelvanis.db (which must not exist) damaged as `damage`
+// says.
+inline void MakeDamaged(const TestFolder& folder, Damage damage) {
+  const std::string db = folder.db();
+  if (damage == Damage::kNotADatabase) {
+    WriteFile(db, std::string(8192, 'x'));
+    return;
+  }
+  if (damage == Damage::kNoTable) {
+    folder.Exec("create table other (x)");
+    return;
+  }
+  if (damage == Damage::kUnreadable && ::geteuid() == 0) {
+    std::filesystem::create_directory(db);
+    return;
+  }
+  folder.CreateDatabase();
+  folder.Exec(
+      "with recursive n(i) as (select 1 union all select i + 1 from n where i < 2000) "
+      "insert into mcnt select i, hex(randomblob(100)), '', '6b', "
+      "'2020/01/01 00:00:00', '' from n");
+  const std::string bytes = ReadFile(db);
+  if (damage == Damage::kTruncated) {
+    WriteFile(db, bytes.substr(0, bytes.size() / 2));
+  } else if (damage == Damage::kLatePage) {
+    std::string damaged = bytes;
+    const size_t page = 4096;
+    damaged.replace((bytes.size() / page - 3) * page, page, std::string(page, '\xff'));
+    WriteFile(db, damaged);
+  } else {
+    ::chmod(db.c_str(), 0);
+  }
+}
 
 }  // namespace kelvanis::testing

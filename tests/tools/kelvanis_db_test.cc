@@ -489,6 +489,39 @@ TEST_F(ToolTest, HotJournalOfAKilledWriterIsRolledBack) {
   EXPECT_EQ(file_before, ReadFile(folder_.db()));
 }
 
+// A damaged or unreadable database: every command says so in one line and
+// ends with an error, and nothing is written to the file or the page.
+TEST_F(ToolTest, DamagedDatabaseFailsEveryCommandInOneLine) {
+  WriteFile(io_.path() + "in.jsonl",
+            "{\"id\":7,\"title\":\"\",\"des\":\"\",\"keywd\":\"\",\"edate\":\"\",\"rout\":\"\"}\n");
+  std::filesystem::create_directory(folder_.path() + "page");
+  for (testing::Damage damage : testing::kAllDamage) {
+    SCOPED_TRACE(testing::DamageName(damage));
+    std::filesystem::remove_all(folder_.db());
+    testing::MakeDamaged(folder_, damage);
+    const std::string before = ReadFile(folder_.db());
+    std::vector<std::vector<std::string>> commands = {{"list"}, {"render"}, {"search", "x"}};
+    // Entries before a damaged page can still be exported and changed.
+    if (damage != testing::Damage::kLatePage && damage != testing::Damage::kTruncated) {
+      commands.insert(commands.end(), {{"export"},
+                                       {"add", "title=x"},
+                                       {"edit", "id=2000&title=x"},
+                                       {"delete", "id=2000"},
+                                       {"import", io_.path() + "in.jsonl"}});
+    }
+    for (const auto& command : commands) {
+      SCOPED_TRACE(command[0]);
+      const Result result = Run(command);
+      ExpectError(result, folder_.db());
+      if (damage == testing::Damage::kNotADatabase) {
+        EXPECT_NE(std::string::npos, result.err.find("file is not a database")) << result.err;
+      }
+    }
+    EXPECT_EQ(before, ReadFile(folder_.db()));
+    EXPECT_FALSE(testing::FileExists(folder_.path() + "page/home.html"));
+  }
+}
+
 // Renders killed while they write leave temporary files; the next render
 // removes those that no writer holds any more.
 TEST_F(ToolTest, KilledRendersLeaveNoPileOfTemporaryFiles) {
