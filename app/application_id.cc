@@ -5,8 +5,8 @@
 
 namespace kelvanis {
 
-std::string InstanceId(const DataFolder& folder) {
-  if (!folder.portable) return kApplicationId;
+std::string InstanceId(const DataFolder& folder, const std::string& default_user_folder) {
+  if (!folder.portable && folder.dir == default_user_folder) return kApplicationId;
   // FNV-1a, 64 bits.
   uint64_t hash = 0xcbf29ce484222325u;
   for (unsigned char c : folder.dir) {

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <ctime>
 #include <exception>
@@ -13,6 +14,7 @@
 
 #include "app/file_url.h"
 #include "app/launcher.h"
+#include "codec/form.h"
 #include "codec/hex.h"
 #include "codec/sjis.h"
 #include "codec/utf8_check.h"
@@ -125,6 +127,8 @@ void TForm1::FormShow() {
     // The index is built (or read from its cache) beside the window from
     // now on; a search meanwhile says it is being prepared.
     search_ = std::make_unique<SearchIndex>(DatabasePath(FAppDir), ReadingCachePath(FAppDir));
+    // A query under a lock is answered from the index as it is.
+    search_->SetBusyTimeout(store_options_.busy_timeout_ms);
     search_->PrepareInBackground();
     H1Click();
   });
@@ -183,6 +187,19 @@ void TForm1::ShowSearchPage() {
               [&] { CppWebBrowser1.Navigate(std::string(KELVANIS_SITE_URL) + "py/p/search.py"); });
 }
 
+void TForm1::PageShown(const std::string& url) {
+  HandleEvent(host_, [&] {
+    const bool fresh = std::exchange(status_since_page_, false);
+    if (fresh || status_text_.empty()) return;
+    auto without_query = [](std::string_view text) {
+      return DecodeFormText(text.substr(0, std::min(text.find('?'), text.find('#'))));
+    };
+    if (without_query(url) == without_query(SjisToUtf8(FHomePageUrl))) return;
+    status_text_.clear();
+    host_.ShowStatus("");
+  });
+}
+
 void TForm1::CppWebBrowser1BeforeNavigate2(const std::string& URL,
                                            const std::optional<std::string>& PostData,
                                            const NavigationSource& Source, bool& Cancel) {
@@ -190,43 +207,153 @@ void TForm1::CppWebBrowser1BeforeNavigate2(const std::string& URL,
     try {
       RouteNavigation(*this, URL, PostData, Source, Cancel);
     } catch (const FileCreateError& error) {
-      // Route 1 could not write the start page: rather than the old page or
-      // the browser's own error, a page that says why and what to do.
       Cancel = true;
-      ShowStatus("スタートページを書き込めませんでした");
-      host_.ShowErrorPage(URL, ErrorPage(PageWriteErrorText(HomePagePath(FAppDir), error.what())));
+      ShowPageWriteError(URL, error.what());
     }
   });
 }
 
-int TForm1::AddEntry(const std::string& form_body) {
-  int id = -1;
-  const Status result = TryAddEntry(FAppDir, form_body, &id, Now(), store_options_);
-  if (result.ok()) {
-    ShowStatus(AddedStatus(id));
-    EntryChanged(id);
-  } else {
-    ShowStatus(SaveFailedStatus(result));
+void TForm1::ShowPageWriteError(const std::string& url, const std::string& message) {
+  // Route 1 could not write the start page: rather than the old page or the
+  // browser's own error, a page that says why and what to do.
+  ShowStatus("スタートページを書き込めませんでした");
+  host_.ShowErrorPage(url, ErrorPage(PageWriteErrorText(HomePagePath(FAppDir), message)));
+}
+
+// One store operation waiting for a lock.
+struct TForm1::StoreWait {
+  bool save;  // an add, edit or delete
+  std::function<Status()> attempt;
+  std::function<void(const Status&)> done;
+  std::chrono::steady_clock::time_point until;
+};
+
+void TForm1::WaitForStore(std::function<Status()> attempt,
+                          std::function<void(const Status&)> done) {
+  WaitForStore(false, std::move(attempt), std::move(done));
+}
+
+void TForm1::WaitForStore(bool save, std::function<Status()> attempt,
+                          std::function<void(const Status&)> done) {
+  if (!WaitsForStore()) {
+    done(attempt());
+    return;
   }
-  return id;
+  auto wait = std::make_shared<StoreWait>(StoreWait{save, std::move(attempt), std::move(done),
+                                                    std::chrono::steady_clock::now() + lock_wait_});
+  waits_.push_back(wait);
+  ShowStatus(kWaitingText);
+  RetryStore(wait);
 }
 
-int TForm1::EditEntry(const std::string& form_body) {
-  const Status result = TryEditEntry(FAppDir, form_body, Now(), store_options_);
-  ShowStatus(result.ok() ? EditedStatus() : SaveFailedStatus(result));
-  EntryChanged(form_body);
-  return 1;
+void TForm1::RetryStore(const std::shared_ptr<StoreWait>& wait) {
+  host_.RunLater(kStoreRetryMs, [this, weak = std::weak_ptr<StoreWait>(wait)] {
+    std::shared_ptr<StoreWait> wait = weak.lock();
+    if (!wait) return;  // given up
+    HandleEvent(host_, [&] {
+      Status status;
+      try {
+        status = wait->attempt();
+      } catch (...) {
+        std::erase(waits_, wait);
+        throw;
+      }
+      if (status.busy() && std::chrono::steady_clock::now() < wait->until) {
+        RetryStore(wait);
+        return;
+      }
+      std::erase(waits_, wait);
+      wait->done(status);
+    });
+  });
 }
 
-int TForm1::DeleteEntry(const std::string& form_body) {
-  std::string title;  // for the line that says what was deleted
-  const Status result = TryDeleteEntry(FAppDir, form_body, store_options_, &title);
-  const std::string status =
-      result.ok() ? DeletedStatus(SjisToDisplayUtf8(title)) : DeleteFailedStatus(result);
-  ShowStatus(status);
-  FDeleteStatus = status;
-  EntryChanged(form_body);
-  return 1;
+bool TForm1::RefuseWhileASaveWaits() {
+  // A second click on the same form must not store it twice once the lock
+  // goes.
+  if (!SaveWaiting()) return false;
+  ShowStatus(kStillWaitingText);
+  return true;
+}
+
+bool TForm1::SaveWaiting() const {
+  return std::any_of(waits_.begin(), waits_.end(),
+                     [](const std::shared_ptr<StoreWait>& wait) { return wait->save; });
+}
+
+void TForm1::GiveUpWaitingSaves() {
+  if (!SaveWaiting()) return;
+  std::erase_if(waits_, [](const std::shared_ptr<StoreWait>& wait) { return wait->save; });
+  ShowStatus(kGaveUpText);
+  // Kept in front of the next line (the page the user goes to), as a
+  // delete's line is.
+  FDeleteStatus = kGaveUpText;
+}
+
+void TForm1::AddEntry(const std::string& form_body, std::function<void(int id)> then) {
+  if (RefuseWhileASaveWaits()) return;
+  auto id = std::make_shared<int>(-1);
+  const std::time_t now = Now();
+  auto attempt = [this, form_body, id, now] {
+    return TryAddEntry(FAppDir, form_body, id.get(), now, store_options_);
+  };
+  auto done = [this, id, then = std::move(then)](const Status& result) {
+    if (result.ok()) {
+      ShowStatus(AddedStatus(*id));
+      EntryChanged(*id);
+    } else {
+      *id = -1;
+      ShowStatus(SaveFailedStatus(result));
+    }
+    then(*id);
+  };
+  const Status first = attempt();
+  if (first.busy()) {
+    WaitForStore(true, attempt, done);
+  } else {
+    done(first);
+  }
+}
+
+void TForm1::EditEntry(const std::string& form_body, std::function<void()> then) {
+  if (RefuseWhileASaveWaits()) return;
+  const std::time_t now = Now();
+  auto attempt = [this, form_body, now] {
+    return TryEditEntry(FAppDir, form_body, now, store_options_);
+  };
+  auto done = [this, form_body, then = std::move(then)](const Status& result) {
+    ShowStatus(result.ok() ? EditedStatus() : SaveFailedStatus(result));
+    EntryChanged(form_body);
+    then();
+  };
+  const Status first = attempt();
+  if (first.busy()) {
+    WaitForStore(true, attempt, done);
+  } else {
+    done(first);
+  }
+}
+
+void TForm1::DeleteEntry(const std::string& form_body, std::function<void()> then) {
+  if (RefuseWhileASaveWaits()) return;
+  auto title = std::make_shared<std::string>();  // for the line that says what was deleted
+  auto attempt = [this, form_body, title] {
+    return TryDeleteEntry(FAppDir, form_body, store_options_, title.get());
+  };
+  auto done = [this, form_body, title, then = std::move(then)](const Status& result) {
+    const std::string status =
+        result.ok() ? DeletedStatus(SjisToDisplayUtf8(*title)) : DeleteFailedStatus(result);
+    ShowStatus(status);
+    FDeleteStatus = status;
+    EntryChanged(form_body);
+    then();
+  };
+  const Status first = attempt();
+  if (first.busy()) {
+    WaitForStore(true, attempt, done);
+  } else {
+    done(first);
+  }
 }
 
 void TForm1::EntryChanged(long long id) {
@@ -247,12 +374,17 @@ void TForm1::ShowErrorPage(const std::string& url, const std::string& html) {
 }
 
 void TForm1::ShowStatus(const std::string& text) {
+  // The waiting line keeps the delete's line for the line after it.
+  const bool waiting = text == kWaitingText;
   const std::string line =
-      FDeleteStatus.empty() ? text : std::exchange(FDeleteStatus, std::string()) + "　" + text;
+      FDeleteStatus.empty()
+          ? text
+          : (waiting ? FDeleteStatus : std::exchange(FDeleteStatus, std::string())) + "　" + text;
   const auto now = std::chrono::steady_clock::now();
   const bool repeated = line == status_text_ && now - status_at_ < kStatusRepeatQuiet;
   status_text_ = line;
   status_at_ = now;
+  status_since_page_ = true;
   if (!repeated) host_.ShowStatus(line);
 }
 

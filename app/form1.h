@@ -7,6 +7,16 @@
 // bar with the reason (the database in use by another program, the entry
 // gone, or the database's own message).
 //
+// A store operation that finds the database locked by another program
+// does not block the window: the window's connections wait only
+// kWindowBusyTimeoutMs, and the operation is tried again from the event
+// loop (FormHost::RunLater) every kStoreRetryMs until the lock wait
+// (kBusyTimeoutMs by default) is over; meanwhile the status bar says
+// kWaitingText. While a save waits, another add, edit or delete is refused
+// (kStillWaitingText), so a second click never stores twice. A save given
+// up by the user (GiveUpWaitingSaves) is said in
+// the status bar and never done afterwards.
+//
 // Each store operation and each start page put one line in the status bar
 // (router/status_text.h): what was stored, what failed and why, how many
 // entries are listed. The line of a delete stays in front of the line of the
@@ -20,6 +30,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/form_host.h"
 #include "browser/browser.h"
@@ -27,6 +38,20 @@
 #include "search/search_index.h"
 
 namespace kelvanis {
+
+// The window's connections wait this long for a lock in one attempt.
+inline constexpr int kWindowBusyTimeoutMs = 50;
+// Time between two attempts of an operation that waits for a lock.
+inline constexpr int kStoreRetryMs = 150;
+// The status line while an operation waits for a lock.
+inline constexpr char kWaitingText[] = "待機中…（データベースがほかのプログラムに使われています）";
+// The status line of a save asked for while another waits.
+inline constexpr char kStillWaitingText[] =
+    "待機中…：前の保存がまだ終わっていないため、この操作は行いませんでした";
+// The status line of saves given up while they waited.
+inline constexpr char kGaveUpText[] =
+    "保存を取りやめました：データベースがほかのプログラムに使われていたため、"
+    "変更は保存されていません";
 
 class TForm1 : private NavigationWindow {
  public:
@@ -62,6 +87,12 @@ class TForm1 : private NavigationWindow {
   // database, which no online service has.
   void ShowSearchPage();
 
+  // The browser shows the page at `url` (UTF-8) now. On any page but the
+  // start page, a status line from before this page's navigation (such as
+  // the start page's count of entries) goes; a line that its navigation
+  // brought (what a save did) stays.
+  void PageShown(const std::string& url);
+
   // The search index of the program's database, kept in step with the work
   // methods below; null before FormShow.
   SearchIndex* Search() { return search_.get(); }
@@ -72,15 +103,29 @@ class TForm1 : private NavigationWindow {
                                      const NavigationSource& Source, bool& Cancel);
 
   // Work methods of the router. Each shows its outcome in the status bar.
-  int AddEntry(const std::string& form_body) override;
-  int EditEntry(const std::string& form_body) override;
-  int DeleteEntry(const std::string& form_body) override;
+  void AddEntry(const std::string& form_body, std::function<void(int id)> then) override;
+  void EditEntry(const std::string& form_body, std::function<void()> then) override;
+  void DeleteEntry(const std::string& form_body, std::function<void()> then) override;
+  bool WaitsForStore() const override { return lock_wait_.count() > 0; }
+  void WaitForStore(std::function<Status()> attempt,
+                    std::function<void(const Status&)> done) override;
+  void ShowPageWriteError(const std::string& url, const std::string& message) override;
+
+  // True while an add, edit or delete waits for a lock.
+  bool SaveWaiting() const;
+  // Gives up every add, edit and delete that waits for a lock; the status
+  // bar says so. They are never done afterwards.
+  void GiveUpWaitingSaves();
+
+  // How long a store operation of the window tries again while another
+  // program holds the database locked; zero reports the lock at once.
+  void SetLockWait(std::chrono::milliseconds wait) { lock_wait_ = wait; }
   int PostToViewer(const std::string& body) override;
 
-  // Shows `text` in the status bar, after the last delete's line if that is
-  // still waiting. The same line again within kStatusRepeatQuiet of the last
-  // time it was asked for is not shown again, so a burst of attempts is
-  // reported once.
+  // Shows `text` in the status bar, after the last delete's line (or the
+  // line of saves given up) if that is still waiting; kWaitingText leaves
+  // that line waiting for the line after it. The same line again within kStatusRepeatQuiet of the
+  // last time it was asked for is not shown again, so a burst of attempts is reported once.
   void ShowStatus(const std::string& text) override;
   // Shows `html` in place of the page at `url` (FormHost::ShowErrorPage).
   void ShowErrorPage(const std::string& url, const std::string& html) override;
@@ -90,9 +135,13 @@ class TForm1 : private NavigationWindow {
   const std::string& HomePageUrl() const override { return FHomePageUrl; }
 
   // How the store operations of the window and its pages wait for a lock
-  // held by another program; by default kBusyTimeoutMs.
+  // held by another program; by default kWindowBusyTimeoutMs, short enough
+  // not to stall the window.
   StoreOptions StoreSettings() const override { return store_options_; }
-  void SetStoreOptions(const StoreOptions& options) { store_options_ = options; }
+  void SetStoreOptions(const StoreOptions& options) {
+    store_options_ = options;
+    if (search_) search_->SetBusyTimeout(options.busy_timeout_ms);
+  }
 
  private:
   Browser& NavigationBrowser() override { return CppWebBrowser1; }
@@ -104,17 +153,27 @@ class TForm1 : private NavigationWindow {
 
   std::time_t Now() const override { return clock_(); }
 
+  struct StoreWait;
+  void WaitForStore(bool save, std::function<Status()> attempt,
+                    std::function<void(const Status&)> done);
+  void RetryStore(const std::shared_ptr<StoreWait>& wait);
+  // True, saying so, while a save waits: no second one is started then.
+  bool RefuseWhileASaveWaits();
+
   Browser& CppWebBrowser1;
   FormHost& host_;
   Clock clock_;
   std::string FAppDir;        // the data folder (datadir/data_folder.h), ending in "/"
   std::string FSiteUrl;       // [common] home_url, Shift_JIS
   std::string FHomePageUrl;   // file URL of FAppDir + "page/home.html"
-  std::string FDeleteStatus;  // the last delete's line, until the next line
+  std::string FDeleteStatus;  // the last delete's (or give-up's) line, until the next line
   std::string status_text_;   // the status line last asked for, and when
   std::chrono::steady_clock::time_point status_at_;
+  bool status_since_page_ = false;  // a line was shown since the last page was shown
   std::unique_ptr<SearchIndex> search_;
-  StoreOptions store_options_;
+  StoreOptions store_options_{kWindowBusyTimeoutMs};
+  std::chrono::milliseconds lock_wait_{kBusyTimeoutMs};
+  std::vector<std::shared_ptr<StoreWait>> waits_;  // operations waiting for a lock
 };
 
 inline constexpr std::chrono::seconds kStatusRepeatQuiet{5};

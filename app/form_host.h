@@ -33,6 +33,10 @@ class FormHost {
   virtual bool StartProgram(const std::vector<std::string>& argv,
                             std::function<void(int exit_status)> on_exit) = 0;
 
+  // Calls `work` once from the event loop after about `ms` milliseconds,
+  // unless the window is gone by then. Never calls it before returning.
+  virtual void RunLater(int ms, std::function<void()> work) = 0;
+
   // Shows `html` (a whole UTF-8 document) in the browser in place of the
   // page at `url`, which could not be made or loaded. Showing it raises no
   // before-navigation event; reloading it loads `url` again.

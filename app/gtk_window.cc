@@ -39,6 +39,9 @@ constexpr char kFocusSearchBox[] =
     " var box = form && form.elements['key'];"
     " if (box) { box.focus(); box.select(); } })();";
 constexpr guint kPageAnswerMs = 2000;
+constexpr char kSaveWaitingQuestion[] =
+    "ほかのプログラムがデータベースを使っているため、保存がまだ終わっていません。\n"
+    "保存できるまで待ちますか？ やめると、その変更は保存されません。";
 
 // A started program until it ends.
 struct ProgramWatch {
@@ -71,6 +74,13 @@ gboolean OnLoadFailed(WebKitWebView* /*view*/, WebKitLoadEvent /*event*/, gchar*
   return TRUE;
 }
 
+// "load-changed": a page is on show once its load is committed.
+void OnPageLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer self) {
+  if (event != WEBKIT_LOAD_COMMITTED) return;
+  const char* uri = webkit_web_view_get_uri(view);
+  static_cast<GtkMainWindow*>(self)->form().PageShown(uri ? uri : "");
+}
+
 }  // namespace
 
 // One LeavePageThen while the page is asked.
@@ -86,10 +96,10 @@ struct GtkMainWindow::LeaveRequest {
 GtkMainWindow::GtkMainWindow(std::string exe_name)
     : exe_name_(std::move(exe_name)), browser_(std::make_unique<WebKitBrowser>()) {
   browser_->RegisterScheme(
-      kLocalServiceScheme,
-      [this](const std::string& method, const std::string& url, const std::string& body) {
+      kLocalServiceScheme, [this](const std::string& method, const std::string& url,
+                                  const std::string& body, const RequestTrust& trust) {
         return HandleSiteRequest(form_->AppDir(), method, url, body, form_->Search(),
-                                 form_->StoreSettings());
+                                 form_->StoreSettings(), trust);
       });
   form_ = std::make_unique<TForm1>(*browser_, *this);
   Form1 = form_.get();
@@ -131,6 +141,7 @@ GtkMainWindow::GtkMainWindow(std::string exe_name)
   g_signal_connect(window_, "destroy", G_CALLBACK(&GtkMainWindow::OnDestroy), this);
   g_signal_connect(window_, "key-press-event", G_CALLBACK(&GtkMainWindow::OnKeyPress), this);
   g_signal_connect(browser_->view(), "load-failed", G_CALLBACK(OnLoadFailed), this);
+  g_signal_connect(browser_->view(), "load-changed", G_CALLBACK(OnPageLoadChanged), this);
   ShowPageDialogsAsOwn(browser_->view(), window_);
 
   form_->FormCreate();
@@ -150,12 +161,35 @@ GtkMainWindow::~GtkMainWindow() {
 }
 
 GtkMenuItem* GtkMainWindow::AddMenuItem(GtkWidget* menu_bar, const char* label) {
-  // A top-level item without a submenu emits "activate" on a click and on
-  // its Alt+key alike.
+  // A top-level item without a submenu emits "activate" for its Alt+key and
+  // the keyboard's menu navigation. A click is taken on its release, below.
   GtkWidget* item = gtk_menu_item_new_with_mnemonic(label);
   g_signal_connect(item, "activate", G_CALLBACK(&GtkMainWindow::OnMenuActivate), this);
+  g_signal_connect(item, "button-release-event", G_CALLBACK(&GtkMainWindow::OnMenuRelease), this);
   gtk_menu_shell_append(GTK_MENU_SHELL(menu_bar), item);
   return GTK_MENU_ITEM(item);
+}
+
+gboolean GtkMainWindow::OnMenuRelease(GtkWidget* item, GdkEventButton* event, gpointer self) {
+  // GTK's menu bar ignores a release that comes within about half a second
+  // of the press that opened it (it waits for a submenu to be chosen), so
+  // an ordinary click would only highlight the item. The release of the
+  // left button over the item acts, at once and once: the bar's own
+  // handling of it, which would act again after a slow click, never runs.
+  if (event->button != GDK_BUTTON_PRIMARY) return FALSE;
+  GtkAllocation area;
+  gtk_widget_get_allocation(item, &area);
+  GdkWindow* window = gtk_widget_get_window(item);
+  int origin_x = 0;
+  int origin_y = 0;
+  if (window != nullptr) gdk_window_get_origin(window, &origin_x, &origin_y);
+  const double x = event->x_root - origin_x - area.x;
+  const double y = event->y_root - origin_y - area.y;
+  if (x < 0 || y < 0 || x >= area.width || y >= area.height) return FALSE;  // moved off it
+  GtkWidget* bar = gtk_widget_get_parent(item);
+  if (GTK_IS_MENU_SHELL(bar)) gtk_menu_shell_deactivate(GTK_MENU_SHELL(bar));
+  OnMenuActivate(GTK_MENU_ITEM(item), self);
+  return TRUE;
 }
 
 void GtkMainWindow::OnMenuActivate(GtkMenuItem* item, gpointer self) {
@@ -222,6 +256,20 @@ gboolean GtkMainWindow::OnKeyPress(GtkWidget* /*widget*/, GdkEventKey* event, gp
 
 void GtkMainWindow::LeavePageThen(const char* leave_label, std::function<void()> leave) {
   if (leaving_) return;
+  if (form_->SaveWaiting()) {
+    // A save waits for a lock: it is given up only when the user says so.
+    leaving_ = true;
+    AskQuestion(window_, kSaveWaitingQuestion, "待つ(_W)", "保存をやめる(_G)", true,
+                [this, alive = std::weak_ptr<bool>(alive_), leave_label,
+                 leave = std::move(leave)](bool give_up) mutable {
+                  if (alive.expired()) return;
+                  leaving_ = false;
+                  if (!give_up) return;
+                  form_->GiveUpWaitingSaves();
+                  LeavePageThen(leave_label, std::move(leave));
+                });
+    return;
+  }
   leaving_ = true;
   auto* request = new LeaveRequest{alive_, this, leave_label, std::move(leave)};
   // A page that does not answer in time is not kept from being left.
@@ -293,7 +341,7 @@ void GtkMainWindow::ShowStatus(const std::string& text) {
   g_autofree char* line = g_utf8_make_valid(text.c_str(), static_cast<gssize>(text.size()));
   const guint context = gtk_statusbar_get_context_id(status_bar_, "status");
   gtk_statusbar_remove_all(status_bar_, context);
-  gtk_statusbar_push(status_bar_, context, line);
+  if (*line != '\0') gtk_statusbar_push(status_bar_, context, line);  // "" clears the bar
 }
 
 bool GtkMainWindow::StartProgram(const std::vector<std::string>& argv,
@@ -314,6 +362,21 @@ bool GtkMainWindow::StartProgram(const std::vector<std::string>& argv,
       G_PRIORITY_DEFAULT, pid, OnProgramExit, new ProgramWatch{alive_, std::move(on_exit)},
       +[](gpointer watch) { delete static_cast<ProgramWatch*>(watch); });
   return true;
+}
+
+void GtkMainWindow::RunLater(int ms, std::function<void()> work) {
+  struct Later {
+    std::weak_ptr<bool> alive;
+    std::function<void()> work;
+  };
+  g_timeout_add_full(
+      G_PRIORITY_DEFAULT, static_cast<guint>(ms),
+      +[](gpointer data) {
+        auto* later = static_cast<Later*>(data);
+        if (!later->alive.expired()) later->work();
+        return G_SOURCE_REMOVE;
+      },
+      new Later{alive_, std::move(work)}, +[](gpointer data) { delete static_cast<Later*>(data); });
 }
 
 void GtkMainWindow::ShowErrorPage(const std::string& url, const std::string& html) {

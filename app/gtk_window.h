@@ -17,7 +17,9 @@
 // holds unsaved edits, which the service's form pages mark with
 // document.body.dataset.dirty = "1". If so, the user is asked whether to
 // leave; if the user agrees, the mark is removed before leaving. A page that
-// does not answer within two seconds counts as unchanged.
+// does not answer within two seconds counts as unchanged. Before that, while
+// a save waits for a lock held by another program, the user is asked
+// whether to wait or to give the save up (TForm1::GiveUpWaitingSaves).
 #pragma once
 
 #include <gtk/gtk.h>
@@ -70,12 +72,14 @@ class GtkMainWindow final : public FormHost {
   void ShowStatus(const std::string& text) override;
   bool StartProgram(const std::vector<std::string>& argv,
                     std::function<void(int exit_status)> on_exit) override;
+  void RunLater(int ms, std::function<void()> work) override;
   void ShowErrorPage(const std::string& url, const std::string& html) override;
 
  private:
   struct LeaveRequest;
 
   static void OnMenuActivate(GtkMenuItem* item, gpointer self);
+  static gboolean OnMenuRelease(GtkWidget* item, GdkEventButton* event, gpointer self);
   static void OnMap(GtkWidget* widget, gpointer self);
   static gboolean OnDelete(GtkWidget* widget, GdkEvent* event, gpointer self);
   static void OnDestroy(GtkWidget* widget, gpointer self);

@@ -57,7 +57,8 @@ int main(int argc, char** argv) {
   gtk_init(&argc, &argv);
   std::string id;
   try {
-    id = kelvanis::InstanceId(kelvanis::LocateDataFolder(kelvanis::ProgramPath()));
+    id = kelvanis::InstanceId(kelvanis::LocateDataFolder(kelvanis::ProgramPath()),
+                              kelvanis::DefaultUserDataFolder());
   } catch (const std::exception& e) {
     ShowError(e.what());
     return 1;

@@ -5,7 +5,8 @@
 // the answer has come (the list never goes blank between keys); while an
 // input method composes, the search waits for the composition to end. The first result is selected; the arrow
 // keys move the selection, Enter or a click opens the entry's viewer
-// (view.py?id=N). Once the results are painted, the document title names
+// (view.py?id=N). Answers never come from a cache: each request carries a
+// fresh nonce. Once the results are painted, the document title names
 // the query (the benchmark of the window waits for it). While the program
 // is still preparing its index at start, the answer says so; the page shows
 // 準備中… and asks again shortly.
@@ -19,6 +20,7 @@
   var box = document.getElementById("q");
   var list = document.getElementById("results");
   var count = document.getElementById("count");
+  var stale = document.getElementById("stale");
   if (!box || !list || !count) return;
 
   var composing = false;
@@ -97,6 +99,8 @@
   function show(query, answer) {
     list.textContent = "";
     selected = -1;
+    // The database was locked: the answer may miss changes made elsewhere.
+    if (stale) stale.hidden = !answer.stale;
     if (answer.error) {
       count.textContent = "検索できません: " + answer.error;
     } else if (query.trim() === "") {
@@ -123,9 +127,14 @@
     });
   }
 
-  // `retry` counts the questions asked again while the index is prepared;
-  // each goes to an address of its own, so no answer kept by the browser
-  // stands in for it.
+  var sent = 0;
+  function nonce() {
+    return Date.now().toString(36) + "." + (++sent).toString(36);
+  }
+
+  // `retry` counts the questions asked again while the index is prepared.
+  // Every question goes to an address of its own (a fresh nonce), so no
+  // answer kept by the browser stands in for it.
   function search(retry) {
     var query = box.value;
     // The same text again: an input method may end one composition twice,
@@ -134,7 +143,8 @@
     askedFor = query;
     var number = ++asked;
     var request = new XMLHttpRequest();
-    request.open("GET", "find.py?q=" + encodeURIComponent(query) + (retry ? "&again=" + retry : ""));
+    // A fresh nonce each time: the answer is never one kept from before.
+    request.open("GET", "find.py?q=" + encodeURIComponent(query) + "&n=" + nonce());
     request.onload = function () {
       if (number !== asked) return; // a later keystroke has asked again
       var answer;

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace kelvanis {
 
@@ -22,14 +23,28 @@ struct NavigationSource {
   // A form submission whose fields the browser could not read (a re-post,
   // a GET form): post_data is none although the form had fields.
   bool body_unknown = false;
+  // The page told where the navigation was started and where it loads
+  // (a link or a form it reported), so main_frame is known; otherwise
+  // main_frame is false for want of knowing (a typed address, back and
+  // forward, a script's location change, a frame's own load).
+  bool frame_known = false;
 };
 
 // The answer to a request for a URL of a scheme that the program serves
-// itself (the local service): an HTTP status, a content type and the body.
+// itself (the local service): an HTTP status, a content type, the body and
+// any further response headers.
 struct SchemeResponse {
   int status = 200;
   std::string content_type;  // e.g. "text/html; charset=UTF-8"
   std::string body;
+  std::vector<std::pair<std::string, std::string>> headers = {};  // name, value
+};
+
+// What the browser vouches for about a request to the program's own scheme.
+// Nothing, unless it knows: a page cannot make a request look like this.
+struct RequestTrust {
+  bool handoff = false;    // the post the program itself started (Navigate with a body)
+  bool top_level = false;  // the load of the window's top-level page, not a frame's or a script's
 };
 
 class Browser {
@@ -54,6 +69,17 @@ class Browser {
   // ("Name: value\r\n" lines). flags and target_frame_name are always 0.
   virtual void Navigate(const std::string& url, int flags, int target_frame_name,
                         const std::string& post_data, const std::string& headers) = 0;
+
+  // The answer to a navigation decided later: called once, with cancel true
+  // to stop the navigation or false to let it go on.
+  using Decision = std::function<void(bool cancel)>;
+
+  // Called from within the BeforeNavigate2 handler only: keeps the
+  // navigation being decided waiting until the returned Decision is called;
+  // the event's cancel flag is then ignored. A Decision dropped uncalled
+  // stops the navigation. Empty when this navigation cannot wait; the
+  // handler then decides through its cancel flag as usual.
+  virtual Decision DeferDecision() { return nullptr; }
 
   void SetOnBeforeNavigate2(BeforeNavigate2Handler handler) {
     on_before_navigate2_ = std::move(handler);

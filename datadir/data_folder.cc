@@ -56,6 +56,12 @@ std::string HomeFolder() {
                         "no home folder (HOME is unset and the account names none)");
 }
 
+}  // namespace
+
+std::string DefaultUserDataFolder() { return WithSlash(HomeFolder()) + ".local/share/kelvanis/"; }
+
+namespace {
+
 // $XDG_DATA_HOME, or ~/.local/share when it is unset or not absolute.
 std::string UserDataHome() {
   const char* data_home = std::getenv("XDG_DATA_HOME");

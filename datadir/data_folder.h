@@ -32,6 +32,11 @@ std::string ProgramPath();
 // account). Looks, makes nothing.
 DataFolder LocateDataFolder(const std::string& exe_path);
 
+// The user's data folder in its default place, ~/.local/share/kelvanis/
+// (the home folder as LocateDataFolder finds it), whatever XDG_DATA_HOME
+// says. Throws DataFolderError when there is no home folder.
+std::string DefaultUserDataFolder();
+
 // A data folder that cannot be made, filled or written. what() is one plain
 // Japanese sentence naming the path, for the window; reason() says the same
 // in English, for the command line.

@@ -36,17 +36,27 @@ class Descriptor {
   int fd_;
 };
 
-// True for `base` + "." + six letters or digits, the names mkstemp gives
-// the temporary files of a page named `base`.
+// The name of the temporary files of a page named `base`, before the six
+// letters or digits that mkstemp puts in place of the X's: hidden, and
+// marked as the program's own, so that no file of the user's is taken for
+// one.
+std::string TempPrefixOf(std::string_view base) { return "." + std::string(base) + kTempMark; }
+
+// True for a name that TempPrefixOf(base) + "XXXXXX" gave.
 bool IsTempNameOf(std::string_view name, std::string_view base) {
-  if (name.size() != base.size() + 7 || name.substr(0, base.size()) != base ||
-      name[base.size()] != '.') {
-    return false;
-  }
-  for (char c : name.substr(base.size() + 1)) {
+  const std::string prefix = TempPrefixOf(base);
+  if (name.size() != prefix.size() + 6 || !name.starts_with(prefix)) return false;
+  for (char c : name.substr(prefix.size())) {
     if (!std::isalnum(static_cast<unsigned char>(c))) return false;
   }
   return true;
+}
+
+// The temporary file's path for the page at `path`.
+std::string TempPathOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  const size_t start = slash == std::string::npos ? 0 : slash + 1;
+  return path.substr(0, start) + TempPrefixOf(std::string_view(path).substr(start)) + "XXXXXX";
 }
 
 // Removes the temporary files of `path` that writers killed before their
@@ -79,7 +89,7 @@ FileCreateError::FileCreateError(const std::string& path, int error_number)
     : std::runtime_error("ファイル " + path + " を作成できません: " + std::strerror(error_number)) {
 }
 
-PageFile::PageFile(const std::string& path) : path_(path), temp_path_(path + ".XXXXXX") {
+PageFile::PageFile(const std::string& path) : path_(path), temp_path_(TempPathOf(path)) {
   RemoveStaleTempFiles(path_);
   fd_ = ::mkostemp(temp_path_.data(), O_CLOEXEC);
   if (fd_ < 0) throw FileCreateError(path_, errno);

@@ -23,16 +23,19 @@ class FileCreateError : public std::runtime_error {
 void WriteLines(const std::string& path, const std::vector<std::string>& lines);
 
 // A page file written piece by piece: the text goes to a temporary file
-// beside `path` (`path` + "." + six letters or digits), which Commit renames
-// over `path`. Until then the old file stays; a PageFile destroyed without
+// beside `path`, named "." + the page's name + kTempMark + six letters or
+// digits (".home.html.kelvanis-partial.a1B2c3"), which Commit renames over
+// `path`. Until then the old file stays; a PageFile destroyed without
 // Commit removes its temporary file. Every failure removes the temporary
 // file and throws FileCreateError.
 //
 // A writer holds a lock on its temporary file until the rename. A process
 // killed while writing leaves its file behind; the next PageFile for the
 // same path removes every such file that no writer holds and that has not
-// changed for kStaleTempSeconds.
+// changed for kStaleTempSeconds. Only names of that form are touched: a
+// user's "home.html.backup" or "home.html.notes1" stays.
 inline constexpr int kStaleTempSeconds = 2;
+inline constexpr char kTempMark[] = ".kelvanis-partial.";
 
 class PageFile {
  public:

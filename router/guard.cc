@@ -61,4 +61,10 @@ bool MayChangeCollection(const NavigationSource& source, const std::string& site
          IsTrustedPage(source.page_url, site_url, home_page_url);
 }
 
+bool FromUntrustedFrame(const NavigationSource& source, const std::string& site_url,
+                        const std::string& home_page_url) {
+  return source.frame_known && !source.main_frame &&
+         !IsTrustedPage(source.page_url, site_url, home_page_url);
+}
+
 }  // namespace kelvanis

@@ -22,4 +22,12 @@ inline constexpr char kLocalServiceScheme[] = "kelvanis";
 bool MayChangeCollection(const NavigationSource& source, const std::string& site_url,
                          const std::string& home_page_url);
 
+// True for a navigation that the page's own report shows to come from, or
+// to load in, a frame below the top-level page, when the page it was
+// started from is none of the trusted pages above. Such a navigation may
+// not drive the start page (rewrite it or move the window to it); any
+// navigation of the top-level page may, and one whose frame is not known.
+bool FromUntrustedFrame(const NavigationSource& source, const std::string& site_url,
+                        const std::string& home_page_url);
+
 }  // namespace kelvanis

@@ -1,5 +1,6 @@
 #include "router/router.h"
 
+#include <memory>
 #include <string_view>
 
 #include "codec/form.h"
@@ -7,6 +8,7 @@
 #include "pages/error_page.h"
 #include "pages/home_page.h"
 #include "pages/html.h"
+#include "pages/page_file.h"
 #include "router/guard.h"
 #include "router/status_text.h"
 #include "store/store.h"
@@ -32,16 +34,13 @@ std::string UrlParam(const std::string& raw_url, std::string_view name) {
   return Utf8ToSjis(DecodedParam(raw_url, name));
 }
 
-// Route 1: the start page for the URL's "com" and "key". A locked database
-// shows neither an empty list nor an old one; one that cannot be read whole
-// shows why instead of the list.
-void ServeHomePage(NavigationWindow& window, const std::string& url, bool& cancel) {
-  const std::string key = UrlParam(url, "key");
-  const std::string com = UrlParam(url, "com");
-  const std::string page_path = HomePagePath(window.AppDir());
-  long long count = 0;
-  const Status status = BuildHomePage(window.AppDir(), window.SiteUrl(), page_path, com, key,
-                                      &count, window.StoreSettings());
+// What route 1 shows for the `status` of writing the start page. A locked
+// database shows neither an empty list nor an old one; one that cannot be
+// read whole shows why instead of the list.
+void ShowHomePageOutcome(NavigationWindow& window, const std::string& url,
+                         const std::string& page_path, const std::string& com,
+                         const std::string& key, long long count, const Status& status,
+                         bool& cancel) {
   if (status.ok() || status.code() == Status::Code::kNoDatabase) {
     window.ShowStatus(ListStatus(count, SjisToDisplayUtf8(key)));
   } else if (status.busy()) {
@@ -53,6 +52,47 @@ void ServeHomePage(NavigationWindow& window, const std::string& url, bool& cance
     cancel = true;
     window.ShowErrorPage(url, ErrorPage(BadDatabaseText(database, status)));
   }
+}
+
+// Route 1: the start page for the URL's "com" and "key". While the database
+// is locked, the navigation waits for the page to be written.
+void ServeHomePage(NavigationWindow& window, const std::string& url, bool& cancel) {
+  const std::string key = UrlParam(url, "key");
+  const std::string com = UrlParam(url, "com");
+  const std::string page_path = HomePagePath(window.AppDir());
+  auto count = std::make_shared<long long>(0);
+  auto write_error = std::make_shared<std::string>();
+  auto build = [&window, page_path, com, key, count] {
+    return BuildHomePage(window.AppDir(), window.SiteUrl(), page_path, com, key, count.get(),
+                         window.StoreSettings());
+  };
+  const Status status = build();  // a FileCreateError leaves: the caller reports it
+  if (status.busy() && window.WaitsForStore()) {
+    if (Browser::Decision decide = window.NavigationBrowser().DeferDecision()) {
+      auto attempt = [build, write_error]() -> Status {
+        try {
+          return build();
+        } catch (const FileCreateError& error) {
+          *write_error = error.what();
+          return Status::Failed(error.what());
+        }
+      };
+      auto done = [&window, url, page_path, com, key, count, write_error,
+                   decide](const Status& last) {
+        bool stop = false;
+        if (!write_error->empty()) {
+          decide(true);
+          window.ShowPageWriteError(url, *write_error);
+          return;
+        }
+        ShowHomePageOutcome(window, url, page_path, com, key, *count, last, stop);
+        decide(stop);
+      };
+      window.WaitForStore(attempt, done);
+      return;
+    }
+  }
+  ShowHomePageOutcome(window, url, page_path, com, key, *count, status, cancel);
 }
 
 // Route 2: a search on the start page. The key is passed on as the URL
@@ -89,12 +129,20 @@ void RouteNavigation(NavigationWindow& window, const std::string& url,
                      const std::optional<std::string>& post_data, const NavigationSource& source,
                      bool& cancel) {
   const std::string decoded_url = DecodeFormText(url);
+  const bool is_home = Contains(decoded_url, "home.html");
+  const bool is_search = !is_home && Contains(decoded_url, "homep.html");
 
-  if (Contains(decoded_url, "home.html")) {
+  if ((is_home || is_search) &&
+      FromUntrustedFrame(source, SjisToUtf8(window.SiteUrl()), SjisToUtf8(window.HomePageUrl()))) {
+    window.ShowStatus(kFrameStoppedText);
+    cancel = true;
+    return;
+  }
+  if (is_home) {
     ServeHomePage(window, url, cancel);
     return;
   }
-  if (Contains(decoded_url, "homep.html")) {
+  if (is_search) {
     RedirectSearch(window, url);
     cancel = true;
     return;
@@ -104,6 +152,9 @@ void RouteNavigation(NavigationWindow& window, const std::string& url,
   const bool is_edit = !is_new && Contains(decoded_url, "edit_entryp.py");
   const bool is_delete = !is_new && !is_edit && Contains(decoded_url, "edit_delep.py");
   if (!is_new && !is_edit && !is_delete) return;
+  // Cancelled from here on, whatever happens below: a failure that leaves
+  // this handler must not let the navigation through to the service.
+  cancel = true;
 
   const char* refusal = nullptr;
   if (!MayChangeCollection(source, SjisToUtf8(window.SiteUrl()),
@@ -114,7 +165,6 @@ void RouteNavigation(NavigationWindow& window, const std::string& url,
   }
   if (refusal) {
     window.ShowStatus(refusal);
-    cancel = true;
     return;
   }
 
@@ -123,22 +173,20 @@ void RouteNavigation(NavigationWindow& window, const std::string& url,
   const std::string raw_post = RawPostText(post_data);
 
   if (is_delete) {
-    window.DeleteEntry(raw_post);
-    window.H1Click();
-    cancel = true;
+    window.DeleteEntry(raw_post, [&window] { window.H1Click(); });
     return;
   }
 
-  std::string id;
-  if (is_new) {
-    id = std::to_string(window.AddEntry(raw_post));
-  } else {
-    window.EditEntry(raw_post);
-    id = GetParam(raw_post, "id");
-  }
   // The clock is read after the store operation.
-  window.PostToViewer(ViewFormBody(id, raw_post, window.Now()));
-  cancel = true;
+  if (is_new) {
+    window.AddEntry(raw_post, [&window, raw_post](int id) {
+      window.PostToViewer(ViewFormBody(std::to_string(id), raw_post, window.Now()));
+    });
+  } else {
+    window.EditEntry(raw_post, [&window, raw_post] {
+      window.PostToViewer(ViewFormBody(GetParam(raw_post, "id"), raw_post, window.Now()));
+    });
+  }
 }
 
 }  // namespace kelvanis

@@ -14,27 +14,40 @@
 //   4 "edit_entryp.py" EditEntry, then PostToViewer;                cancelled
 //   5 "edit_delep.py"  DeleteEntry, then H1Click;                   cancelled
 //
-// While another program keeps the database locked, route 1 writes the busy
-// page (WriteBusyPage) in place of the start page and says so in the status
-// bar (kBusyText). A database that cannot be read whole (damaged,
+// While another program keeps the database locked, route 1 keeps the
+// navigation waiting (Browser::DeferDecision) while the window tries again
+// without blocking (NavigationWindow::WaitForStore), so that the page is
+// complete before the browser loads it. When the lock outlasts the wait, it
+// writes the busy page (WriteBusyPage) in place of the start page and says
+// so in the status bar (kBusyText). A database that cannot be read whole (damaged,
 // unreadable: store/status.h) is never shown as a list, empty or partial:
 // route 1 leaves the start page as it was, cancels the navigation and shows
 // the error page of router/status_text.h in its place, and the status bar
 // says the same.
 //
+// A navigation to routes 1 and 2 that the page reported to come from a frame
+// of an untrusted page (FromUntrustedFrame, guard.h) is cancelled with the
+// start page left as it is and kFrameStoppedText in the status bar; any
+// other navigation takes them, back and forward included.
+//
 // Any other navigation proceeds untouched. In routes 2 to 5 the new
-// navigation is started before the intercepted one is cancelled; it comes
-// back through the handler before the outer call returns. The router keeps
-// nothing between calls.
+// navigation is started before the intercepted one is cancelled when the
+// work is done at once; it comes back through the handler before the outer
+// call returns. The work methods may finish later (a store operation that
+// waits for a lock) and then start the next navigation themselves. The
+// router keeps nothing between calls.
 //
 // Routes 3 to 5 change the collection, so they act only for a navigation
 // that MayChangeCollection (guard.h) allows; any other navigation to those
 // names is cancelled with nothing stored or started, and the window's
 // status bar says kPageStoppedText. A form post whose fields the browser
-// could not read is cancelled the same way, with kPostUnreadText.
+// could not read is cancelled the same way, with kPostUnreadText. A
+// navigation to those names is cancelled before any work starts, so one
+// that a failure ends (an exception leaving the handler) is cancelled too.
 #pragma once
 
 #include <ctime>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -56,9 +69,25 @@ class NavigationWindow {
   // How the window's store operations wait for a lock.
   virtual StoreOptions StoreSettings() const { return StoreOptions(); }
 
-  virtual int AddEntry(const std::string& form_body) = 0;
-  virtual int EditEntry(const std::string& form_body) = 0;
-  virtual int DeleteEntry(const std::string& form_body) = 0;
+  // The store operations of routes 3 to 5. Each calls `then` once it is
+  // done, successful or not (AddEntry with the new id, or -1), now or later
+  // from the event loop; never when the user gave the operation up.
+  virtual void AddEntry(const std::string& form_body, std::function<void(int id)> then) = 0;
+  virtual void EditEntry(const std::string& form_body, std::function<void()> then) = 0;
+  virtual void DeleteEntry(const std::string& form_body, std::function<void()> then) = 0;
+  // Whether the window waits for a lock without blocking (WaitForStore).
+  virtual bool WaitsForStore() const { return false; }
+  // `attempt` has just found the database locked by another program. Runs
+  // it again later from the event loop, without blocking, until it is not
+  // busy or the window's wait for a lock is over, then calls `done` with
+  // its last Status. Only when WaitsForStore(); otherwise `done` at once.
+  virtual void WaitForStore(std::function<Status()> attempt,
+                            std::function<void(const Status&)> done) {
+    (void)attempt;
+    done(Status::Busy("busy"));
+  }
+  // Route 1 could not write the start page at `url`: shows why instead.
+  virtual void ShowPageWriteError(const std::string& url, const std::string& message) = 0;
   virtual int PostToViewer(const std::string& body) = 0;
   virtual void H1Click() = 0;  // navigates to the start page
   // The window's clock: the time of the entries it stores and of the
@@ -72,13 +101,15 @@ class NavigationWindow {
 };
 
 inline constexpr char kPageStoppedText[] = "ページが項目を変更しようとしたため止めました";
+inline constexpr char kFrameStoppedText[] =
+    "ほかのサイトのページの枠からスタートページを変えようとしたため止めました";
 inline constexpr char kPostUnreadText[] =
     "送信された内容を読み取れなかったため、項目を変更しませんでした";
 
 // The handler of one before-navigation event, with the event's arguments
-// (browser.h). Sets `cancel` in routes 2 to 5. Route 1 lets a
+// (browser.h). Sets `cancel` in routes 2 to 5, also when it throws. Route 1 lets a
 // FileCreateError of the page generator leave with `cancel` untouched; the
-// caller reports it.
+// caller reports it (a later attempt reports it with ShowPageWriteError).
 void RouteNavigation(NavigationWindow& window, const std::string& url,
                      const std::optional<std::string>& post_data, const NavigationSource& source,
                      bool& cancel);

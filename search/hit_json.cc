@@ -41,6 +41,7 @@ std::string ResultJson(const SearchResult& result) {
     json += HitJson(result.hits[i]);
   }
   json += ']';
+  if (result.stale) json += ",\"stale\":true";
   // The error may name a path of any bytes.
   if (!result.status.ok()) {
     json += ",\"error\":" + JsonString(ValidUtf8(result.status.message()));

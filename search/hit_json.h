@@ -18,8 +18,9 @@ namespace kelvanis {
 // matches (search/relevance.h), by which hits are ordered.
 std::string HitJson(const SearchHit& hit);
 
-// A whole result: {"count":N,"results":[hits…]}, with "error":"…" added
-// when no search could be made.
+// A whole result: {"count":N,"results":[hits…]}, with "stale":true added
+// when the database could not be checked for changes (SearchResult::stale)
+// and "error":"…" when no search could be made.
 std::string ResultJson(const SearchResult& result);
 
 }  // namespace kelvanis

@@ -197,6 +197,10 @@ bool SearchIndex::TakeBackground() {
     entries_ = std::move(built->entries_);
     signatures_ = std::move(built->signatures_);
     slot_of_id_ = std::move(built->slot_of_id_);
+    built_ = true;
+    // The thread waited for locks as long as the store does; this thread
+    // waits as long as it was told.
+    if (db_ && busy_timeout_ms_ >= 0) sqlite3_busy_timeout(db_->handle(), busy_timeout_ms_);
   }
   return true;
 }
@@ -213,6 +217,7 @@ void SearchIndex::Refresh() {
   if (version >= 0 && version == data_version_) return;
   Reconcile(use_cache);
   data_version_ = version;
+  built_ = true;
 }
 
 bool SearchIndex::Open() {
@@ -227,7 +232,8 @@ bool SearchIndex::Open() {
   if (db_ && file.st_dev == device_ && file.st_ino == inode_) return false;
   // First use, or the file was replaced: what the index holds is checked
   // row by row against the file now there.
-  db_ = std::make_unique<Connection>(path_);
+  db_ = std::make_unique<Connection>(
+      path_, busy_timeout_ms_ < 0 ? StoreOptions() : StoreOptions{busy_timeout_ms_});
   if (!db_->ok()) {
     const Status status = db_->status().In(path_);
     db_.reset();
@@ -449,9 +455,12 @@ SearchResult SearchIndex::Find(std::string_view query, size_t limit) {
     Refresh();
   } catch (const std::exception& error) {
     result.status = StatusOf(error);
-    return result;
+    // Locked by another program: what the index holds, said to be so.
+    if (!result.status.busy() || !built_) return result;
   }
-  return Rank(words, limit);
+  SearchResult ranked = Rank(words, limit);
+  ranked.stale = result.status.busy();
+  return ranked;
 }
 
 SearchResult SearchIndex::FindOnce(std::string_view query, size_t limit) {

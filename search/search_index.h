@@ -79,6 +79,9 @@ struct SearchResult {
   // when it was.
   Status status;
   bool pending = false;  // the index is still being prepared: ask again shortly
+  // The database was locked by another program, so changes made elsewhere
+  // could not be checked: the answer comes from the index as it was.
+  bool stale = false;
 };
 
 class SearchIndex {
@@ -111,6 +114,13 @@ class SearchIndex {
   // of the failure, to the next Find. Does nothing once the index is built.
   // The destructor stops the thread at the next group of rows and waits.
   void PrepareInBackground();
+
+  // How long the index's connection waits for a lock held by another
+  // program (by default the store's kBusyTimeoutMs); the thread of
+  // PrepareInBackground keeps the default. Once the index is built, a query
+  // that meets a longer lock is answered from the index as it is, with
+  // `stale` set.
+  void SetBusyTimeout(int ms) { busy_timeout_ms_ = ms; }
 
   // The program has added, edited or deleted entry `id`: it is read again
   // now (or dropped when gone). Does nothing before the first query. Never
@@ -145,6 +155,8 @@ class SearchIndex {
   std::unique_ptr<Reader> reader_;
   std::unique_ptr<Romaji> romaji_;
   std::unique_ptr<Connection> db_;
+  int busy_timeout_ms_ = -1;  // -1: the store's default
+  bool built_ = false;        // every row was read once
   dev_t device_ = 0;
   ino_t inode_ = 0;
   long long data_version_ = -1;

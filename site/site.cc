@@ -97,20 +97,27 @@ constexpr char kBusyNote[] =
     "データベースがほかのプログラムに使われているため、項目を読み込めませんでした。"
     "しばらくしてから、もう一度お試しください。";
 
-// The viewer for a posted entry: the hand-off after a save, or the start
-// page's form, which alone sends "bkey". An entry that has a number is shown
-// as the database holds it; after a save, with a note on every field stored
-// otherwise than it was sent.
-SchemeResponse ViewPosted(const std::string& app_dir, const std::string& body,
-                          const StoreOptions& options) {
-  FormFields fields = ParseFormFields(body);
-  ShownEntry posted;
-  posted.id = FieldValue(fields, "id");
-  posted.title = FieldValue(fields, "title");
-  posted.des = FieldValue(fields, "des");
-  posted.keywd = FieldValue(fields, "keywd");
-  posted.date = FieldValue(fields, "date");
-  posted.rout = FieldValue(fields, "rout");
+// The start page's list posts an entry with "bkey": shown as stored.
+SchemeResponse ViewListed(const std::string& app_dir, const std::string& id,
+                          const std::string& back_key, const StoreOptions& options) {
+  std::optional<Entry> stored;
+  if (StoredEntryBusy(app_dir, id, &stored, options)) {
+    return HtmlResponse(503, MessagePage("データベース使用中", kBusyNote));
+  }
+  if (!stored) {
+    return HtmlResponse(200,
+                        MessagePage("項目がありません", "番号 " + id +
+                                                            " の項目はデータベースにありません。"
+                                                            "削除されたのかもしれません。"));
+  }
+  return HtmlResponse(200, EntryPage(Shown(*stored), back_key));
+}
+
+// The viewer for the program's own hand-off after a save. An entry that has
+// a number is shown as the database holds it, with a note on every field
+// stored otherwise than it was sent.
+SchemeResponse ViewHandoff(const std::string& app_dir, const FormFields& fields,
+                           const ShownEntry& posted, const StoreOptions& options) {
   const std::string back_key = FieldValue(fields, "bkey");
   if (posted.id == "-1" || !IsDecimalId(posted.id)) {
     return HtmlResponse(200, EntryPage(posted, back_key));
@@ -129,7 +136,6 @@ SchemeResponse ViewPosted(const std::string& app_dir, const std::string& body,
                                                  "表示しているのは送信した内容です。"}}));
   }
   std::vector<FieldNote> notes;
-  if (HasField(fields, "bkey")) return HtmlResponse(200, EntryPage(Shown(*stored), back_key));
   const std::pair<const char*, std::string_view> sent[] = {{"title", posted.title},
                                                            {"desc", posted.des},
                                                            {"keywd", posted.keywd},
@@ -140,6 +146,25 @@ SchemeResponse ViewPosted(const std::string& app_dir, const std::string& body,
     if (!text.empty()) notes.push_back({sent[i].first, std::move(text)});
   }
   return HtmlResponse(200, EntryPage(Shown(*stored), back_key, notes));
+}
+
+// A post to the viewer: the hand-off, the start page's list, or a post of
+// some other page, whose values are shown as text and nothing more.
+SchemeResponse ViewPosted(const std::string& app_dir, const std::string& body,
+                          const RequestTrust& trust, const StoreOptions& options) {
+  FormFields fields = ParseFormFields(body);
+  ShownEntry posted;
+  posted.id = FieldValue(fields, "id");
+  posted.title = FieldValue(fields, "title");
+  posted.des = FieldValue(fields, "des");
+  posted.keywd = FieldValue(fields, "keywd");
+  posted.date = FieldValue(fields, "date");
+  posted.rout = FieldValue(fields, "rout");
+  if (trust.handoff) return ViewHandoff(app_dir, fields, posted, options);
+  if (HasField(fields, "bkey") && IsDecimalId(posted.id) && posted.id[0] != '-') {
+    return ViewListed(app_dir, posted.id, FieldValue(fields, "bkey"), options);
+  }
+  return HtmlResponse(200, ForeignPostPage(posted));
 }
 
 // The viewer for the stored entry named by the query's "id".
@@ -164,19 +189,38 @@ SchemeResponse Find(const std::string& app_dir, const std::string& query, Search
                         ResultJson(result)};
 }
 
-}  // namespace
+// Whether the query's "id" names a stored entry, as JSON: {"exists":true},
+// {"exists":false}, or {"exists":null} when the database is busy. Only a
+// page of the local service can read the answer.
+SchemeResponse Exists(const std::string& app_dir, const std::string& query,
+                      const StoreOptions& options) {
+  std::optional<Entry> stored;
+  const bool busy =
+      StoredEntryBusy(app_dir, FieldValue(ParseFormFields(query), "id"), &stored, options);
+  return SchemeResponse{
+      200,
+      "application/json; charset=UTF-8",
+      std::string("{\"exists\":") +
+          (busy     ? "null"
+           : stored ? "true"
+                    : "false") +
+          "}",
+  };
+}
 
-SchemeResponse HandleSiteRequest(const std::string& app_dir, const std::string& method,
-                                 const std::string& url, const std::string& body,
-                                 SearchIndex* search, const StoreOptions& options) {
-  RequestTarget target = SplitUrl(url);
+SchemeResponse Answer(const std::string& app_dir, const std::string& method,
+                      const RequestTarget& target, const std::string& body, SearchIndex* search,
+                      const StoreOptions& options, const RequestTrust& trust) {
   if (target.path == "/py/p/new.py") {
     return HtmlResponse(200, NewEntryPage(FieldValue(ParseFormFields(target.query), "bkey")));
   }
   if (target.path == "/py/p/view.py") {
-    if (method == "POST") return ViewPosted(app_dir, body, options);
+    // One answer for every id to all but the window's own page loads.
+    if (!trust.top_level && !trust.handoff) return HtmlResponse(200, WindowOnlyPage());
+    if (method == "POST") return ViewPosted(app_dir, body, trust, options);
     return ViewStored(app_dir, target.query, options);
   }
+  if (target.path == "/py/p/exists.py") return Exists(app_dir, target.query, options);
   if (target.path == "/fieldcount.js") {
     return SchemeResponse{200, "text/javascript; charset=UTF-8", FieldCountScript()};
   }
@@ -195,6 +239,19 @@ SchemeResponse HandleSiteRequest(const std::string& app_dir, const std::string& 
     return Asset(app_dir, "streetviewl.js", "text/javascript; charset=UTF-8");
   }
   return NotFound("ページが見つかりません。");
+}
+
+}  // namespace
+
+SchemeResponse HandleSiteRequest(const std::string& app_dir, const std::string& method,
+                                 const std::string& url, const std::string& body,
+                                 SearchIndex* search, const StoreOptions& options,
+                                 const RequestTrust& trust) {
+  SchemeResponse response = Answer(app_dir, method, SplitUrl(url), body, search, options, trust);
+  response.headers = {{"Cache-Control", "no-store"},
+                      {"Content-Security-Policy", "frame-ancestors 'self'"},
+                      {"X-Frame-Options", "SAMEORIGIN"}};
+  return response;
 }
 
 }  // namespace kelvanis

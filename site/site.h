@@ -27,8 +27,21 @@ inline constexpr size_t kShownResults = 100;
 // search/hit_json.h) go to `search`, the program's index of that database;
 // without one, a search builds an index for itself. Entries are read with
 // `options` (store/connection.h: how long to wait for a lock).
+//
+// `trust` is what the browser vouches for. The viewer (py/p/view.py) tells
+// what became of a save (stored, stored otherwise, not stored) and offers a
+// failed one again only for the program's own hand-off. A post with "bkey"
+// (the start page's list) shows the stored entry of its id. Any other post
+// shows its values as plain text, marked as not sent by this program, with
+// no form. The viewer answers only the load of the window's top-level page;
+// anything else (a frame, a script) gets one and the same page whatever the
+// id, so that no other page learns which entries exist.
+//
+// Every answer forbids caching (the database changes under it) and being
+// shown in a frame of a page of another origin.
 SchemeResponse HandleSiteRequest(const std::string& app_dir, const std::string& method,
                                  const std::string& url, const std::string& body,
-                                 SearchIndex* search = nullptr, const StoreOptions& options = {});
+                                 SearchIndex* search = nullptr, const StoreOptions& options = {},
+                                 const RequestTrust& trust = {});
 
 }  // namespace kelvanis

@@ -25,6 +25,13 @@ std::string Head() {
          "<head>\n"
          "<meta charset=\"UTF-8\">\n"
          "<title>Kelvanis</title>\n"
+         // Shown in a frame of a page of another origin, the page shows
+         // nothing (the response headers say the same to browsers that
+         // heed them for this scheme).
+         "<script id=\"frame-check\">try { if (window.top !== window && window.top.location.origin "
+         "!== "
+         "location.origin) throw 0; } catch (e) { document.documentElement.style.display = "
+         "\"none\"; }</script>\n"
          "<link rel=\"stylesheet\" type=\"text/css\" href=\"/sviewl.css\">\n"
          "<script src=\"/streetviewl.js\" charset=\"UTF-8\"></script>\n"
          "</head>\n"
@@ -97,6 +104,44 @@ std::string FormStart(std::string_view name, std::string_view action, bool entry
 }
 
 const char kFieldCountScript[] = "<script src=\"/fieldcount.js\"></script>\n";
+
+// The edit form of an entry, whenever the page is shown (also again from the
+// browser's history), asks whether the entry is still stored; when it was
+// deleted meanwhile, the page says so and the form saves a new entry.
+const char kGoneEntryScript[] = R"JS(<script>
+(function () {
+  var form = document.forms["eform"];
+  if (!form) return;
+  var id = form.elements["id"].value;
+  function gone() {
+    var note = document.createElement("p");
+    note.className = "error gone";
+    note.textContent = "番号 " + id + " の項目は削除されています。更新はできません。" +
+        "下の「新しい項目として保存」から、この内容を新しい項目として保存できます。";
+    form.parentNode.insertBefore(note, form.previousElementSibling);
+    form.previousElementSibling.textContent = "新しい項目として保存";
+    form.action = "new_entry.py";
+    form.removeChild(form.elements["id"]);
+    form.querySelector("input[type=submit]").value = "新しい項目として保存";
+    var remove = document.forms["dform"];
+    if (remove) remove.parentNode.removeChild(remove);
+  }
+  window.addEventListener("pageshow", function () {
+    if (!form.elements["id"]) return;
+    var request = new XMLHttpRequest();
+    request.open("GET", "exists.py?id=" + encodeURIComponent(id) + "&n=" +
+                 Date.now() + "-" + Math.random());
+    request.onload = function () {
+      try {
+        if (JSON.parse(request.responseText).exists === false) gone();
+      } catch (e) {
+      }
+    };
+    request.send();
+  });
+})();
+</script>
+)JS";
 
 std::string NotesBox(const std::vector<FieldNote>& notes) {
   if (notes.empty()) return "";
@@ -195,7 +240,7 @@ std::string EntryPage(const ShownEntry& entry, std::string_view back_key,
             "\">\n"
             "<input class=\"delete\" type=\"submit\" value=\"削除\">\n"
             "</form>\n" +
-            kFieldCountScript;
+            kFieldCountScript + kGoneEntryScript;
   } else if (failed) {
     page += "<hr><h2>もう一度保存する</h2>\n" + FormStart("rform", "new_entry.py", true) + ">\n" +
             "<table class=\"fields\">\n" + EntryFields("rform", entry) +
@@ -217,9 +262,33 @@ std::string SearchPage(std::string_view query) {
          "\" "
          "placeholder=\"タイトル・説明・キーワード・ルート（読み、ローマ字でも）\"></div>\n"
          "<div id=\"count\" class=\"found\"></div>\n"
+         "<p id=\"stale\" class=\"stale\" role=\"status\" hidden>"
+         "ほかのプログラムがデータベースを使っているため、最新の内容を確かめられませんでした。"
+         "この結果は古いかもしれません。</p>\n"
          "<ol id=\"results\" class=\"found\"></ol>\n"
          "<script src=\"/search.js\"></script>\n" +
          Tail("");
+}
+
+std::string ForeignPostPage(const ShownEntry& posted) {
+  std::string page = Head();
+  page +=
+      "<h2>ほかのページから送られた内容</h2>\n"
+      "<p class=\"error foreign\">この内容は Kelvanis Personal が送ったものではありません。"
+      "ほかのページがこの画面に送ってきた値を、そのまま文字として示します。"
+      "保存されたかどうかも、この画面からは分かりません。</p>\n"
+      "<table class=\"fields foreign\">\n";
+  const std::pair<const char*, const std::string*> rows[] = {
+      {"id", &posted.id},       {"title", &posted.title}, {"des", &posted.des},
+      {"keywd", &posted.keywd}, {"date", &posted.date},   {"rout", &posted.rout}};
+  for (const auto& [name, value] : rows) {
+    page += std::string("<tr><th>") + name + "</th><td><pre>" + Text(*value) + "</pre></td></tr>\n";
+  }
+  return page + "</table>\n" + Tail("");
+}
+
+std::string WindowOnlyPage() {
+  return MessagePage("Kelvanis", "項目は Kelvanis Personal のウィンドウでだけ表示します。");
 }
 
 std::string MessagePage(std::string_view heading, std::string_view message) {

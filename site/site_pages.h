@@ -50,7 +50,10 @@ std::string NewEntryPage(std::string_view back_key);
 // other decimal number it adds a pre-filled edit form posting to
 // "edit_entryp.py" and a delete button posting to "edit_delep.py" after a
 // confirmation that names the entry by its title; with no usable id it
-// shows the entry alone. The new-entry
+// shows the entry alone. The edit form asks "exists.py?id=" beside it
+// whenever the page is shown, also from the history; for an entry deleted
+// meanwhile it says so and becomes a form that saves a new entry
+// (新しい項目として保存) instead. The new-entry
 // and edit forms show how many of the 1024 bytes each field uses as stored
 // (/fieldcount.js) and ask before sending a field over the limit.
 std::string EntryPage(const ShownEntry& entry, std::string_view back_key,
@@ -61,6 +64,15 @@ std::string EntryPage(const ShownEntry& entry, std::string_view back_key,
 // `query` (the page's own "q", from a link elsewhere) starts in the box and
 // is searched at once.
 std::string SearchPage(std::string_view query = {});
+
+// A post to the viewer that no page of the program sent: its values as
+// plain text under a line saying they do not come from this program; no
+// form, no word on whether anything was saved.
+std::string ForeignPostPage(const ShownEntry& posted);
+
+// The viewer's one answer to requests other than the window's own page
+// loads, the same whatever entry they name.
+std::string WindowOnlyPage();
 
 // A page that says `message` under `heading` and links to the list.
 std::string MessagePage(std::string_view heading, std::string_view message);

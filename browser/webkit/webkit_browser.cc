@@ -84,20 +84,21 @@ void FinishWithError(WebKitURISchemeRequest* request, GIOErrorEnum code, const c
   webkit_uri_scheme_request_finish_error(request, error);
 }
 
-std::string ReadAll(GInputStream* stream) {
+}  // namespace
+
+std::optional<std::string> ReadRequestBody(GInputStream* stream) {
   std::string data;
   if (!stream) return data;
   char buffer[8192];
   for (;;) {
     gsize read = 0;
-    if (!g_input_stream_read_all(stream, buffer, sizeof buffer, &read, nullptr, nullptr)) break;
+    if (!g_input_stream_read_all(stream, buffer, sizeof buffer, &read, nullptr, nullptr)) {
+      return std::nullopt;
+    }
     data.append(buffer, read);
-    if (read < sizeof buffer) break;
+    if (read < sizeof buffer) return data;
   }
-  return data;
 }
-
-}  // namespace
 
 WebKitBrowser::WebKitBrowser()
     // Ephemeral: cookies, storage and cache live in memory only, so the
@@ -207,19 +208,49 @@ gboolean WebKitBrowser::OnDecidePolicy(WebKitWebView* /*view*/, WebKitPolicyDeci
     return FALSE;  // responses: WebKit's default
   }
   auto* browser = static_cast<WebKitBrowser*>(self);
-  bool use = true;
+  // A navigation that could not be decided does not happen: it may be one
+  // the program had to stop. Nothing may reach GLib.
+  bool use = false;
+  WebKitPolicyDecision* outer = std::exchange(browser->deciding_, decision);
+  const bool outer_deferred = std::exchange(browser->deferred_, false);
   try {
     use = browser->DecideNavigation(WEBKIT_NAVIGATION_POLICY_DECISION(decision),
                                     type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION);
   } catch (...) {
-    // The event's handler reports its own failures; nothing may reach GLib.
   }
+  const bool deferred = std::exchange(browser->deferred_, outer_deferred);
+  browser->deciding_ = outer;
+  if (deferred) return TRUE;  // answered later through the Decision
   if (use) {
     webkit_policy_decision_use(decision);
   } else {
     webkit_policy_decision_ignore(decision);
   }
   return TRUE;
+}
+
+Browser::Decision WebKitBrowser::DeferDecision() {
+  if (!deciding_ || deferred_) return nullptr;
+  deferred_ = true;
+  // Answers once; a decision dropped unanswered is ignored.
+  struct Kept {
+    GObjectPtr<WebKitPolicyDecision> decision;
+    bool answered = false;
+    ~Kept() {
+      if (!answered && decision) webkit_policy_decision_ignore(decision.get());
+    }
+  };
+  auto kept = std::make_shared<Kept>();
+  kept->decision = GObjectPtr<WebKitPolicyDecision>::Ref(deciding_);
+  return [kept](bool cancel) {
+    if (kept->answered) return;
+    kept->answered = true;
+    if (cancel) {
+      webkit_policy_decision_ignore(kept->decision.get());
+    } else {
+      webkit_policy_decision_use(kept->decision.get());
+    }
+  };
 }
 
 bool WebKitBrowser::DecideNavigation(WebKitNavigationPolicyDecision* decision, bool new_window) {
@@ -242,6 +273,7 @@ bool WebKitBrowser::DecideNavigation(WebKitNavigationPolicyDecision* decision, b
   std::optional<std::string> body;
   if (std::optional<PageReport> report = TakeReport(url, form)) {
     source.main_frame = report->main_frame;
+    source.frame_known = true;
     source.page_url = std::move(report->page_url);
     body = std::move(report->body);
   }
@@ -250,13 +282,16 @@ bool WebKitBrowser::DecideNavigation(WebKitNavigationPolicyDecision* decision, b
   if (pending_post_ && pending_post_->url == url && !new_window) {
     if (pending_post_->page_loading && navigation_type == WEBKIT_NAVIGATION_TYPE_OTHER) {
       pending_post_->page_loading = false;  // the posting page itself
+      last_used_url_.clear();
       return true;
     }
     if (form) {
-      // The program's own post.
+      // The program's own post; its request to the program's own scheme is
+      // vouched for.
       body = std::move(pending_post_->body);
       pending_post_.reset();
       source = NavigationSource();
+      vouched_post_ = url;
     }
   }
   if (carried_ && carried_->url == url && !new_window) {
@@ -275,7 +310,9 @@ bool WebKitBrowser::DecideNavigation(WebKitNavigationPolicyDecision* decision, b
     carried_ = CarriedNavigation{url, std::move(source)};
     return false;
   }
-  return !RaiseBeforeNavigate2(url, body, source);
+  const bool use = !RaiseBeforeNavigate2(url, body, source);
+  if (use) last_used_url_ = url;
+  return use;
 }
 
 std::optional<WebKitBrowser::PageReport> WebKitBrowser::TakeReport(const std::string& url,
@@ -309,9 +346,17 @@ void WebKitBrowser::OnScriptMessage(WebKitUserContentManager* /*manager*/,
 }
 
 void WebKitBrowser::OnLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer self) {
-  if (event != WEBKIT_LOAD_COMMITTED) return;
+  auto* browser = static_cast<WebKitBrowser*>(self);
   const char* uri = webkit_web_view_get_uri(view);
-  static_cast<WebKitBrowser*>(self)->committed_url_ = uri ? uri : "";
+  if (event == WEBKIT_LOAD_STARTED) {
+    // Only the top-level page's loads are reported, right after their
+    // navigation was let go (the view's URI is still the old page's) and
+    // before their request.
+    browser->top_level_load_ = browser->last_used_url_;
+  } else if (event == WEBKIT_LOAD_COMMITTED) {
+    browser->committed_url_ = uri ? uri : "";
+    browser->top_level_load_.reset();
+  }
 }
 
 void WebKitBrowser::OnSchemeRequest(WebKitURISchemeRequest* request, gpointer self) {
@@ -332,13 +377,28 @@ void WebKitBrowser::AnswerSchemeRequest(WebKitURISchemeRequest* request) {
   }
   const char* method = webkit_uri_scheme_request_get_http_method(request);
   GObjectPtr<GInputStream> body_stream(webkit_uri_scheme_request_get_http_body(request));
-  std::string body = ReadAll(body_stream.get());
+  std::optional<std::string> body = ReadRequestBody(body_stream.get());
+  if (!body) {
+    // Never a shorter body in place of the one sent: the request fails.
+    FinishWithError(request, G_IO_ERROR_FAILED, "the request body could not be read");
+    return;
+  }
+  const std::string url = webkit_uri_scheme_request_get_uri(request);
+  const std::string http_method = method ? method : "GET";
+  RequestTrust trust;
+  if (top_level_load_ && *top_level_load_ == url) {
+    trust.top_level = true;
+    top_level_load_.reset();
+  }
+  if (vouched_post_ && *vouched_post_ == url && http_method == "POST") {
+    trust.handoff = true;
+    vouched_post_.reset();
+  }
   SchemeResponse response;
   try {
-    response =
-        handler->second(method ? method : "GET", webkit_uri_scheme_request_get_uri(request), body);
+    response = handler->second(http_method, url, *body, trust);
   } catch (const std::exception& e) {
-    response = {500, "text/plain; charset=UTF-8", e.what()};
+    response = {500, "text/plain; charset=UTF-8", e.what(), {}};
   }
   g_autoptr(GBytes) bytes = g_bytes_new(response.body.data(), response.body.size());
   GObjectPtr<GInputStream> stream(g_memory_input_stream_new_from_bytes(bytes));
@@ -347,6 +407,16 @@ void WebKitBrowser::AnswerSchemeRequest(WebKitURISchemeRequest* request) {
   webkit_uri_scheme_response_set_status(reply.get(), response.status, nullptr);
   if (!response.content_type.empty()) {
     webkit_uri_scheme_response_set_content_type(reply.get(), response.content_type.c_str());
+  }
+  if (!response.headers.empty()) {
+    SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+    for (const auto& [name, value] : response.headers) {
+      soup_message_headers_append(headers, name.c_str(), value.c_str());
+    }
+    if (!response.content_type.empty()) {
+      soup_message_headers_replace(headers, "Content-Type", response.content_type.c_str());
+    }
+    webkit_uri_scheme_response_set_http_headers(reply.get(), headers);  // takes them
   }
   webkit_uri_scheme_request_finish_with_response(request, reply.get());
 }

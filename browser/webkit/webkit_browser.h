@@ -43,9 +43,17 @@
 namespace kelvanis {
 
 // Answers a request to a custom URI scheme: method ("GET", "POST"), the full
-// URL, the request body.
-using SchemeHandler = std::function<SchemeResponse(
-    const std::string& method, const std::string& url, const std::string& body)>;
+// URL, the request body, and what the adapter vouches for: the post that
+// Navigate started (the next POST to its URL after its submission was
+// decided), the load of the top-level page (the next request for the URL
+// whose load the view started).
+using SchemeHandler =
+    std::function<SchemeResponse(const std::string& method, const std::string& url,
+                                 const std::string& body, const RequestTrust& trust)>;
+
+// The whole body of a request to a custom scheme: "" for none, none when
+// the stream fails before its end (never the part read until then).
+std::optional<std::string> ReadRequestBody(GInputStream* stream);
 
 class WebKitBrowser final : public Browser {
  public:
@@ -67,6 +75,11 @@ class WebKitBrowser final : public Browser {
   // beyond that content type are not sent.
   void Navigate(const std::string& url, int flags, int target_frame_name,
                 const std::string& post_data, const std::string& headers) override;
+
+  // Keeps the WebKitPolicyDecision of the navigation being decided (a
+  // reference) and answers it when the Decision is called, or ignores it
+  // when the Decision is dropped uncalled.
+  Decision DeferDecision() override;
 
   // Shows `html` (UTF-8) as the content of `url`, which stays the address:
   // going back and forth keeps one history entry for it, and a reload
@@ -120,8 +133,15 @@ class WebKitBrowser final : public Browser {
   std::optional<PendingPost> pending_post_;
   std::optional<CarriedNavigation> carried_;
   std::string committed_url_;  // of the page on show in the top-level frame
+  // The decision that BeforeNavigate2 is being raised for, and whether its
+  // handler kept it for later.
+  WebKitPolicyDecision* deciding_ = nullptr;
+  bool deferred_ = false;
   unsigned post_serial_ = 0;
   std::optional<std::string> error_page_url_;  // until its load is decided
+  std::optional<std::string> vouched_post_;    // the URL of our post, until its request
+  std::optional<std::string> top_level_load_;  // the URL the view's load started, until its request
+  std::string last_used_url_;                  // of the navigation let go last
   std::map<std::string, SchemeHandler> schemes_;
 };
 

@@ -203,6 +203,21 @@ bool ClickWidget(GtkWidget* widget) {
                  gtk_widget_get_allocated_height(widget) / 2);
 }
 
+bool PressWidget(GtkWidget* widget, int hold_ms) {
+  int screen_x = 0;
+  int screen_y = 0;
+  ScreenPoint(widget, gtk_widget_get_allocated_width(widget) / 2,
+              gtk_widget_get_allocated_height(widget) / 2, &screen_x, &screen_y);
+  if (!Xdotool({"mousemove", "--sync", std::to_string(screen_x), std::to_string(screen_y),
+                "mousedown", "1"})) {
+    return false;
+  }
+  RunFor(hold_ms);
+  const bool released = Xdotool({"mouseup", "1"});
+  RunFor(200);
+  return released;
+}
+
 bool ClickElement(WebKitWebView* view, const std::string& selector) {
   std::string quoted = "'";
   for (char c : selector) quoted += c == '\'' ? std::string("\\'") : std::string(1, c);

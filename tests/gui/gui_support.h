@@ -49,6 +49,9 @@ bool PressKeys(GtkWidget* window, const std::string& keys);  // e.g. "alt+h ctrl
 bool TypeText(GtkWidget* window, const std::string& text);   // UTF-8, key by key
 // Moves the mouse to the middle of `widget` and clicks the left button.
 bool ClickWidget(GtkWidget* widget);
+// Presses the left button over the middle of `widget`, holds it for
+// `hold_ms` and releases it: a slow click.
+bool PressWidget(GtkWidget* widget, int hold_ms);
 // Clicks the middle of the first element of the page that matches the CSS
 // `selector`; false when there is none.
 bool ClickElement(WebKitWebView* view, const std::string& selector);

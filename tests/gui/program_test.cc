@@ -891,5 +891,101 @@ TEST_F(ProgramTest, FailedSaveOffersWhatWasTypedAgain) {
   EXPECT_EQ(rows[0].title, Hex(ToSjis("消えない") + "&#128512;"));
 }
 
+// A page of another origin (here the recording server) posts to the viewer
+// by its own timer, as it may: the viewer shows the values as text that
+// this program did not send, with no form and no claim about a save, and
+// nothing is stored. Its script cannot tell a stored id from a missing one
+// by loading the viewer, and its frame of the viewer stays empty.
+constexpr char kStagePage[] = R"(<!DOCTYPE html><meta charset="utf-8"><title>stage</title>
+<form id="f" method="post" action="kelvanis://site/py/p/view.py">
+<input name="id" value="-1"><input name="title" value="偽の項目"><input name="des" value="d">
+<input name="keywd" value="k"><input name="date" value=""><input name="rout" value="r"></form>
+<script>setTimeout(function () { document.getElementById("f").submit(); }, 300);</script>)";
+constexpr char kProbePage[] = R"(<!DOCTYPE html><meta charset="utf-8"><title>probe</title>
+<iframe id="frame" width="600" height="200" src="kelvanis://site/py/p/view.py?id=1"></iframe>
+<script>
+var answers = {};
+function ask(id) {
+  var script = document.createElement("script");
+  script.onload = function () { answers[id] = "load"; done(); };
+  script.onerror = function () { answers[id] = "error"; done(); };
+  script.src = "kelvanis://site/py/p/view.py?id=" + id;
+  document.head.appendChild(script);
+}
+function done() {
+  if (answers[1] && answers[99]) document.title = "probe:" + answers[1] + "," + answers[99];
+}
+ask(1);
+ask(99);
+</script>)";
+
+TEST_F(ProgramTest, OtherSitesCannotStageASaveOrProbeEntries) {
+  const fs::path pages = tmp_.path() / "pages";
+  fs::create_directories(pages);
+  gui_test::WriteFile(pages / "stage.html", kStagePage);
+  gui_test::WriteFile(pages / "probe.html", kProbePage);
+  const std::string log = (tmp_.path() / "requests.log").string();
+  gui_test::Child server;
+  std::string port;
+  ASSERT_TRUE(gui_test::StartRecordingServer(server, log, &port, pages.string()));
+  const std::string base = "http://127.0.0.1:" + port + "/";
+  InsertEntry(1, "本物");
+  StartWindow();
+
+  Load(base + "stage.html");
+  ASSERT_TRUE(RunUntil([&] {
+    return Uri().find("py/p/view.py") != std::string::npos && !webkit_web_view_is_loading(view());
+  })) << Uri();
+  const std::string text = Text();
+  EXPECT_NE(text.find("Kelvanis Personal が送ったものではありません"), std::string::npos) << text;
+  EXPECT_NE(text.find("偽の項目"), std::string::npos) << text;
+  EXPECT_EQ(text.find("保存できませんでした"), std::string::npos) << text;
+  EXPECT_EQ(Run("String(document.forms.length)"), "0");
+  CaptureScreen("viewer_foreign_post.png");
+  EXPECT_EQ(Rows().size(), 1u);
+
+  Load(base + "probe.html");
+  ASSERT_TRUE(RunUntil([&] { return Run("document.title").starts_with("probe:"); }));
+  const std::string title = Run("document.title");
+  const size_t comma = title.find(',');
+  ASSERT_NE(comma, std::string::npos) << title;
+  EXPECT_EQ(title.substr(6, comma - 6), title.substr(comma + 1)) << title;
+  CaptureScreen("viewer_framed.png");
+}
+
+// Back to the edit form of an entry deleted since: the page says so and
+// offers to save what it holds as a new entry, which a click does.
+TEST_F(ProgramTest, BackToTheFormOfADeletedEntryOffersANewEntry) {
+  InsertEntry(1, "消えた項目");
+  StartWindow();
+  FocusWindow();
+  ASSERT_TRUE(ClickAndWait("a[href*='viewlink(1)']", "view.py"));
+  EXPECT_EQ(Run("document.forms.eform.title.value"), "消えた項目");
+  Home();
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open((dir_ / "kelvanis.db").c_str(), &db), SQLITE_OK);
+  EXPECT_EQ(sqlite3_exec(db, "delete from mcnt where id=1", nullptr, nullptr, nullptr), SQLITE_OK);
+  sqlite3_close(db);
+
+  MarkPageOld();
+  PressKeys("alt+Left");
+  ASSERT_TRUE(RunUntil([&] {
+    return Uri().find("view.py") != std::string::npos && !webkit_web_view_is_loading(view()) &&
+           Run("String(!!document.querySelector('.gone'))") == "true";
+  })) << Uri()
+      << "\n"
+      << Text();
+  EXPECT_NE(Text().find("番号 1 の項目は削除されています"), std::string::npos) << Text();
+  EXPECT_EQ(Run("document.querySelector('form[name=eform] input[type=submit]').value"),
+            "新しい項目として保存");
+  EXPECT_EQ(Run("String(!!document.forms.dform)"), "false");
+  CaptureScreen("viewer_deleted_entry.png");
+
+  ASSERT_TRUE(ClickAndWait("form[name=eform] input[type=submit]", "view.py"));
+  const std::vector<Row> rows = Rows();
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].title, Hex(ToSjis("消えた項目")));
+}
+
 }  // namespace
 }  // namespace kelvanis

@@ -125,6 +125,17 @@ class SearchPageTest : public ::testing::Test {
     return titles;
   }
 
+  std::string StatusText() {
+    GtkWidget* area = gtk_statusbar_get_message_area(window_->status_bar());
+    GList* children = gtk_container_get_children(GTK_CONTAINER(area));
+    std::string text;
+    if (children && GTK_IS_LABEL(children->data)) {
+      text = gtk_label_get_text(GTK_LABEL(children->data));
+    }
+    g_list_free(children);
+    return text;
+  }
+
   gui_test::TempDir tmp_;
   fs::path dir_;
   std::unique_ptr<GtkMainWindow> window_;
@@ -221,6 +232,22 @@ TEST_F(SearchPageTest, WithAnOnlineHomeUrlTheSearchPageStaysTheProgramsOwn) {
   EXPECT_EQ((std::vector<std::string>{"東京タワー"}), ResultsFor("toukyout"));
   EXPECT_EQ("東京タワー", Run("document.querySelector('li.hit.selected mark').textContent"));
   EXPECT_TRUE(gui_test::SaveWindow(window_->window(), "search-page-half-typed.png"));
+}
+
+// The same query after a deletion is asked afresh, never answered from
+// the browser's cache: typed, cleared and typed again with real keys. The
+// start page's count does not stay in the status bar of the search page.
+TEST_F(SearchPageTest, SameQueryAgainAfterADeletionIsAnsweredAfresh) {
+  OpenSearchAndType(Way::kCtrlK, "tokyo");
+  EXPECT_EQ((std::vector<std::string>{"東京タワー", "旅のメモ"}), ResultsFor("tokyo"));
+  EXPECT_EQ("", StatusText());
+
+  ASSERT_EQ("3\t東京タワー", Tool({"delete", "id=3"}));
+  ASSERT_TRUE(gui_test::Xdotool({"key", "--delay", "80", "ctrl+a", "BackSpace"}));
+  ASSERT_TRUE(RunUntil([&] { return Run("document.title") == "検索"; }));
+  ASSERT_TRUE(gui_test::Xdotool({"type", "--delay", "80", "tokyo"}));
+  EXPECT_EQ((std::vector<std::string>{"旅のメモ"}), ResultsFor("tokyo"));
+  gui_test::SaveScreen("search-after-delete.png");
 }
 
 }  // namespace

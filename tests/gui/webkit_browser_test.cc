@@ -32,6 +32,7 @@ struct Request {
   std::string method;
   std::string url;
   std::string body;
+  RequestTrust trust;
 };
 
 constexpr char kFormPage[] = R"(<!DOCTYPE html><html><head><meta charset="utf-8"></head><body>
@@ -47,8 +48,8 @@ class WebKitBrowserTest : public ::testing::Test {
  protected:
   void SetUp() override {
     browser_.RegisterScheme("kelvanis", [this](const std::string& method, const std::string& url,
-                                               const std::string& body) {
-      requests_.push_back({method, url, body});
+                                               const std::string& body, const RequestTrust& trust) {
+      requests_.push_back({method, url, body, trust});
       if (url.find("/throw-error") != std::string::npos) throw std::runtime_error("broken page");
       if (url.find("/throw-other") != std::string::npos) throw 7;
       if (auto extra = pages_.find(url); extra != pages_.end()) return extra->second;
@@ -431,6 +432,30 @@ TEST_F(WebKitBrowserTest, FrameAndNewWindowNavigationsRaiseTheEvent) {
   ASSERT_TRUE(WaitForPage(view(), "target.html"));
   ASSERT_EQ(events_.size(), 1u);
   EXPECT_EQ(events_[0].url, "kelvanis://t/target.html");
+}
+
+// A request body is read whole or not at all: a stream that fails after
+// some bytes gives no body, never the shorter one.
+TEST(ReadRequestBodyTest, AFailedReadGivesNoBody) {
+  EXPECT_EQ(ReadRequestBody(nullptr), std::optional<std::string>(""));
+  const std::string whole(20000, 'a');
+  auto stream_of = [](const std::string& bytes) {
+    GBytes* data = g_bytes_new(bytes.data(), bytes.size());
+    GInputStream* memory = g_memory_input_stream_new_from_bytes(data);
+    g_bytes_unref(data);
+    // A converter that fails on the first byte that is not UTF-8.
+    GCharsetConverter* converter = g_charset_converter_new("UTF-8", "UTF-8", nullptr);
+    GInputStream* stream = g_converter_input_stream_new(memory, G_CONVERTER(converter));
+    g_object_unref(converter);
+    g_object_unref(memory);
+    return stream;
+  };
+  GInputStream* good = stream_of(whole);
+  EXPECT_EQ(ReadRequestBody(good), std::optional<std::string>(whole));
+  g_object_unref(good);
+  GInputStream* broken = stream_of(whole + "\xFF\xFE" + whole);
+  EXPECT_EQ(ReadRequestBody(broken), std::nullopt);
+  g_object_unref(broken);
 }
 
 }  // namespace

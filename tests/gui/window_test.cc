@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -398,6 +399,56 @@ TEST_F(WindowTest, KeysGoBackForwardFindReloadAndClose) {
   ASSERT_TRUE(FreshPage("page/home.html"));
   ASSERT_TRUE(PressKeys(top(), "ctrl+w"));
   EXPECT_TRUE(RunUntil([&] { return window_->closed(); }, 5000));
+}
+
+// A plain click on a menu item acts at once, and a slow one (the button
+// held down) acts once too: the official site opens one browser a click.
+// Both with and without a window manager, which changes how the pointer
+// grab of the menu bar reaches the program.
+TEST_F(WindowTest, MenuClicksActAtOnceAndOnce) {
+  const fs::path launches = tmp_.path() / "launches";
+  FakeProgram("xdg-open", "echo launched >> '" + launches.string() + "'");
+  SetHomeUrl("http://127.0.0.1:9/");
+  auto launched = [&] {
+    const std::string log = gui_test::ReadFile(launches);
+    return static_cast<int>(std::count(log.begin(), log.end(), '\n'));
+  };
+
+  gui_test::Child window_manager;
+  for (const bool managed : {false, true}) {
+    SCOPED_TRACE(managed ? "openbox" : "no window manager");
+    if (managed) {
+      ASSERT_TRUE(window_manager.Start({"openbox", "--sm-disable"}));
+      RunFor(1500);
+    }
+    fs::remove(launches);
+    StartWindow();
+    RunFor(300);
+
+    ASSERT_TRUE(ClickWidget(GTK_WIDGET(window_->site_item())));
+    EXPECT_TRUE(RunUntil([&] { return launched() == 1; }, 5000)) << launched();
+    ASSERT_TRUE(gui_test::PressWidget(GTK_WIDGET(window_->site_item()), 900));
+    EXPECT_TRUE(RunUntil([&] { return launched() == 2; }, 5000)) << launched();
+    RunFor(1500);
+    EXPECT_EQ(launched(), 2);
+    SaveScreen(managed ? "menu-click-openbox.png" : "menu-click.png");
+
+    for (const int hold_ms : {0, 900}) {
+      window_->browser().Navigate("kelvanis://site/py/p/new.py");
+      ASSERT_TRUE(FreshPage("new.py"));
+      Mark();
+      if (hold_ms == 0) {
+        ASSERT_TRUE(ClickWidget(GTK_WIDGET(window_->home_item())));
+      } else {
+        ASSERT_TRUE(gui_test::PressWidget(GTK_WIDGET(window_->home_item()), hold_ms));
+      }
+      EXPECT_TRUE(FreshPage("page/home.html")) << Uri();
+    }
+
+    ASSERT_TRUE(ClickWidget(GTK_WIDGET(window_->exit_item())));
+    EXPECT_TRUE(RunUntil([&] { return window_->closed(); }, 5000));
+    window_.reset();
+  }
 }
 
 // (The page 公式ホームページ shows for the shipped settings: desktop_test.)

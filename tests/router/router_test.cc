@@ -4,10 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <memory>
+#include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/form1.h"
@@ -409,11 +413,13 @@ TEST_F(RouterTest, JapaneseSearchKeyFindsItsEntries) {
 
 // Under a lock held past the busy timeout the entry stays, the window says
 // why, and the start page says to try again instead of listing nothing.
+// (A window that does not wait for locks: the report comes at once.)
 TEST_F(RouterTest, LockedDatabaseIsReportedNotShownAsEmpty) {
   folder_.Exec("insert into mcnt values (1, '" + Hex("kept") +
                "', '', '', '2000/01/01 00:00:00', '')");
   host_.statuses.clear();
   form_.SetStoreOptions(StoreOptions{100});
+  form_.SetLockWait(std::chrono::milliseconds(0));
   {
     testing::ExclusiveLock lock(folder_.dir() + "kelvanis.db");
     EXPECT_TRUE(browser_.UserNavigate(kDeleteEntry, std::string("id=1")));
@@ -432,6 +438,144 @@ TEST_F(RouterTest, LockedDatabaseIsReportedNotShownAsEmpty) {
   EXPECT_THAT(HomePage(), HasSubstr("value=\"kept\""));
   ASSERT_EQ(host_.statuses.size(), 3u);
   EXPECT_EQ(host_.statuses[2], "全 1 件");
+}
+
+// Under a lock, each operation that changes the collection returns to the
+// event loop at once and tries again from there: the status bar says it
+// waits, nothing is posted on, and the work is done once the lock goes.
+TEST_F(RouterTest, ChangesUnderALockWaitWithoutBlockingAndAreDoneWhenItGoes) {
+  struct Case {
+    const char* url;
+    const char* body;
+    const char* next_url;  // where the window goes once the change is done
+    std::vector<std::string> rows_after;
+    const char* status_after;
+  } cases[] = {
+      {kNewEntry,
+       "title=new&desc=&keywd=&rout=",
+       kViewer,
+       {"1|" + Hex("kept") + "|||", "2|" + Hex("new") + "|||"},
+       "登録しました"},
+      {kEditEntry,
+       "id=1&title=edited&desc=&keywd=&rout=",
+       kViewer,
+       {"1|" + Hex("edited") + "|||"},
+       "更新しました"},
+      {kDeleteEntry, "id=1", "<home>", {}, "削除しました"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.url);
+    folder_.Exec("delete from mcnt");
+    folder_.Exec("insert into mcnt values (1, '" + Hex("kept") +
+                 "', '', '', '2000/01/01 00:00:00', '')");
+    Reset();
+    host_.statuses.clear();
+    auto lock = std::make_unique<testing::ExclusiveLock>(folder_.dir() + "kelvanis.db");
+    EXPECT_TRUE(browser_.UserNavigate(c.url, std::string(c.body)));
+    EXPECT_TRUE(browser_.ProgramNavigations().empty());
+    EXPECT_TRUE(form_.SaveWaiting());
+    ASSERT_EQ(host_.statuses, std::vector<std::string>{kWaitingText});
+    ASSERT_EQ(host_.later.size(), 1u);
+    EXPECT_EQ(host_.later[0].ms, kStoreRetryMs);
+
+    // A second click meanwhile does nothing but say so.
+    EXPECT_TRUE(browser_.UserNavigate(c.url, std::string(c.body)));
+    EXPECT_EQ(host_.statuses.back(), kStillWaitingText);
+    host_.statuses.pop_back();
+
+    // Still locked: it keeps waiting.
+    EXPECT_TRUE(host_.RunLaterWork());
+    EXPECT_EQ(host_.later.size(), 1u);
+    EXPECT_TRUE(browser_.ProgramNavigations().empty());
+
+    lock.reset();
+    EXPECT_TRUE(host_.RunLaterWork());
+    EXPECT_FALSE(form_.SaveWaiting());
+    EXPECT_EQ(Rows(), c.rows_after);
+    std::vector<Navigation> next = browser_.ProgramNavigations();
+    ASSERT_FALSE(next.empty());
+    const std::string expected_next =
+        std::string(c.next_url) == "<home>" ? form_.HomePageUrl() : c.next_url;
+    EXPECT_EQ(next[0].url, expected_next);
+    ASSERT_GE(host_.statuses.size(), 2u);
+    EXPECT_THAT(host_.statuses[1], HasSubstr(c.status_after));
+    // Nothing is left to run.
+    EXPECT_FALSE(host_.RunLaterWork());
+  }
+  EXPECT_TRUE(host_.exceptions.empty());
+}
+
+// A lock held past the wait: the save fails as before, with the reason; a
+// save the user gave up is said so and never done, even once the lock goes.
+TEST_F(RouterTest, ASaveUnderALockFailsAfterTheWaitOrWhenGivenUp) {
+  form_.SetLockWait(std::chrono::milliseconds(300));
+  {
+    testing::ExclusiveLock lock(folder_.dir() + "kelvanis.db");
+    host_.statuses.clear();
+    EXPECT_TRUE(browser_.UserNavigate(kNewEntry, std::string("title=late")));
+    for (int i = 0; i < 50 && host_.RunLaterWork(); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(kStoreRetryMs));
+    }
+    EXPECT_FALSE(form_.SaveWaiting());
+    ASSERT_EQ(host_.statuses.size(), 2u);
+    EXPECT_THAT(host_.statuses[1], HasSubstr("保存できませんでした：データベースがほかの"));
+    // The viewer shows what was posted, as not saved.
+    std::vector<Navigation> posts = browser_.ProgramNavigations();
+    ASSERT_EQ(posts.size(), 1u);
+    EXPECT_THAT(posts[0].body.value_or(""), HasSubstr("id=-1&"));
+
+    Reset();
+    host_.statuses.clear();
+    form_.SetLockWait(std::chrono::milliseconds(5000));
+    EXPECT_TRUE(browser_.UserNavigate(kNewEntry, std::string("title=dropped")));
+    EXPECT_TRUE(form_.SaveWaiting());
+    form_.GiveUpWaitingSaves();
+    EXPECT_FALSE(form_.SaveWaiting());
+    EXPECT_EQ(host_.statuses, (std::vector<std::string>{kWaitingText, kGaveUpText}));
+  }
+  host_.RunLaterWork();
+  EXPECT_TRUE(Rows().empty());
+  EXPECT_TRUE(browser_.ProgramNavigations().empty());
+  EXPECT_TRUE(host_.exceptions.empty());
+}
+
+// Route 1 under a lock keeps the navigation waiting until the start page is
+// complete: the browser loads it only then, listed, or with the busy page
+// once the lock outlasts the wait.
+TEST_F(RouterTest, StartPageUnderALockIsLoadedOnlyWhenWritten) {
+  folder_.Exec("insert into mcnt values (1, '" + Hex("kept") +
+               "', '', '', '2000/01/01 00:00:00', '')");
+  for (const bool lock_goes : {true, false}) {
+    SCOPED_TRACE(lock_goes ? "the lock goes" : "the lock stays");
+    Reset();
+    host_.statuses.clear();
+    form_.SetLockWait(std::chrono::milliseconds(lock_goes ? 5000 : 300));
+    auto lock = std::make_unique<testing::ExclusiveLock>(folder_.dir() + "kelvanis.db");
+    EXPECT_FALSE(browser_.UserNavigate(form_.HomePageUrl()));
+    ASSERT_EQ(browser_.navigations().size(), 1u);
+    EXPECT_TRUE(browser_.navigations()[0].waiting);
+    EXPECT_EQ(browser_.ShownUrl(), "");
+    EXPECT_FALSE(HomePageWritten());
+    EXPECT_EQ(host_.statuses, std::vector<std::string>{kWaitingText});
+    EXPECT_FALSE(form_.SaveWaiting());  // no save: closing need not ask
+
+    if (lock_goes) lock.reset();
+    for (int i = 0; i < 50 && host_.RunLaterWork(); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(kStoreRetryMs));
+    }
+    EXPECT_FALSE(browser_.navigations()[0].waiting);
+    EXPECT_FALSE(browser_.navigations()[0].cancelled);
+    EXPECT_EQ(browser_.ShownUrl(), form_.HomePageUrl());
+    ASSERT_EQ(host_.statuses.size(), 2u);
+    if (lock_goes) {
+      EXPECT_THAT(HomePage(), HasSubstr("value=\"kept\""));
+      EXPECT_EQ(host_.statuses[1], "全 1 件");
+    } else {
+      EXPECT_THAT(HomePage(), HasSubstr("もう一度お試しください"));
+      EXPECT_THAT(host_.statuses[1], HasSubstr("一覧を表示できません"));
+    }
+  }
+  EXPECT_TRUE(host_.exceptions.empty());
 }
 
 // A database that cannot be read whole is never listed, empty or in part:
@@ -556,6 +700,79 @@ TEST_F(RouterTest, StatusLineSaysWhatEachOperationDid) {
   EXPECT_EQ(post(kNewEntry, "title=x"),
             Lines{"保存できませんでした：データベース kelvanis.db がありません"});
   EXPECT_TRUE(host_.exceptions.empty());
+}
+
+// A frame of another site's page, reported as such by the page's script,
+// neither rewrites the start page nor moves the window; the top-level page
+// and navigations whose frame is not known (back, forward, a typed
+// address) still do, and so do frames of the program's own pages.
+TEST_F(RouterTest, FramesOfUntrustedPagesDoNotDriveTheStartPage) {
+  const NavigationSource evil_frame{true, false, "http://evil.test/page.html", false, true};
+  const NavigationSource evil_top{false, true, "http://evil.test/page.html", false, true};
+  const NavigationSource unknown{false, false, "http://evil.test/page.html", false, false};
+  const NavigationSource own_frame{true, false, "kelvanis://site/py/p/new.py", false, true};
+  host_.statuses.clear();
+
+  Reset();
+  EXPECT_TRUE(
+      browser_.UserNavigate(form_.HomePageUrl() + "?com=search&key=x", std::nullopt, evil_frame));
+  EXPECT_FALSE(HomePageWritten());
+  EXPECT_TRUE(browser_.UserNavigate("http://evil.test/homep.html?key=x", std::nullopt, evil_frame));
+  EXPECT_TRUE(browser_.ProgramNavigations().empty());
+  EXPECT_TRUE(browser_.UserNavigate("http://evil.test/home.html?key=x", std::nullopt, evil_frame));
+  EXPECT_FALSE(HomePageWritten());
+  EXPECT_EQ(host_.statuses, std::vector<std::string>{kFrameStoppedText});
+
+  for (const NavigationSource& source : {evil_top, unknown, own_frame}) {
+    SCOPED_TRACE(source.page_url + (source.frame_known ? " known" : " unknown"));
+    Reset();
+    EXPECT_FALSE(browser_.UserNavigate(form_.HomePageUrl(), std::nullopt, source));
+    EXPECT_TRUE(HomePageWritten());
+    Reset();
+    EXPECT_TRUE(browser_.UserNavigate("http://evil.test/homep.html?key=a", std::nullopt, source));
+    EXPECT_EQ(browser_.ShownUrl(), form_.HomePageUrl() + "?com=search&key=a");
+  }
+}
+
+// What the window's work raises leaves a navigation to the scripts that
+// change the collection cancelled, never let through to the service.
+TEST(RouterFailureTest, AnExceptionLeavesTheScriptRoutesCancelled) {
+  class ThrowingWindow : public NavigationWindow {
+   public:
+    const std::string& AppDir() const override { return text_; }
+    const std::string& SiteUrl() const override { return site_; }
+    const std::string& HomePageUrl() const override { return text_; }
+    Browser& NavigationBrowser() override { return browser_; }
+    void AddEntry(const std::string&, std::function<void(int)>) override {
+      throw std::runtime_error("add");
+    }
+    void EditEntry(const std::string&, std::function<void()>) override {
+      throw std::runtime_error("edit");
+    }
+    void DeleteEntry(const std::string&, std::function<void()>) override {
+      throw std::runtime_error("delete");
+    }
+    void ShowPageWriteError(const std::string&, const std::string&) override {}
+    int PostToViewer(const std::string&) override { return 1; }
+    void H1Click() override {}
+    std::time_t Now() const override { return kNow; }
+    void ShowStatus(const std::string&) override {}
+    void ShowErrorPage(const std::string&, const std::string&) override {}
+
+   private:
+    std::string text_ = "/nonexistent/";
+    std::string site_ = kSite;
+    FakeBrowser browser_;
+  };
+  ThrowingWindow window;
+  for (const char* url : {kNewEntry, kEditEntry, kDeleteEntry}) {
+    SCOPED_TRACE(url);
+    bool cancel = false;
+    EXPECT_THROW(
+        RouteNavigation(window, url, std::string("id=1&title=x"), testing::kUserClick, cancel),
+        std::runtime_error);
+    EXPECT_TRUE(cancel);
+  }
 }
 
 }  // namespace

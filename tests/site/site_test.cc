@@ -67,12 +67,20 @@ class ProgramDir {
   testing::TempFolder folder_;
 };
 
-SchemeResponse Get(const std::string& app_dir, const std::string& path) {
-  return HandleSiteRequest(app_dir, "GET", kSiteBaseUrl + path, "");
+// What the adapter vouches for: a page the window loads, and the router's
+// own hand-off.
+constexpr RequestTrust kTopLevel{false, true};
+constexpr RequestTrust kHandoff{true, true};
+
+SchemeResponse Get(const std::string& app_dir, const std::string& path,
+                   const RequestTrust& trust = kTopLevel) {
+  return HandleSiteRequest(app_dir, "GET", kSiteBaseUrl + path, "", nullptr, {}, trust);
 }
 
-SchemeResponse Post(const std::string& path, const std::string& body) {
-  return HandleSiteRequest("/nonexistent/", "POST", kSiteBaseUrl + path, body);
+// The router's hand-off after a save.
+SchemeResponse Post(const std::string& path, const std::string& body,
+                    const std::string& app_dir = "/nonexistent/") {
+  return HandleSiteRequest(app_dir, "POST", kSiteBaseUrl + path, body, nullptr, {}, kHandoff);
 }
 
 TEST(SiteTest, NewEntryFormPostsItsFieldsAsUtf8FormData) {
@@ -107,7 +115,7 @@ TEST(SiteTest, ViewerShowsAPostedEntryEscaped) {
   EXPECT_EQ(r.status, 200);
   EXPECT_EQ(r.content_type, kHtml);
   const std::string& page = r.body;
-  EXPECT_THAT(page, Not(HasSubstr("<script>")));
+  EXPECT_THAT(page, Not(HasSubstr("<script>alert")));
   EXPECT_THAT(page,
               HasSubstr("<h2 class=\"etitle\">&lt;script&gt;alert(&quot;x&quot;)&lt;/script&gt; "
                         "&#39;q&#39;</h2>"));
@@ -152,14 +160,90 @@ TEST(SiteTest, ViewerShowsAPostedEntryEscaped) {
               HasSubstr("data-question=\"番号 8 の項目（無題）を削除しますか？\""));
 }
 
+// The start page's list posts an entry with its search key (bkey): the
+// entry is shown as stored, whatever the form held; one deleted since is
+// said to be missing.
 TEST(SiteTest, ViewerTakesTheStartPageFormAndItsKey) {
-  const std::string body =
-      "bkey=%E6%97%85&id=3&title=T&des=D&keywd=K&rout=R&date=2024%2F01%2F02+03%3A04%3A05"
-      "&home_url=kelvanis%3A%2F%2Fsite%2F&lcnt=4";
-  const std::string page = Post("py/p/view.py", body).body;
+  ProgramDir dir;
+  dir.CreateDatabase({{3, "T", "D", "K", "2024/01/02 03:04:05", "R"}});
+  auto listed = [&](const std::string& id) {
+    return HandleSiteRequest(dir.path(), "POST", kSiteBaseUrl + std::string("py/p/view.py"),
+                             "bkey=%E6%97%85&id=" + id +
+                                 "&title=posted&des=D&keywd=K&rout=R&date=x"
+                                 "&home_url=kelvanis%3A%2F%2Fsite%2F&lcnt=4",
+                             nullptr, {}, kTopLevel)
+        .body;
+  };
+  const std::string page = listed("3");
   EXPECT_THAT(page, HasSubstr("<h2 class=\"etitle\">T</h2>"));
   EXPECT_THAT(page, HasSubstr("2024/01/02 03:04:05"));
   EXPECT_THAT(page, HasSubstr("<a class=\"back\" href=\"homep.html?key=%E6%97%85\">"));
+  EXPECT_THAT(page, Not(HasSubstr("posted")));
+  const std::string gone = listed("4");
+  EXPECT_THAT(gone, HasSubstr("番号 4 の項目はデータベースにありません。"));
+  EXPECT_THAT(gone, Not(HasSubstr("<form")));
+  EXPECT_THAT(gone, Not(HasSubstr("posted")));
+}
+
+// A post to the viewer that the router did not make shows its values as
+// text under a word that they do not come from this program: no claim
+// about a save, no form to send them on, whatever ids and fields it holds.
+// Pages that are not the window's own loads cannot tell which ids exist,
+// and no answer may be cached or framed by another origin.
+TEST(SiteTest, ViewerTrustsOnlyTheProgramsOwnHandOff) {
+  ProgramDir dir;
+  dir.CreateDatabase({{1, "one", "", "", "2024/01/01 00:00:00", ""}});
+  const std::string viewer = kSiteBaseUrl + std::string("py/p/view.py");
+  for (const char* body : {"id=-1&title=%3Cb%3Eevil&des=d&keywd=k&date=&rout=r",
+                           "id=-1&bkey=&title=%3Cb%3Eevil&des=d&keywd=k&date=&rout=r",
+                           "id=1&title=%3Cb%3Eevil&des=d&keywd=k&date=&rout=r",
+                           "id=77&title=%3Cb%3Eevil&des=d&keywd=k&date=&rout=r"}) {
+    SCOPED_TRACE(body);
+    SchemeResponse r = HandleSiteRequest(dir.path(), "POST", viewer, body, nullptr, {}, kTopLevel);
+    EXPECT_EQ(r.status, 200);
+    EXPECT_THAT(r.body, HasSubstr("Kelvanis Personal が送ったものではありません"));
+    EXPECT_THAT(r.body, HasSubstr("&lt;b&gt;evil"));
+    EXPECT_THAT(r.body, Not(HasSubstr("<b>evil")));
+    EXPECT_THAT(r.body, Not(HasSubstr("<form")));
+    EXPECT_THAT(r.body, Not(HasSubstr("保存できませんでした")));
+    EXPECT_THAT(r.body, Not(HasSubstr("保存されました")));
+  }
+  // The same hand-off body from the router is believed.
+  EXPECT_THAT(Post("py/p/view.py", "id=-1&title=t&des=&keywd=&date=&rout=", dir.path()).body,
+              HasSubstr("name=\"rform\""));
+
+  // Not the window's own load: one answer for a stored and a missing id.
+  const RequestTrust untrusted;
+  const SchemeResponse stored = Get(dir.path(), "py/p/view.py?id=1", untrusted);
+  const SchemeResponse missing = Get(dir.path(), "py/p/view.py?id=99", untrusted);
+  EXPECT_EQ(stored.status, missing.status);
+  EXPECT_EQ(stored.body, missing.body);
+  EXPECT_THAT(stored.body, Not(HasSubstr("etitle")));
+  const SchemeResponse listed =
+      HandleSiteRequest(dir.path(), "POST", viewer, "bkey=&id=1", nullptr, {}, untrusted);
+  EXPECT_EQ(listed.body, missing.body);
+  EXPECT_NE(Get(dir.path(), "py/p/view.py?id=1").body, Get(dir.path(), "py/p/view.py?id=99").body);
+
+  for (const SchemeResponse& r :
+       {stored, listed, Get(dir.path(), "py/p/find.py?q=one"), Get(dir.path(), "py/p/new.py")}) {
+    EXPECT_THAT(r.headers, ::testing::Contains(
+                               std::pair<std::string, std::string>("Cache-Control", "no-store")));
+    EXPECT_THAT(r.headers, ::testing::Contains(std::pair<std::string, std::string>(
+                               "Content-Security-Policy", "frame-ancestors 'self'")));
+    EXPECT_THAT(r.headers, ::testing::Contains(std::pair<std::string, std::string>(
+                               "X-Frame-Options", "SAMEORIGIN")));
+  }
+}
+
+// The edit form asks whether its entry is still there.
+TEST(SiteTest, ExistsTellsWhetherAnEntryIsStored) {
+  ProgramDir dir;
+  dir.CreateDatabase({{1, "one", "", "", "2024/01/01 00:00:00", ""}});
+  EXPECT_EQ(Get(dir.path(), "py/p/exists.py?id=1&n=x", {}).body, "{\"exists\":true}");
+  EXPECT_EQ(Get(dir.path(), "py/p/exists.py?id=2&n=x", {}).body, "{\"exists\":false}");
+  EXPECT_EQ(Get(dir.path(), "py/p/exists.py?id=x", {}).body, "{\"exists\":false}");
+  testing::ExclusiveLock lock(dir.path() + "kelvanis.db");
+  EXPECT_EQ(Get(dir.path(), "py/p/exists.py?id=1", {}).body, "{\"exists\":null}");
 }
 
 TEST(SiteTest, ViewerSaysWhenAnEntryCouldNotBeSavedAndOffersItAgain) {
@@ -194,9 +278,7 @@ TEST(SiteTest, ViewerShowsTheSavedEntryAsStoredAndNamesEachDifference) {
   // The hand-off body: the posted values as they were sent.
   const std::string handoff = "id=1&title=%F0%9F%98%80%C2%A5%E3%80%9C&des=" + long_desc +
                               "&keywd=ok&date=2024%2F03%2F07%2014%3A05%3A09&rout=%E2%88%92";
-  const std::string page =
-      HandleSiteRequest(dir.path(), "POST", kSiteBaseUrl + std::string("py/p/view.py"), handoff)
-          .body;
+  const std::string page = Post("py/p/view.py", handoff, dir.path()).body;
   EXPECT_THAT(page, HasSubstr("<h2 class=\"etitle\">😀¥～</h2>"));
   EXPECT_THAT(page, HasSubstr("<div class=\"ctby\">" + std::string(1024, 'x') + "</div>"));
   EXPECT_THAT(page, HasSubstr("<div class=\"notice\">"));
@@ -218,16 +300,15 @@ TEST(SiteTest, ViewerShowsTheSavedEntryAsStoredAndNamesEachDifference) {
   // shows, not what anyone typed.
   const std::string listed =
       HandleSiteRequest(dir.path(), "POST", kSiteBaseUrl + std::string("py/p/view.py"),
-                        "bkey=ALL&id=1&title=other&des=&keywd=&rout=&date=x")
+                        "bkey=ALL&id=1&title=other&des=&keywd=&rout=&date=x", nullptr, {},
+                        kTopLevel)
           .body;
   EXPECT_THAT(listed, HasSubstr("<h2 class=\"etitle\">😀¥～</h2>"));
   EXPECT_THAT(listed, Not(HasSubstr("class=\"notice\"")));
 
   // An edited entry that is not in the database is shown as sent, with a word.
   const std::string gone =
-      HandleSiteRequest(dir.path(), "POST", kSiteBaseUrl + std::string("py/p/view.py"),
-                        "id=5&title=t&des=&keywd=&date=&rout=")
-          .body;
+      Post("py/p/view.py", "id=5&title=t&des=&keywd=&date=&rout=", dir.path()).body;
   EXPECT_THAT(gone, HasSubstr("番号 5 の項目はデータベースにありません。"));
   EXPECT_THAT(gone, HasSubstr("<h2 class=\"etitle\">t</h2>"));
 }
@@ -341,14 +422,15 @@ TEST(SiteTest, ViewerUnderALockSaysTheDatabaseIsBusy) {
 
   SchemeResponse stored =
       HandleSiteRequest(dir.path(), "GET", kSiteBaseUrl + std::string("py/p/view.py?cmd=view&id=1"),
-                        "", nullptr, short_wait);
+                        "", nullptr, short_wait, kTopLevel);
   EXPECT_EQ(stored.status, 503);
   EXPECT_THAT(stored.body, HasSubstr("データベースがほかのプログラムに使われているため"));
   EXPECT_THAT(stored.body, Not(HasSubstr("この番号の項目はありません")));
 
   const std::string saved =
       HandleSiteRequest(dir.path(), "POST", kSiteBaseUrl + std::string("py/p/view.py"),
-                        "id=1&title=one&des=&keywd=&date=2024%2F01%2F01&rout=", nullptr, short_wait)
+                        "id=1&title=one&des=&keywd=&date=2024%2F01%2F01&rout=", nullptr, short_wait,
+                        kHandoff)
           .body;
   EXPECT_THAT(saved, HasSubstr("データベースがほかのプログラムに使われているため"));
   EXPECT_THAT(saved, HasSubstr("表示しているのは送信した内容です"));
@@ -422,6 +504,42 @@ TEST(SiteTest, SearchPageAndItsAnswersFromTheIndex) {
   EXPECT_EQ(failed.status, 500);
   EXPECT_THAT(failed.body, HasSubstr("\"error\":\""));
   EXPECT_THAT(failed.body, HasSubstr("no such database"));
+}
+
+// Under a lock, find.py answers from the index the window holds, flagged
+// as possibly out of date; an index never built cannot answer and says why.
+// Once the lock goes, the flag goes and changes made meanwhile are found.
+TEST(SiteTest, FindUnderALockAnswersFromTheIndexFlaggedAsStale) {
+  ProgramDir dir;
+  dir.CreateDatabase({{1, "東京タワー", "", "", "2024/01/01 10:00:00", ""}});
+  const std::string find = std::string(kSiteBaseUrl) + "py/p/find.py?q=tokyo";
+  SearchIndex built(dir.path() + "kelvanis.db");
+  built.SetBusyTimeout(50);
+  SearchIndex never_built(dir.path() + "kelvanis.db");
+  never_built.SetBusyTimeout(50);
+  EXPECT_THAT(HandleSiteRequest(dir.path(), "GET", find, "", &built).body, Not(HasSubstr("stale")));
+  {
+    testing::ExclusiveLock lock(dir.path() + "kelvanis.db");
+    SchemeResponse stale = HandleSiteRequest(dir.path(), "GET", find, "", &built);
+    EXPECT_EQ(stale.status, 200);
+    EXPECT_THAT(stale.body, HasSubstr("{\"count\":1,\"results\":[{\"id\":1,"));
+    EXPECT_THAT(stale.body, HasSubstr(",\"stale\":true}"));
+
+    SchemeResponse none = HandleSiteRequest(dir.path(), "GET", find, "", &never_built);
+    EXPECT_EQ(none.status, 500);
+    EXPECT_THAT(none.body, HasSubstr("\"error\":\""));
+    EXPECT_THAT(none.body, Not(HasSubstr("stale")));
+  }
+  // Another connection adds 東京駅 after the lock.
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open((dir.path() + "kelvanis.db").c_str(), &other), SQLITE_OK);
+  const std::string insert = "insert into mcnt values (2, '" + HexEncode(Utf8ToSjis("東京駅")) +
+                             "', '', '', '2024/03/01 10:00:00', '')";
+  EXPECT_EQ(sqlite3_exec(other, insert.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+  sqlite3_close(other);
+  SchemeResponse fresh = HandleSiteRequest(dir.path(), "GET", find, "", &built);
+  EXPECT_THAT(fresh.body, HasSubstr("{\"count\":2,"));
+  EXPECT_THAT(fresh.body, Not(HasSubstr("stale")));
 }
 
 }  // namespace

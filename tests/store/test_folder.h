@@ -63,6 +63,9 @@ class ExclusiveLock {
  public:
   explicit ExclusiveLock(const std::string& db) {
     sqlite3_open_v2(db.c_str(), &db_, SQLITE_OPEN_READWRITE, nullptr);
+    // A reader of the test's own (the search index prepared in the
+    // background) may hold the file for a moment: wait for it.
+    sqlite3_busy_timeout(db_, 10000);
     if (sqlite3_exec(db_, "begin exclusive", nullptr, nullptr, nullptr) != SQLITE_OK) {
       throw std::runtime_error("begin exclusive failed on " + db);
     }

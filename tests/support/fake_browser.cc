@@ -1,15 +1,38 @@
 #include "tests/support/fake_browser.h"
 
+#include <utility>
+
 namespace kelvanis::testing {
 
 bool FakeBrowser::Run(Navigation navigation) {
   // The record is kept by index: nested navigations grow the vector.
   const size_t index = navigations_.size();
   navigations_.push_back(navigation);
+  const size_t outer = std::exchange(raising_, index);
+  const bool outer_deferred = std::exchange(deferred_, false);
   const bool cancelled = RaiseBeforeNavigate2(navigation.url, navigation.body, navigation.source);
-  navigations_[index].cancelled = cancelled;
+  const bool deferred = std::exchange(deferred_, outer_deferred);
+  raising_ = outer;
   navigations_[index].finished = finished_++;
+  if (deferred) {
+    navigations_[index].waiting = navigations_[index].waiting && !navigations_[index].cancelled;
+    return navigations_[index].cancelled;
+  }
+  navigations_[index].cancelled = cancelled;
   return cancelled;
+}
+
+Browser::Decision FakeBrowser::DeferDecision() {
+  if (raising_ >= navigations_.size() || deferred_) return nullptr;
+  deferred_ = true;
+  const size_t index = raising_;
+  navigations_[index].waiting = true;
+  // Clear() may forget the record before the answer comes.
+  return [this, index, serial = clears_](bool cancel) {
+    if (serial != clears_ || index >= navigations_.size()) return;
+    navigations_[index].waiting = false;
+    navigations_[index].cancelled = cancel;
+  };
 }
 
 void FakeBrowser::Navigate(const std::string& url) {
@@ -37,7 +60,7 @@ std::vector<Navigation> FakeBrowser::ProgramNavigations() const {
 std::string FakeBrowser::ShownUrl() const {
   // A later navigation replaces an earlier one.
   for (auto it = navigations_.rbegin(); it != navigations_.rend(); ++it) {
-    if (!it->cancelled) return it->url;
+    if (!it->cancelled && !it->waiting) return it->url;
   }
   return std::string();
 }

@@ -22,6 +22,7 @@ struct Navigation {
   bool by_user = false;    // played by the test, not started through Navigate
   bool cancelled = false;  // set when the handler returned
   int finished = -1;       // order in which the handlers returned, from 0
+  bool waiting = false;    // the handler kept the decision and has not answered yet
 };
 
 class FakeBrowser : public Browser {
@@ -33,6 +34,10 @@ class FakeBrowser : public Browser {
   // Plays a navigation a page started (by default the user's click: a
   // link, a form): raises BeforeNavigate2 and returns whether the handler
   // cancelled it.
+  // Keeps the navigation being raised waiting; its record says waiting
+  // until the Decision is called, which sets cancelled.
+  Decision DeferDecision() override;
+
   bool UserNavigate(const std::string& url, const std::optional<std::string>& body = std::nullopt,
                     const NavigationSource& source = kUserClick);
 
@@ -40,12 +45,13 @@ class FakeBrowser : public Browser {
   const std::vector<Navigation>& navigations() const { return navigations_; }
   // The navigations started through Navigate, in order.
   std::vector<Navigation> ProgramNavigations() const;
-  // The URL of the last started navigation that was not cancelled ("" when
-  // none): what the browser shows.
+  // The URL of the last started navigation that was neither cancelled nor
+  // still waiting ("" when none): what the browser shows.
   std::string ShownUrl() const;
   void Clear() {
     navigations_.clear();
     finished_ = 0;
+    ++clears_;
   }
 
  private:
@@ -53,6 +59,10 @@ class FakeBrowser : public Browser {
 
   std::vector<Navigation> navigations_;
   int finished_ = 0;
+  // The record of the navigation being raised, and whether it was deferred.
+  size_t raising_ = static_cast<size_t>(-1);
+  bool deferred_ = false;
+  int clears_ = 0;
 };
 
 }  // namespace kelvanis::testing

@@ -22,6 +22,8 @@ Database Open(const std::string& path) {
   int rc = sqlite3_open(path.c_str(), &db);
   Database owned(db);
   EXPECT_EQ(rc, SQLITE_OK) << path;
+  // The window's search index, prepared in the background, may be reading.
+  sqlite3_busy_timeout(db, 10000);
   return owned;
 }
 

@@ -26,6 +26,18 @@ class RecordingHost : public FormHost {
     error_pages.push_back({url, html});
   }
 
+  // Keeps `work` for RunLaterWork.
+  void RunLater(int ms, std::function<void()> work) override {
+    later.push_back({ms, std::move(work)});
+  }
+  // Runs the work kept so far (not what it keeps in turn); false when
+  // there was none.
+  bool RunLaterWork() {
+    std::vector<Later> due = std::exchange(later, {});
+    for (Later& item : due) item.work();
+    return !due.empty();
+  }
+
   void set_exe_name(std::string exe_name) { exe_name_ = std::move(exe_name); }
 
   struct ErrorPage {
@@ -33,7 +45,13 @@ class RecordingHost : public FormHost {
     std::string html;
   };
 
+  struct Later {
+    int ms;
+    std::function<void()> work;
+  };
+
   int close_count = 0;
+  std::vector<Later> later;
   std::vector<std::string> exceptions;
   std::vector<std::string> statuses;
   std::vector<std::vector<std::string>> started;

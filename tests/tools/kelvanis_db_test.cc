@@ -289,7 +289,8 @@ TEST_F(ToolTest, TextsSurviveTheWholePath) {
 
     const std::string viewer =
         HandleSiteRequest(folder_.path(), "GET",
-                          "kelvanis://site/py/p/view.py?id=" + std::to_string(id), "")
+                          "kelvanis://site/py/p/view.py?id=" + std::to_string(id), "", nullptr, {},
+                          RequestTrust{false, true})
             .body;
     EXPECT_NE(std::string::npos, viewer.find("<h2 class=\"etitle\">" + html + "</h2>")) << c.name;
   }

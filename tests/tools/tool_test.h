@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "pages/page_file.h"
 #include "tests/store/test_folder.h"
 
 namespace kelvanis {
@@ -162,7 +163,7 @@ class ToolTest : public ::testing::Test {
     std::vector<std::string> names;
     for (const auto& item : std::filesystem::directory_iterator(folder_.path() + "page")) {
       const std::string name = item.path().filename().string();
-      if (name.rfind("home.html.", 0) == 0) names.push_back(name);
+      if (name.starts_with(std::string(".home.html") + kTempMark)) names.push_back(name);
     }
     return names;
   }

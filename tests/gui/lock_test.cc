@@ -1,0 +1,233 @@
+// The window under a lock that another process holds (python3's sqlite3 in
+// BEGIN EXCLUSIVE): typing in the search page and deleting an entry, by real
+// key and mouse events, never stop the window's event loop for long. A
+// heartbeat timer in this process logs the longest gap between its ticks
+// while the lock is held; the figure is printed, not asserted (the machine
+// is shared).
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/gtk_window.h"
+#include "browser/webkit/webkit_browser.h"
+#include "tests/gui/gui_support.h"
+
+// Last: X11's macros (None, Status) would break the headers above.
+#include <gdk/gdkx.h>
+
+namespace kelvanis {
+namespace {
+
+namespace fs = std::filesystem;
+using gui_test::EvalJs;
+using gui_test::RunUntil;
+
+// Ticks every 10 ms and keeps the longest time between two ticks.
+class Heartbeat {
+ public:
+  Heartbeat() : last_(g_get_monotonic_time()) {
+    source_ = g_timeout_add(10, &Heartbeat::Tick, this);
+  }
+  ~Heartbeat() { g_source_remove(source_); }
+  gint64 longest_ms() const { return longest_ / 1000; }
+
+ private:
+  static gboolean Tick(gpointer self) {
+    auto* beat = static_cast<Heartbeat*>(self);
+    const gint64 now = g_get_monotonic_time();
+    beat->longest_ = std::max(beat->longest_, now - beat->last_);
+    beat->last_ = now;
+    return G_SOURCE_CONTINUE;
+  }
+  guint source_ = 0;
+  gint64 last_ = 0;
+  gint64 longest_ = 0;
+};
+
+class LockTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = tmp_.path() / "program";
+    ASSERT_TRUE(gui_test::CopyProgramFolder(dir_)) << "KELVANIS_PROGRAM_DIR not copied";
+    ASSERT_EQ("1", Tool({"add", "title=%E5%A4%A7%E9%98%AA%E5%9F%8E&desc=&keywd=&rout="}));
+    ASSERT_EQ("2", Tool({"add",
+                         "title=%E6%9D%B1%E4%BA%AC%E3%82%BF%E3%83%AF%E3%83%BC&desc=%E5%A4%9C"
+                         "%E6%99%AF&keywd=%E8%A6%B3%E5%85%89&rout="}));
+    window_ = std::make_unique<GtkMainWindow>((dir_ / "kelvanis").string());
+    window_->Show();
+    ASSERT_TRUE(gui_test::WaitForPage(view(), "page/home.html"));
+    xid_ = std::to_string(
+        gdk_x11_window_get_xid(gtk_widget_get_window(GTK_WIDGET(window_->window()))));
+    ASSERT_TRUE(gui_test::Xdotool({"windowfocus", "--sync", xid_}));
+  }
+
+  void TearDown() override {
+    lock_.Stop();
+    window_.reset();
+    gui_test::RunFor(100);
+  }
+
+  WebKitWebView* view() { return window_->browser().view(); }
+  std::string Run(const std::string& script) { return EvalJs(view(), script); }
+  std::string Uri() {
+    const char* uri = webkit_web_view_get_uri(view());
+    return uri ? uri : "";
+  }
+  std::string StatusLine() {
+    GtkWidget* area = gtk_statusbar_get_message_area(window_->status_bar());
+    GList* children = gtk_container_get_children(GTK_CONTAINER(area));
+    std::string text;
+    for (GList* child = children; child; child = child->next) {
+      if (GTK_IS_LABEL(child->data)) text = gtk_label_get_text(GTK_LABEL(child->data));
+    }
+    g_list_free(children);
+    return text;
+  }
+
+  std::string Tool(const std::vector<std::string>& args) {
+    std::vector<std::string> argv = {(dir_ / "kelvanis-db").string(), "--dir", dir_.string()};
+    argv.insert(argv.end(), args.begin(), args.end());
+    gui_test::Child tool;
+    std::string line;
+    int code = -1;
+    if (!tool.Start(argv, true)) return "(failed)";
+    tool.ReadLine(&line, 2000);
+    return tool.Wait(&code, 10000) && code == 0 ? line : "(failed)";
+  }
+
+  // Another process changes the database (so that the window has changes
+  // to read), then takes it with BEGIN EXCLUSIVE and keeps it until it is
+  // stopped.
+  void Lock() {
+    const std::string script =
+        "import sqlite3, sys, time\n"
+        "db = sqlite3.connect(sys.argv[1], isolation_level=None)\n"
+        "db.execute('pragma user_version = 7')\n"
+        "db.execute('begin exclusive')\n"
+        "print('locked', flush=True)\n"
+        "time.sleep(3600)\n";
+    ASSERT_TRUE(lock_.Start({"python3", "-c", script, (dir_ / "kelvanis.db").string()}, true));
+    std::string line;
+    ASSERT_TRUE(lock_.ReadLine(&line, 10000));
+    ASSERT_EQ("locked", line);
+  }
+
+  void OpenViewer(int id) {
+    const std::string url = "kelvanis://site/py/p/view.py?cmd=view&id=" + std::to_string(id);
+    webkit_web_view_load_uri(view(), url.c_str());
+    ASSERT_TRUE(RunUntil([&] {
+      return Uri() == url && !webkit_web_view_is_loading(view()) &&
+             Run("document.querySelector('form[action*=\"edit_delep.py\"]') ? 'y' : 'n'") == "y";
+    }));
+  }
+
+  void OpenSearch() {
+    ASSERT_TRUE(gui_test::Xdotool({"key", "ctrl+k"}));
+    ASSERT_TRUE(RunUntil([&] {
+      return Uri().find("py/p/search.py") != std::string::npos &&
+             !webkit_web_view_is_loading(view()) &&
+             Run("document.activeElement && document.activeElement.id") == "q";
+    }));
+  }
+
+  gui_test::TempDir tmp_;
+  fs::path dir_;
+  std::unique_ptr<GtkMainWindow> window_;
+  std::string xid_;
+  gui_test::Child lock_;
+};
+
+// Each keystroke is answered from the index the window holds, with a note
+// that the results may be out of date.
+TEST_F(LockTest, TypingInTheSearchPageUnderALock) {
+  OpenSearch();
+  ASSERT_TRUE(gui_test::Xdotool({"type", "--delay", "80", "oosaka"}));
+  ASSERT_TRUE(RunUntil([&] { return Run("document.title") == "oosaka — 検索"; }));
+  ASSERT_TRUE(gui_test::Xdotool({"key", "ctrl+a", "BackSpace"}));
+
+  Lock();
+  Heartbeat beat;
+  ASSERT_TRUE(gui_test::Xdotool({"type", "--delay", "80", "tokyo"}));
+  const bool answered = RunUntil([&] { return Run("document.title") == "tokyo — 検索"; }, 60000);
+  std::printf("[ lock ] search page, 5 keys under a lock: longest main-loop block %lld ms\n",
+              static_cast<long long>(beat.longest_ms()));
+  ASSERT_TRUE(answered);
+  EXPECT_EQ("東京タワー", Run("document.querySelector('li.hit .htitle').textContent"));
+  EXPECT_EQ("false", Run("String(document.getElementById('stale').hidden)"));
+  EXPECT_TRUE(gui_test::SaveWindow(window_->window(), "lock-search-stale.png"));
+
+  // A query not asked before (WebKit may keep earlier answers) once the
+  // lock is gone: the note goes.
+  lock_.Stop();
+  ASSERT_TRUE(gui_test::Xdotool({"key", "u"}));
+  ASSERT_TRUE(RunUntil([&] { return Run("document.title") == "tokyou — 検索"; }));
+  EXPECT_EQ("true", Run("String(document.getElementById('stale').hidden)"));
+}
+
+// A delete under the lock waits without stopping the window, says so, and
+// is done once the lock is gone.
+TEST_F(LockTest, DeleteUnderALockWaitsAndIsDoneWhenTheLockGoes) {
+  OpenViewer(1);
+
+  Lock();
+  Heartbeat beat;
+  ASSERT_TRUE(gui_test::ClickElement(view(), "input.delete"));
+  GtkMessageDialog* question = gui_test::WaitForMessageDialog();
+  ASSERT_NE(question, nullptr);
+  gtk_dialog_response(GTK_DIALOG(question), GTK_RESPONSE_YES);
+  const bool waiting =
+      RunUntil([&] { return StatusLine().find("待機中") != std::string::npos; }, 20000);
+  gui_test::RunFor(1500);
+  std::printf("[ lock ] delete under a lock: longest main-loop block %lld ms\n",
+              static_cast<long long>(beat.longest_ms()));
+  EXPECT_TRUE(waiting) << StatusLine();
+  EXPECT_TRUE(gui_test::SaveWindow(window_->window(), "lock-delete-waiting.png"));
+
+  lock_.Stop();
+  ASSERT_TRUE(RunUntil([&] {
+    return Uri().find("page/home.html") != std::string::npos && !webkit_web_view_is_loading(view());
+  }));
+  EXPECT_EQ("(failed)", Tool({"show", "1"}));  // gone
+  EXPECT_NE(StatusLine().find("削除"), std::string::npos) << StatusLine();
+}
+
+// Leaving the page (ホーム, Alt+H) while an edit waits asks whether to wait
+// or to give it up; given up, the status bar says so and the edit is never
+// made, also once the lock goes.
+TEST_F(LockTest, LeavingWhileAnEditWaitsAsksAndAGivenUpEditIsSaid) {
+  OpenViewer(2);
+  Run("document.querySelector('form[action*=\"edit_entryp.py\"] [name=title]').value = 'x';");
+  Lock();
+  ASSERT_TRUE(gui_test::ClickElement(view(), "form[action*='edit_entryp.py'] [type=submit]"));
+  ASSERT_TRUE(RunUntil([&] { return StatusLine().find("待機中") != std::string::npos; }));
+
+  ASSERT_TRUE(gui_test::Xdotool({"key", "alt+h"}));
+  GtkMessageDialog* question = gui_test::WaitForMessageDialog();
+  ASSERT_NE(question, nullptr);
+  EXPECT_NE(gui_test::DialogText(question).find("保存がまだ終わっていません"), std::string::npos);
+  EXPECT_TRUE(gui_test::SaveScreen("lock-leave-question.png"));
+  GtkWidget* give_up = gui_test::DialogButton(question, "保存をやめる(_G)");
+  ASSERT_NE(give_up, nullptr);
+  ASSERT_TRUE(gui_test::ClickWidget(give_up));
+  ASSERT_TRUE(
+      RunUntil([&] { return StatusLine().find("保存を取りやめました") != std::string::npos; }));
+
+  lock_.Stop();
+  ASSERT_TRUE(RunUntil([&] {
+    return Uri().find("page/home.html") != std::string::npos && !webkit_web_view_is_loading(view());
+  }));
+  gui_test::RunFor(500);
+  EXPECT_NE(StatusLine().find("保存を取りやめました"), std::string::npos) << StatusLine();
+  EXPECT_TRUE(gui_test::SaveWindow(window_->window(), "lock-gave-up.png"));
+  EXPECT_NE(std::string::npos, Tool({"show", "2", "--json"}).find("東京タワー"));
+  EXPECT_NE(std::string::npos, Run("document.body.innerText").find("東京タワー"));
+}
+
+}  // namespace
+}  // namespace kelvanis
