@@ -11,7 +11,7 @@
 #include <gio/gio.h>
 #include <gtk/gtk.h>
 
-#include "browser/webkit/gobject_ptr.h"
+#include "glib/gobject_ptr.h"
 
 namespace kelvanis {
 

@@ -32,7 +32,7 @@
 #include "app/color_scheme.h"
 #include "app/form1.h"
 #include "app/form_host.h"
-#include "browser/webkit/gobject_ptr.h"
+#include "glib/gobject_ptr.h"
 
 namespace kelvanis {
 

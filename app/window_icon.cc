@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "app/application_id.h"
-#include "browser/webkit/gobject_ptr.h"
+#include "glib/gobject_ptr.h"
 
 namespace kelvanis {
 

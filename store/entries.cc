@@ -50,8 +50,11 @@ bool KeywordsContain(std::string_view keywd, std::string_view key) {
   return key.empty();
 }
 
-Status VisitEntries(const std::string& app_dir, const std::string& key, const EntryVisitor& visit,
-                    const StoreOptions& options) {
+Status VisitEntries(const std::string& app_dir, const std::string& typed_key,
+                    const EntryVisitor& visit, const StoreOptions& options) {
+  // No stored value is longer than kMaxStoredValueBytes, so a longer key
+  // searches by its first bytes, cut as a stored value is cut.
+  const std::string key = typed_key.substr(0, SjisPrefixLength(typed_key, kMaxStoredValueBytes));
   const std::string sql = EntryQuery(key);
   if (SelectsAll(key)) return VisitQuery(app_dir, sql, "", nullptr, visit, options);
   // The query compares hex text, which may match across a byte or a

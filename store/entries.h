@@ -35,9 +35,10 @@ inline constexpr char kAllEntriesKey[] = "ALL";
 
 // Calls `visit` with each entry whose keywords contain `key` (Shift_JIS; ""
 // or kAllEntriesKey means every entry), ordered by edate, newest first, and
-// says how the query ended (kNoDatabase without a database file). A match
-// must start and end at character boundaries of the keywords
-// (KeywordsContain).
+// says how the query ended (kNoDatabase without a database file). A key
+// longer than a stored value searches by its first kMaxStoredValueBytes
+// bytes, cut between characters. A match must start and end at character
+// boundaries of the keywords (KeywordsContain).
 Status VisitEntries(const std::string& app_dir, const std::string& key, const EntryVisitor& visit,
                     const StoreOptions& options = {});
 

@@ -38,7 +38,7 @@
 #include <string>
 
 #include "browser/browser.h"
-#include "browser/webkit/gobject_ptr.h"
+#include "glib/gobject_ptr.h"
 
 namespace kelvanis {
 

@@ -263,12 +263,12 @@ class ProgramTest : public ::testing::Test {
   // character under load; then the text is typed again, up to twice.
   void TypeInto(const std::string& selector, const std::string& text) {
     ClickOn(selector);
-    gui_test::RunFor(300);
+    const std::string field = "document.querySelector(" + Js(selector) + ")";
+    RunUntil([&] { return Run("document.activeElement === " + field) == "true"; }, 5000);
     for (int attempt = 0; attempt < 3; ++attempt) {
       Xdotool({"key", "ctrl+a", "BackSpace"});
       Type(text);
-      gui_test::RunFor(200);
-      if (Run("document.querySelector(" + Js(selector) + ").value") == text) return;
+      if (RunUntil([&] { return Run(field + ".value") == text; }, 2000)) return;
     }
     ADD_FAILURE() << "could not type " << text;
   }

@@ -71,6 +71,26 @@ TEST_F(EntriesTest, SearchMatchesWholeCharactersOfTheKeywordsOnly) {
   for (const auto& c : cases) EXPECT_EQ(c.ids, Ids(c.key)) << c.key;
 }
 
+// Keywords hold at most 1024 bytes; a longer key searches by its first 1024
+// bytes, cut between characters as a stored value is.
+TEST_F(EntriesTest, LongKeySearchesByItsFirst1024Bytes) {
+  folder_.CreateDatabase();
+  const std::string a(1022, 'a');
+  Put(1, "", "", a + "あ", "2024/01/01 00:00:01", "");  // 1024 bytes
+  Put(2, "", "", a + "a", "2024/01/01 00:00:02", "");   // 1023 bytes
+  Put(3, "", "", std::string(1024, 'b'), "2024/01/01 00:00:03", "");
+  const struct {
+    std::string key;
+    std::set<std::string> ids;
+  } cases[] = {
+      {a + "あxyz", {"1"}},
+      {a + "aあ", {"2"}},  // あ would straddle 1024: the key is 1023 a's
+      {std::string(1500, 'b'), {"3"}},
+      {std::string(1025, 'c'), {}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.ids, Ids(c.key)) << c.key.size();
+}
+
 TEST_F(EntriesTest, EntriesComeNewestFirst) {
   folder_.CreateDatabase();
   Put(1, "", "", "", "2024/05/01 10:00:00", "");
