@@ -358,9 +358,12 @@ function load_list() {
   window.addEventListener("pagehide", function () {
     if (!searching) keep_scroll(list_key);
   });
-  // A list shown again from the browser's cache has its position already.
+  // A list shown again from the browser's cache may be out of date (an
+  // entry changed or deleted meanwhile, here or by another program): it is
+  // loaded again, which writes it afresh, and the new page takes up the
+  // position kept when this one was left.
   window.addEventListener("pageshow", function (event) {
-    if (event.persisted) take_scroll(list_key);
+    if (event.persisted) location.reload();
   });
   // The search box takes the keys, except on the way back into a scrolled
   // list, where they go on scrolling it.

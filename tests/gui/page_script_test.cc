@@ -428,7 +428,8 @@ TEST_F(PageScriptTest, ListComesBackWhereItWasScrolled) {
   ASSERT_TRUE(ClickOn("a[href=\"javascript:viewlink(" + in_view + ")\"]"));
   ASSERT_TRUE(WaitForNewPage("py/p/view.py"));
   GoBack();
-  ASSERT_TRUE(WaitForShown("page/home.html"));
+  // The list comes out of the browser's cache and is loaded afresh.
+  ASSERT_TRUE(WaitForNewPage("page/home.html"));
   EXPECT_EQ(Run("window.scrollY"), scrolled);
 
   // A new search starts at the top.

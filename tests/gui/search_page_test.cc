@@ -226,7 +226,12 @@ TEST_F(SearchPageTest, WithAnOnlineHomeUrlTheSearchPageStaysTheProgramsOwn) {
 
   // Ctrl+K from the start page; "toukyout" ends in the start of た.
   ASSERT_TRUE(gui_test::Xdotool({"key", "alt+Left"}));
-  ASSERT_TRUE(gui_test::WaitForPage(view(), "page/home.html"));
+  // The start page out of the browser's cache is loaded afresh.
+  ASSERT_TRUE(RunUntil([&] {
+    return Uri().find("page/home.html") != std::string::npos &&
+           !webkit_web_view_is_loading(view()) &&
+           Run("performance.getEntriesByType('navigation')[0].type") == "reload";
+  }));
   OpenSearchAndType(Way::kCtrlK, "toukyout");
   EXPECT_EQ(0u, Uri().rfind("kelvanis://site/py/p/search.py", 0)) << Uri();
   EXPECT_EQ((std::vector<std::string>{"東京タワー"}), ResultsFor("toukyout"));
@@ -248,6 +253,22 @@ TEST_F(SearchPageTest, SameQueryAgainAfterADeletionIsAnsweredAfresh) {
   ASSERT_TRUE(gui_test::Xdotool({"type", "--delay", "80", "tokyo"}));
   EXPECT_EQ((std::vector<std::string>{"旅のメモ"}), ResultsFor("tokyo"));
   gui_test::SaveScreen("search-after-delete.png");
+}
+
+// The start page that Back brings out of the browser's cache is written
+// afresh: an entry deleted meanwhile is no longer listed.
+TEST_F(SearchPageTest, StartPageShownAgainByBackIsWrittenAfresh) {
+  const std::string listed =
+      "document.querySelectorAll('a[href^=\"javascript:viewlink(\"]').length";
+  ASSERT_EQ("3", Run(listed));
+  OpenSearch(Way::kCtrlK);
+  ASSERT_EQ("3\t東京タワー", Tool({"delete", "id=3"}));
+  ASSERT_TRUE(gui_test::Xdotool({"key", "alt+Left"}));
+  EXPECT_TRUE(RunUntil([&] {
+    return Uri().find("page/home.html") != std::string::npos &&
+           !webkit_web_view_is_loading(view()) && Run(listed) == "2";
+  })) << Run(listed);
+  EXPECT_EQ("false", Run("String(document.body.textContent.includes('東京タワー'))"));
 }
 
 }  // namespace
