@@ -422,8 +422,9 @@ TEST_F(ProgramTest, SearchesByKeywordFromTheBoxAndFromTheViewer) {
   const std::vector<std::string> listed = ListedTitles();
   const auto at = std::find(listed.begin(), listed.end(), kTitle) - listed.begin() + 1;
   ASSERT_TRUE(Click("a[href*='viewlink(" + std::to_string(at) + ")']", "view.py"));
-  ASSERT_TRUE(Click("a[href*='homep.html']", "page/home.html"));
-  EXPECT_NE(Uri().find("com=search&key="), std::string::npos) << Uri();
+  // Its first keyword (観光), not the page's "home" link, which lists all.
+  ASSERT_TRUE(Click("a[href^='homep.html?key=%']", "page/home.html"));
+  EXPECT_NE(Uri().find("com=search&key=%E8%A6%B3%E5%85%89"), std::string::npos) << Uri();
   std::vector<std::string> found = ListedTitles();
   ASSERT_FALSE(found.empty());
   EXPECT_EQ(found[0], kTitle);
