@@ -1,6 +1,7 @@
 #include "search/reading_cache.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -81,7 +82,10 @@ CacheKey ReadingCache::KeyOf(std::string_view stored) const {
 }
 
 void ReadingCache::Release() {
-  std::string().swap(data_);
+  if (buffer_ != nullptr) ::munmap(buffer_, buffer_size_);
+  buffer_ = nullptr;
+  buffer_size_ = 0;
+  data_ = {};
   count_ = table_ = texts_ = 0;
 }
 
@@ -90,20 +94,28 @@ bool ReadingCache::Load() {
   if (path_.empty()) return false;
   const int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return false;
+  // The file is mapped, not copied: it can be large. Its writer never
+  // changes a file in place (it renames a new one over it), so what is
+  // mapped stays as it was read.
   struct stat file {};
-  std::string data;
-  if (::fstat(fd, &file) == 0 && S_ISREG(file.st_mode)) {
-    data.resize(static_cast<size_t>(file.st_size));
-    size_t got = 0;
-    while (got < data.size()) {
-      const ssize_t n = ::read(fd, data.data() + got, data.size() - got);
-      if (n <= 0) break;
-      got += static_cast<size_t>(n);
+  if (::fstat(fd, &file) == 0 && S_ISREG(file.st_mode) && file.st_size > 0) {
+    const size_t size = static_cast<size_t>(file.st_size);
+    void* memory = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+    if (memory != MAP_FAILED) {
+      buffer_ = static_cast<char*>(memory);
+      buffer_size_ = size;
     }
-    data.resize(got);
   }
   ::close(fd);
+  const size_t got = buffer_size_;
+  if (!Check(std::string_view(buffer_, got))) {
+    Release();
+    return false;
+  }
+  return true;
+}
 
+bool ReadingCache::Check(std::string_view data) {
   // Whole, ours and of this version, or not at all.
   if (data.size() < sizeof kMagic + 8) return false;
   const size_t body = data.size() - 8;
@@ -141,27 +153,51 @@ bool ReadingCache::Load() {
     }
     last = key;
   }
-  data_ = std::move(data);
+  data_ = data;
   count_ = count;
   table_ = table;
   texts_ = texts;
   return true;
 }
 
-std::optional<std::string_view> ReadingCache::Find(const CacheKey& key) const {
-  size_t low = 0;
-  size_t high = count_;
+CacheKey ReadingCache::KeyAt(size_t record) const {
+  const char* at = data_.data() + table_ + record * kRecordSize;
+  CacheKey key;
+  std::memcpy(&key.high, at, 8);
+  std::memcpy(&key.low, at + 8, 8);
+  return key;
+}
+
+std::optional<std::string_view> ReadingCache::Find(const CacheKey& key, size_t* record) const {
+  if (count_ == 0) return std::nullopt;
+  // The keys are hashes, spread evenly over their range: look first where
+  // the key would sit, then widen the range in doubling steps until it
+  // holds the key's place, then halve it.
+  const size_t guess =
+      static_cast<size_t>((static_cast<unsigned __int128>(key.high) * count_) >> 64);
+  const CacheKey guessed = KeyAt(guess);
+  size_t low = guess;
+  size_t high = guess + 1;
+  size_t step = 1;
+  if (guessed < key) {  // every key before `low` is smaller
+    for (low = guess + 1; low + step <= count_ && KeyAt(low + step - 1) < key; step *= 2) {
+      low += step;
+    }
+    high = std::min(count_, low + step);
+  } else if (key < guessed) {  // every key from `high` on is larger
+    for (high = guess; high >= step && key < KeyAt(high - step); step *= 2) high -= step;
+    low = high >= step ? high - step : 0;
+  }
   while (low < high) {
     const size_t middle = low + (high - low) / 2;
-    const char* record = data_.data() + table_ + middle * kRecordSize;
-    CacheKey at;
-    std::memcpy(&at.high, record, 8);
-    std::memcpy(&at.low, record + 8, 8);
+    const CacheKey at = KeyAt(middle);
     if (at == key) {
+      const char* found = data_.data() + table_ + middle * kRecordSize;
       uint32_t offset = 0;
       uint32_t length = 0;
-      std::memcpy(&offset, record + 16, 4);
-      std::memcpy(&length, record + 20, 4);
+      std::memcpy(&offset, found + 16, 4);
+      std::memcpy(&length, found + 20, 4);
+      if (record != nullptr) *record = middle;
       return std::string_view(data_.data() + texts_ + offset, length);
     }
     if (at < key) {

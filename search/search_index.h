@@ -133,6 +133,7 @@ class SearchIndex {
  private:
   struct Entry;
   struct Background;
+  struct RowTexts;
 
   bool TakeBackground();
   bool Open();
@@ -140,7 +141,9 @@ class SearchIndex {
   void Reconcile(bool use_cache);
   void ForEachStoredRow(const std::function<void(const char* const*)>& visit);
   std::string Derive(const std::string& text);
-  void Store(const char* const* columns);
+  void Prepare(const char* const* columns, RowTexts& row);
+  void Store(const char* const* columns, const RowTexts& row);
+  void UseRecord(size_t record);
   SearchResult Rank(const std::vector<QueryWord>& words, size_t limit);
   void SaveCache();
   void Remove(long long id);
@@ -151,6 +154,9 @@ class SearchIndex {
   std::unique_ptr<ReadingCache> cache_;  // its records loaded only during a build
   bool cache_loaded_ = false;
   bool cache_dirty_ = false;                 // the file no longer matches the entries
+  std::vector<bool> cache_used_;             // by record, while the file is loaded
+  size_t cache_used_count_ = 0;              // records set in cache_used_
+  bool searching_once_ = false;              // within FindOnce
   const std::atomic<bool>* stop_ = nullptr;  // set for the background thread's index
   std::unique_ptr<Reader> reader_;
   std::unique_ptr<Romaji> romaji_;
