@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -19,7 +20,7 @@ namespace kelvanis {
 // is read only where it was written.
 namespace {
 
-constexpr char kMagic[8] = {'K', 'L', 'V', 'R', 'D', 'C', '0', '1'};
+constexpr char kMagic[8] = {'K', 'L', 'V', 'R', 'D', 'C', '0', '2'};
 constexpr size_t kRecordSize = 8 + 8 + 4 + 4;
 constexpr uint64_t kHighSeed = 0x6a09e667f3bcc908ull;
 constexpr uint64_t kLowSeed = 0xbb67ae8584caa73bull;
@@ -37,23 +38,53 @@ uint64_t Mix(uint64_t h) {
   return h;
 }
 
-// A 64-bit hash of `text`, eight bytes at a time.
-uint64_t Hash64(std::string_view text, uint64_t seed) {
-  uint64_t h = seed ^ (text.size() * 0x9e3779b97f4a7c15ull);
-  auto add = [&](uint64_t word) {
-    h ^= Mix(word + seed);
-    h = ((h << 27) | (h >> 37)) * 0x9e3779b97f4a7c15ull + 0x632be59bd9b4e019ull;
-  };
+// One step of a hash: `h` takes in the next eight bytes, `word`.
+inline void Add(uint64_t& h, uint64_t word, uint64_t seed) {
+  h ^= Mix(word + seed);
+  h = ((h << 27) | (h >> 37)) * 0x9e3779b97f4a7c15ull + 0x632be59bd9b4e019ull;
+}
+
+// The 64-bit hashes of `text` with each of `seeds`, eight bytes at a time,
+// in one pass: the hashes do not wait for each other.
+template <size_t N>
+std::array<uint64_t, N> Hash64(std::string_view text, const std::array<uint64_t, N>& seeds) {
+  std::array<uint64_t, N> h;
+  for (size_t i = 0; i < N; ++i) h[i] = seeds[i] ^ (text.size() * 0x9e3779b97f4a7c15ull);
   size_t at = 0;
   for (; at + 8 <= text.size(); at += 8) {
     uint64_t word;
     std::memcpy(&word, text.data() + at, 8);
-    add(word);
+    for (size_t i = 0; i < N; ++i) Add(h[i], word, seeds[i]);
   }
   uint64_t tail = 0;
   std::memcpy(&tail, text.data() + at, text.size() - at);
-  add(tail);
-  return Mix(h);
+  for (size_t i = 0; i < N; ++i) {
+    Add(h[i], tail, seeds[i]);
+    h[i] = Mix(h[i]);
+  }
+  return h;
+}
+
+uint64_t Hash64(std::string_view text, uint64_t seed) { return Hash64<1>(text, {seed})[0]; }
+
+// The file's sum: four hashes side by side, each of every fourth eight
+// bytes, then of what is left, joined.
+uint64_t Sum64(std::string_view text) {
+  constexpr uint64_t kLanes = 4;
+  std::array<uint64_t, kLanes> h;
+  for (uint64_t i = 0; i < kLanes; ++i)
+    h[i] = (kSumSeed + i) ^ (text.size() * 0x9e3779b97f4a7c15ull);
+  size_t at = 0;
+  for (; at + 8 * kLanes <= text.size(); at += 8 * kLanes) {
+    for (uint64_t i = 0; i < kLanes; ++i) {
+      uint64_t word;
+      std::memcpy(&word, text.data() + at + 8 * i, 8);
+      Add(h[i], word, kSumSeed + i);
+    }
+  }
+  uint64_t sum = Hash64(text.substr(at), kSumSeed);
+  for (uint64_t i = 0; i < kLanes; ++i) Add(sum, h[i], kSumSeed);
+  return Mix(sum);
 }
 
 template <typename T>
@@ -78,7 +109,8 @@ ReadingCache::ReadingCache(std::string path, std::string version_key)
       low_seed_(Hash64(version_key_, kLowSeed)) {}
 
 CacheKey ReadingCache::KeyOf(std::string_view stored) const {
-  return {Hash64(stored, high_seed_), Hash64(stored, low_seed_)};
+  const std::array<uint64_t, 2> key = Hash64<2>(stored, {high_seed_, low_seed_});
+  return {key[0], key[1]};
 }
 
 void ReadingCache::Release() {
@@ -86,6 +118,7 @@ void ReadingCache::Release() {
   buffer_ = nullptr;
   buffer_size_ = 0;
   data_ = {};
+  std::vector<uint32_t>().swap(bucket_start_);
   count_ = table_ = texts_ = 0;
 }
 
@@ -121,7 +154,7 @@ bool ReadingCache::Check(std::string_view data) {
   const size_t body = data.size() - 8;
   uint64_t sum = 0;
   std::memcpy(&sum, data.data() + body, 8);
-  if (sum != Hash64(std::string_view(data).substr(0, body), kSumSeed)) return false;
+  if (sum != Sum64(data.substr(0, body))) return false;
   const std::string_view view(data.data(), body);
   if (view.substr(0, sizeof kMagic) != std::string_view(kMagic, sizeof kMagic)) return false;
   size_t at = sizeof kMagic;
@@ -132,7 +165,9 @@ bool ReadingCache::Check(std::string_view data) {
   }
   at += key_size;
   uint64_t count = 0;
-  if (!Get(view, at, &count) || count > (view.size() - at) / kRecordSize) return false;
+  if (!Get(view, at, &count) || count > (view.size() - at) / kRecordSize || count > UINT32_MAX) {
+    return false;
+  }
   const size_t table = at;
   at += count * kRecordSize;
   uint64_t texts_size = 0;
@@ -157,6 +192,17 @@ bool ReadingCache::Check(std::string_view data) {
   count_ = count;
   table_ = table;
   texts_ = texts;
+  // Where each range of keys (by their top bits) starts, so that a lookup
+  // meets only a few records.
+  bucket_bits_ = 1;
+  while (bucket_bits_ < 22 && (size_t{1} << bucket_bits_) < count / 2) ++bucket_bits_;
+  bucket_start_.assign((size_t{1} << bucket_bits_) + 1, 0);
+  size_t record = 0;
+  for (size_t bucket = 0; bucket < (size_t{1} << bucket_bits_); ++bucket) {
+    bucket_start_[bucket] = static_cast<uint32_t>(record);
+    while (record < count && (KeyAt(record).high >> (64 - bucket_bits_)) == bucket) ++record;
+  }
+  bucket_start_.back() = static_cast<uint32_t>(count);
   return true;
 }
 
@@ -170,24 +216,9 @@ CacheKey ReadingCache::KeyAt(size_t record) const {
 
 std::optional<std::string_view> ReadingCache::Find(const CacheKey& key, size_t* record) const {
   if (count_ == 0) return std::nullopt;
-  // The keys are hashes, spread evenly over their range: look first where
-  // the key would sit, then widen the range in doubling steps until it
-  // holds the key's place, then halve it.
-  const size_t guess =
-      static_cast<size_t>((static_cast<unsigned __int128>(key.high) * count_) >> 64);
-  const CacheKey guessed = KeyAt(guess);
-  size_t low = guess;
-  size_t high = guess + 1;
-  size_t step = 1;
-  if (guessed < key) {  // every key before `low` is smaller
-    for (low = guess + 1; low + step <= count_ && KeyAt(low + step - 1) < key; step *= 2) {
-      low += step;
-    }
-    high = std::min(count_, low + step);
-  } else if (key < guessed) {  // every key from `high` on is larger
-    for (high = guess; high >= step && key < KeyAt(high - step); step *= 2) high -= step;
-    low = high >= step ? high - step : 0;
-  }
+  const size_t bucket = key.high >> (64 - bucket_bits_);
+  size_t low = bucket_start_[bucket];
+  size_t high = bucket_start_[bucket + 1];
   while (low < high) {
     const size_t middle = low + (high - low) / 2;
     const CacheKey at = KeyAt(middle);
@@ -251,7 +282,7 @@ bool ReadingCache::Save(std::vector<Record> records, mode_t mode) const {
   }
   Put(out, static_cast<uint64_t>(texts_size));
   for (const Record& record : records) out += record.text;
-  Put(out, Hash64(out, kSumSeed));
+  Put(out, Sum64(out));
 
   RemoveLeftovers();
   std::string temp = path_ + ".XXXXXX";
