@@ -67,30 +67,108 @@ std::array<uint64_t, N> Hash64(std::string_view text, const std::array<uint64_t,
 
 uint64_t Hash64(std::string_view text, uint64_t seed) { return Hash64<1>(text, {seed})[0]; }
 
-// The file's sum: four hashes side by side, each of every fourth eight
-// bytes, then of what is left, joined.
-uint64_t Sum64(std::string_view text) {
-  constexpr uint64_t kLanes = 4;
-  std::array<uint64_t, kLanes> h;
-  for (uint64_t i = 0; i < kLanes; ++i)
-    h[i] = (kSumSeed + i) ^ (text.size() * 0x9e3779b97f4a7c15ull);
-  size_t at = 0;
-  for (; at + 8 * kLanes <= text.size(); at += 8 * kLanes) {
+// The file's sum, of its bytes given piece by piece: four hashes side by
+// side, each of every fourth eight bytes, then the bytes left over and the
+// length, joined.
+class Summer {
+ public:
+  void Add(std::string_view piece) {
+    size_ += piece.size();
+    if (carried_ > 0) {
+      const size_t taken = std::min(piece.size(), kBlock - carried_);
+      std::memcpy(carry_ + carried_, piece.data(), taken);
+      carried_ += taken;
+      piece.remove_prefix(taken);
+      if (carried_ < kBlock) return;
+      Block(carry_);
+      carried_ = 0;
+    }
+    for (; piece.size() >= kBlock; piece.remove_prefix(kBlock)) Block(piece.data());
+    std::memcpy(carry_, piece.data(), piece.size());
+    carried_ = piece.size();
+  }
+
+  uint64_t Finish() const {
+    uint64_t sum = Hash64(std::string_view(carry_, carried_), kSumSeed);
+    ::kelvanis::Add(sum, size_, kSumSeed);
+    for (uint64_t i = 0; i < kLanes; ++i) ::kelvanis::Add(sum, lanes_[i], kSumSeed);
+    return Mix(sum);
+  }
+
+ private:
+  static constexpr uint64_t kLanes = 4;
+  static constexpr size_t kBlock = 8 * kLanes;
+
+  void Block(const char* bytes) {
     for (uint64_t i = 0; i < kLanes; ++i) {
       uint64_t word;
-      std::memcpy(&word, text.data() + at + 8 * i, 8);
-      Add(h[i], word, kSumSeed + i);
+      std::memcpy(&word, bytes + 8 * i, 8);
+      ::kelvanis::Add(lanes_[i], word, kSumSeed + i);
     }
   }
-  uint64_t sum = Hash64(text.substr(at), kSumSeed);
-  for (uint64_t i = 0; i < kLanes; ++i) Add(sum, h[i], kSumSeed);
-  return Mix(sum);
-}
 
-template <typename T>
-void Put(std::string& out, T value) {
-  out.append(reinterpret_cast<const char*>(&value), sizeof value);
-}
+  std::array<uint64_t, kLanes> lanes_{kSumSeed, kSumSeed + 1, kSumSeed + 2, kSumSeed + 3};
+  char carry_[kBlock];
+  size_t carried_ = 0;
+  uint64_t size_ = 0;
+};
+
+// A file written through a buffer, its sum kept as it goes.
+class SummedWriter {
+ public:
+  explicit SummedWriter(int fd) : fd_(fd) { buffer_.reserve(kBufferSize); }
+
+  void Write(std::string_view bytes) {
+    sum_.Add(bytes);
+    Append(bytes);
+  }
+
+  template <typename T>
+  void Put(T value) {
+    Write(std::string_view(reinterpret_cast<const char*>(&value), sizeof value));
+  }
+
+  // Writes the sum and what is buffered; false when any write failed.
+  bool Finish() {
+    const uint64_t sum = sum_.Finish();
+    Append(std::string_view(reinterpret_cast<const char*>(&sum), sizeof sum));
+    Flush();
+    return ok_;
+  }
+
+ private:
+  static constexpr size_t kBufferSize = 1 << 20;
+
+  void Append(std::string_view bytes) {
+    if (buffer_.size() + bytes.size() > kBufferSize) Flush();
+    if (bytes.size() >= kBufferSize) {
+      WriteAll(bytes);
+    } else {
+      buffer_.append(bytes);
+    }
+  }
+
+  void Flush() {
+    WriteAll(buffer_);
+    buffer_.clear();
+  }
+
+  void WriteAll(std::string_view bytes) {
+    while (ok_ && !bytes.empty()) {
+      const ssize_t n = ::write(fd_, bytes.data(), bytes.size());
+      if (n <= 0) {
+        ok_ = false;
+      } else {
+        bytes.remove_prefix(static_cast<size_t>(n));
+      }
+    }
+  }
+
+  int fd_;
+  std::string buffer_;
+  Summer sum_;
+  bool ok_ = true;
+};
 
 template <typename T>
 bool Get(std::string_view data, size_t& at, T* value) {
@@ -154,7 +232,9 @@ bool ReadingCache::Check(std::string_view data) {
   const size_t body = data.size() - 8;
   uint64_t sum = 0;
   std::memcpy(&sum, data.data() + body, 8);
-  if (sum != Sum64(data.substr(0, body))) return false;
+  Summer summer;
+  summer.Add(data.substr(0, body));
+  if (sum != summer.Finish()) return false;
   const std::string_view view(data.data(), body);
   if (view.substr(0, sizeof kMagic) != std::string_view(kMagic, sizeof kMagic)) return false;
   size_t at = sizeof kMagic;
@@ -265,34 +345,31 @@ bool ReadingCache::Save(std::vector<Record> records, mode_t mode) const {
   for (const Record& record : records) texts_size += record.text.size();
   if (texts_size > UINT32_MAX) return false;
 
-  std::string out;
-  out.reserve(sizeof kMagic + 4 + version_key_.size() + 16 + records.size() * kRecordSize +
-              texts_size + 8);
-  out.append(kMagic, sizeof kMagic);
-  Put(out, static_cast<uint32_t>(version_key_.size()));
-  out += version_key_;
-  Put(out, static_cast<uint64_t>(records.size()));
-  uint32_t offset = 0;
-  for (const Record& record : records) {
-    Put(out, record.key.high);
-    Put(out, record.key.low);
-    Put(out, offset);
-    Put(out, static_cast<uint32_t>(record.text.size()));
-    offset += static_cast<uint32_t>(record.text.size());
-  }
-  Put(out, static_cast<uint64_t>(texts_size));
-  for (const Record& record : records) out += record.text;
-  Put(out, Sum64(out));
-
   RemoveLeftovers();
   std::string temp = path_ + ".XXXXXX";
   const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
   if (fd < 0) return false;
   bool written = ::fchmod(fd, mode & 0666) == 0;
-  for (size_t at = 0; written && at < out.size();) {
-    const ssize_t n = ::write(fd, out.data() + at, out.size() - at);
-    if (n <= 0) written = false;
-    at += n > 0 ? static_cast<size_t>(n) : 0;
+  if (written) {
+    SummedWriter out(fd);
+    out.Write(std::string_view(kMagic, sizeof kMagic));
+    out.Put(static_cast<uint32_t>(version_key_.size()));
+    out.Write(version_key_);
+    out.Put(static_cast<uint64_t>(records.size()));
+    uint32_t offset = 0;
+    for (const Record& record : records) {
+      char entry[kRecordSize];
+      const auto length = static_cast<uint32_t>(record.text.size());
+      std::memcpy(entry, &record.key.high, 8);
+      std::memcpy(entry + 8, &record.key.low, 8);
+      std::memcpy(entry + 16, &offset, 4);
+      std::memcpy(entry + 20, &length, 4);
+      out.Write(std::string_view(entry, kRecordSize));
+      offset += length;
+    }
+    out.Put(static_cast<uint64_t>(texts_size));
+    for (const Record& record : records) out.Write(record.text);
+    written = out.Finish();
   }
   written = ::close(fd) == 0 && written;
   if (!written || ::rename(temp.c_str(), path_.c_str()) != 0) {
