@@ -89,6 +89,10 @@ class ReadingCache {
   char* buffer_ = nullptr;  // the file as mapped
   size_t buffer_size_ = 0;
   std::string_view data_;  // the file's contents once checked
+  // The first record of each range of keys by their top bucket_bits_ bits,
+  // and the count at the end.
+  std::vector<uint32_t> bucket_start_;
+  int bucket_bits_ = 1;
   size_t count_ = 0;
   size_t table_ = 0;  // offset of the record table in data_
   size_t texts_ = 0;  // offset of the texts in data_

@@ -123,7 +123,8 @@ struct SearchIndex::Entry {
   uint64_t row_hash = 0;
   std::array<CacheKey, kSearchFieldCount> key{};    // of each field's stored text
   std::array<std::string, kSearchFieldCount> text;  // as shown
-  std::string searchable;                           // every field's forms
+  // Every field's forms; shared with a write of the cache in progress.
+  std::shared_ptr<const std::string> searchable;
   std::array<size_t, kSearchFieldCount> field_end{};
 
   // Each field's searchable text, in SearchField order.
@@ -131,7 +132,7 @@ struct SearchIndex::Entry {
     std::array<std::string_view, kSearchFieldCount> fields;
     for (int field = 0; field < kSearchFieldCount; ++field) {
       const size_t begin = field == 0 ? 0 : field_end[field - 1] + 1;
-      fields[field] = std::string_view(searchable).substr(begin, field_end[field] - begin);
+      fields[field] = std::string_view(*searchable).substr(begin, field_end[field] - begin);
     }
     return fields;
   }
@@ -168,6 +169,9 @@ SearchIndex::SearchIndex(std::string database_path, std::string cache_path)
 
 SearchIndex::~SearchIndex() {
   background_.reset();
+  // Changes are written on the writer's thread as they come; only those
+  // too recent for it are written now.
+  writer_.reset();
   if (cache_dirty_) {
     try {
       SaveCache();
@@ -206,6 +210,7 @@ bool SearchIndex::TakeBackground() {
   std::unique_ptr<SearchIndex> built = std::move(background_->built);
   background_.reset();  // the thread has finished: joined at once
   if (built) {
+    writer_.reset();  // none has begun before the index is built
     cache_ = std::move(built->cache_);
     cache_loaded_ = false;
     cache_dirty_ = std::exchange(built->cache_dirty_, false);
@@ -313,8 +318,12 @@ void SearchIndex::Reconcile(bool use_cache) {
     cache_->Release();
   }
   std::vector<bool>().swap(cache_used_);
-  // Changes made elsewhere while the program runs are written at the end.
-  if (cache_dirty_ && use_cache) SaveCache();
+  // Changes made elsewhere while the program runs are written after the
+  // query, beside it.
+  if (cache_dirty_ && use_cache) {
+    writer_.reset();  // one write at a time
+    SaveCache();
+  }
 }
 
 void SearchIndex::UseRecord(size_t record) {
@@ -398,22 +407,83 @@ std::string SearchIndex::Derive(const std::string& text) {
   return derived;
 }
 
-void SearchIndex::SaveCache() {
-  cache_dirty_ = false;  // a cache that cannot be written is not tried again and again
-  if (!cache_ || cache_path_.empty() || (stop_ && *stop_)) return;
-  struct stat file {};
-  if (::stat(path_.c_str(), &file) != 0) return;
-  std::vector<ReadingCache::Record> records;
-  records.reserve(entries_.size() * kSearchFieldCount);
-  for (const Entry& entry : entries_) {
-    for (int field = 0; field < kSearchFieldCount; ++field) {
-      const size_t begin = field == 0 ? 0 : entry.field_end[field - 1] + 1;
-      records.push_back(
-          {entry.key[field],
-           std::string_view(entry.searchable).substr(begin, entry.field_end[field] - begin)});
+// What a write of the cache needs of the entries, taken at one moment: the
+// texts are shared, not copied, so the write can go on beside later changes.
+struct SearchIndex::CacheSnapshot {
+  struct Texts {
+    std::array<CacheKey, kSearchFieldCount> key;
+    std::array<size_t, kSearchFieldCount> field_end;
+    std::shared_ptr<const std::string> searchable;
+  };
+  std::vector<Texts> entries;
+  mode_t mode = 0;
+
+  void WriteTo(const ReadingCache& cache) const {
+    std::vector<ReadingCache::Record> records;
+    records.reserve(entries.size() * kSearchFieldCount);
+    for (const Texts& entry : entries) {
+      for (int field = 0; field < kSearchFieldCount; ++field) {
+        const size_t begin = field == 0 ? 0 : entry.field_end[field - 1] + 1;
+        records.push_back(
+            {entry.key[field],
+             std::string_view(*entry.searchable).substr(begin, entry.field_end[field] - begin)});
+      }
     }
+    cache.Save(std::move(records), mode);
   }
-  cache_->Save(std::move(records), file.st_mode);
+};
+
+// A write of the cache on a thread of its own.
+struct SearchIndex::CacheWriter {
+  std::atomic<bool> done{false};
+  std::thread thread;
+
+  ~CacheWriter() {
+    if (thread.joinable()) thread.join();
+  }
+};
+
+std::optional<SearchIndex::CacheSnapshot> SearchIndex::TakeSnapshot() {
+  cache_dirty_ = false;  // a cache that cannot be written is not tried again and again
+  if (!cache_ || cache_path_.empty() || (stop_ && *stop_)) return std::nullopt;
+  struct stat file {};
+  if (::stat(path_.c_str(), &file) != 0) return std::nullopt;
+  CacheSnapshot snapshot;
+  snapshot.mode = file.st_mode;
+  snapshot.entries.reserve(entries_.size());
+  for (const Entry& entry : entries_) {
+    snapshot.entries.push_back({entry.key, entry.field_end, entry.searchable});
+  }
+  return snapshot;
+}
+
+void SearchIndex::SaveCache() {
+  if (std::optional<CacheSnapshot> snapshot = TakeSnapshot()) snapshot->WriteTo(*cache_);
+}
+
+void SearchIndex::SaveCacheInBackground() {
+  if (!cache_dirty_) return;
+  if (writer_) {
+    if (!writer_->done) return;  // the next change or query starts the next write
+    writer_.reset();
+  }
+  try {
+    std::optional<CacheSnapshot> snapshot = TakeSnapshot();
+    if (!snapshot) return;
+    auto writer = std::make_unique<CacheWriter>();
+    writer->thread =
+        std::thread([done = &writer->done, cache = cache_.get(), snapshot = std::move(*snapshot)] {
+          try {
+            snapshot.WriteTo(*cache);
+          } catch (const std::exception&) {
+            // A cache left unwritten loses nothing.
+          }
+          *done = true;
+        });
+    writer_ = std::move(writer);
+  } catch (const std::exception&) {
+    // Not written now: a cache is never the truth.
+  }
 }
 
 void SearchIndex::Store(const char* const* columns, const RowTexts& row) {
@@ -429,21 +499,23 @@ void SearchIndex::Store(const char* const* columns, const RowTexts& row) {
     entry.text[field] = DisplayText(stored);
     size += row.derived[field].size();
   }
-  entry.searchable.reserve(size);
+  auto searchable = std::make_shared<std::string>();
+  searchable->reserve(size);
   for (int field = 0; field < kSearchFieldCount; ++field) {
-    if (field > 0) entry.searchable += kFieldSeparator;
-    entry.searchable += row.derived[field];
-    entry.field_end[field] = entry.searchable.size();
+    if (field > 0) *searchable += kFieldSeparator;
+    *searchable += row.derived[field];
+    entry.field_end[field] = searchable->size();
   }
+  entry.searchable = std::move(searchable);
   auto [slot, added] = slot_of_id_.try_emplace(entry.id, entries_.size());
   // One search (FindOnce) looks at each entry once: no signature to pass
   // over it by.
   const bool signed_entry = !searching_once_;
   if (added) {
-    if (signed_entry) signatures_.emplace_back(entry.searchable);
+    if (signed_entry) signatures_.emplace_back(*entry.searchable);
     entries_.push_back(std::move(entry));
   } else {
-    if (signed_entry) signatures_[slot->second] = Signature(entry.searchable);
+    if (signed_entry) signatures_[slot->second] = Signature(*entry.searchable);
     entries_[slot->second] = std::move(entry);
   }
 }
@@ -486,6 +558,7 @@ void SearchIndex::EntryChanged(long long id) {
     return;
   }
   if (!found) Remove(id);
+  SaveCacheInBackground();
 }
 
 SearchResult SearchIndex::Find(std::string_view query, size_t limit) {
@@ -505,6 +578,7 @@ SearchResult SearchIndex::Find(std::string_view query, size_t limit) {
     // Locked by another program: what the index holds, said to be so.
     if (!result.status.busy() || !built_) return result;
   }
+  SaveCacheInBackground();
   SearchResult ranked = Rank(words, limit);
   ranked.stale = result.status.busy();
   return ranked;

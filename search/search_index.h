@@ -37,6 +37,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -134,6 +135,8 @@ class SearchIndex {
   struct Entry;
   struct Background;
   struct RowTexts;
+  struct CacheSnapshot;
+  struct CacheWriter;
 
   bool TakeBackground();
   bool Open();
@@ -145,7 +148,9 @@ class SearchIndex {
   void Store(const char* const* columns, const RowTexts& row);
   void UseRecord(size_t record);
   SearchResult Rank(const std::vector<QueryWord>& words, size_t limit);
+  std::optional<CacheSnapshot> TakeSnapshot();
   void SaveCache();
+  void SaveCacheInBackground();
   void Remove(long long id);
   SearchHit HitOf(const Entry& entry, const std::vector<QueryWord>& words, int rank);
 
@@ -169,6 +174,7 @@ class SearchIndex {
   std::vector<Entry> entries_;
   std::vector<Signature> signatures_;  // of each entry's searchable text, by slot
   std::unordered_map<long long, size_t> slot_of_id_;
+  std::unique_ptr<CacheWriter> writer_;     // the last write of the cache begun
   std::unique_ptr<Background> background_;  // last: stopped and joined first
 };
 
