@@ -52,8 +52,9 @@ var kSearchPage = "kelvanis://site/py/p/search.py";
 var kScrollSlot = "kelvanis.list-scroll";
 // Entries in one block of the list.
 var kBlockEntries = 50;
-// Blocks made at a time once the start of the list is on screen.
-var kBlocksAtOnce = 4;
+// Milliseconds of one turn of putting entries into blocks once the start of
+// the list is on screen (the frame after it lays out their style too).
+var kTurnMs = 16;
 // The links that open an entry; their number is the entry's.
 var kEntryLinks = 'a[href^="javascript:viewlink("]';
 
@@ -314,7 +315,7 @@ function group_list() {
     waiting_list = {
       cell: cell,
       spacer: spacer,
-      left: cell.querySelectorAll(kEntryLinks).length,
+      left: waiting_entries(cell),
       per_entry: first.kvEstimate / kBlockEntries,
       room: room,
       factor: 1,
@@ -347,14 +348,22 @@ function group_list() {
   }
 }
 
+// How many entries wait in `cell`: the page's entry count less the first
+// block's, or else counted.
+function waiting_entries(cell) {
+  var count = document.querySelector('form[name="mform"] input[name="lcnt"]');
+  var total = count ? parseInt(count.value, 10) : NaN;
+  return total > kBlockEntries ? total - kBlockEntries : cell.querySelectorAll(kEntryLinks).length;
+}
+
 function size_spacer() {
   var list = waiting_list;
   list.spacer.style.height = Math.round(list.left * list.per_entry * list.factor) + "px";
 }
 
 // Moves the entries still in the hidden cell into blocks in the shown one,
-// kBlocksAtOnce blocks at a time, each time once the page has had its turn;
-// at once as far as entry `upto` when it is given. The last moves what is
+// for kTurnMs at a time, each time once the page has had its turn; at once
+// as far as entry `upto` when it is given. The last moves what is
 // left of the hidden cell ("addlst", the template) and removes it.
 function make_more_blocks(upto) {
   var list = waiting_list;
@@ -364,7 +373,8 @@ function make_more_blocks(upto) {
   var wanted = function () {
     return target !== null && list.cell.contains(target);
   };
-  for (var made = 0; made < kBlocksAtOnce || wanted(); made++) {
+  var until = performance.now() + kTurnMs;
+  while (performance.now() < until || wanted()) {
     var from = list.cell.firstChild;
     if (!from || from === end || !list.cell.querySelector(kEntryLinks)) {
       move_nodes(from, null, list.spacer.parentNode);

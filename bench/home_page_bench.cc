@@ -18,7 +18,9 @@
 // origin) to the end of the first frame painted after the load event (a
 // timer queued from the first animation frame after it runs once that
 // frame is done). A probe script in a script world of its own reports the
-// time in either mode. It prints every time, the medians and their ratio,
+// time in either mode. It prints every time, the medians, their ratio and
+// the median of each round's ratio (the loads of one round run one after
+// the other, so that ratio follows the load of a shared machine least),
 // the resident memory of the web process once the shown page has settled,
 // and how far the scroll height the page first gives is from the height of
 // every entry laid out.
@@ -146,7 +148,7 @@ double Load(const std::string& url, bool floor, long* memory, double* height, st
     gui_test::RunUntil(
         [&] {
           return gui_test::EvalJs(WEBKIT_WEB_VIEW(view),
-                                  "document.querySelector('.kv-waiting') === null") == "true";
+                                  "document.querySelector('.kv-spacer') === null") == "true";
         },
         120000);
     gui_test::RunFor(1500);
@@ -216,7 +218,7 @@ std::string PageWithAssets(const fs::path& page, const fs::path& assets) {
 
 int Run(const std::vector<int>& counts, const std::string& before, int rounds) {
   std::printf("%8s  %-16s  %-36s  %s\n", "entries", "load", "median ms [each round]",
-              "ratio to parse floor");
+              "ratio to parse floor: of medians, median of rounds'");
   for (int entries : counts) {
     gui_test::TempDir tmp;
     const fs::path dir = tmp.path() / "program";
@@ -270,7 +272,11 @@ int Run(const std::vector<int>& counts, const std::string& before, int rounds) {
         std::printf("\n");
         continue;
       }
-      std::printf("  %.2f\n", median / floor_ms);
+      std::vector<double> ratios;
+      for (size_t round = 0; round < way.times.size(); ++round) {
+        ratios.push_back(way.times[round] / ways[0].times[round]);
+      }
+      std::printf("  %.2f, %.2f\n", median / floor_ms, Median(ratios));
       std::printf(
           "%8s  %-16s  web process resident memory once settled: %.1f MB; scroll height given / "
           "every entry laid out: %.3f\n",

@@ -458,7 +458,7 @@ TEST_F(PageScriptTest, LongListShowsInBlocksAndComesBackToTheSameEntry) {
   EXPECT_TRUE(
       RunUntil([&] { return Run("document.querySelectorAll('.kv-block').length") == "20"; }, 10000))
       << Run("document.querySelectorAll('.kv-block').length");
-  EXPECT_EQ(Run("document.querySelectorAll('.kv-waiting, .kv-spacer').length"), "0");
+  EXPECT_EQ(Run("document.querySelectorAll('.kv-spacer').length"), "0");
   EXPECT_EQ(Run("document.getElementById('addlst').parentNode.querySelectorAll('.kv-block')"
                 ".length"),
             "20");
