@@ -8,8 +8,9 @@
 // the same queries as a naive scan (decode, fold and compare every entry per
 // query), the build of the index from the database (MeCab included) with the
 // resident memory it adds, keeping the index current after an add, an edit
-// and a delete (EntryChanged), and the first query after a change made
-// elsewhere (the check of every row). The summary prints the median of each
+// and a delete (EntryChanged), the first query after a change made
+// elsewhere (the check of every row), and the index destroyed after a change
+// (the window closing, the cache written again). The summary prints the median of each
 // and the ratios, all from this run.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -25,6 +26,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bench/bench_support.h"
@@ -198,6 +200,26 @@ void BM_BuildFromCache(benchmark::State& state) {
       static_cast<double>(std::filesystem::file_size(cache)) / (1024.0 * 1024.0);
 }
 
+// The window closing a few seconds after the program changed an entry, whose
+// readings the cache must take in: the index destroyed, which alone is
+// timed (the time it waits for the cache to be written).
+void BM_CloseAfterChange(benchmark::State& state) {
+  const int entries = static_cast<int>(state.range(0));
+  MakeDatabase(entries);
+  const std::string dir = BenchFolder() + std::to_string(entries) + "/";
+  const std::string cache = dir + "kelvanis.readings";
+  if (!std::filesystem::exists(cache)) SearchIndex(DatabaseOf(entries), cache).Find("京都", 1);
+  int round = 0;
+  for (auto _ : state) {
+    auto index = std::make_unique<SearchIndex>(DatabaseOf(entries), cache);
+    index->Find("京都", 1);
+    EditEntry(dir, "id=2&title=" + std::to_string(++round) + "&desc=&keywd=&rout=");
+    index->EntryChanged(2);
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+    Time(state, Name("close", state), [&] { index.reset(); });
+  }
+}
+
 // Add, edit and delete through the store, each followed by EntryChanged,
 // which alone is timed.
 void BM_EntryChanged(benchmark::State& state) {
@@ -235,6 +257,12 @@ void BM_QueryAfterOutsideChange(benchmark::State& state) {
 BENCHMARK(BM_Build)->Arg(10000)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Build)->Arg(100000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BuildFromCache)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Iterations(3)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CloseAfterChange)
     ->Arg(10000)
     ->Arg(100000)
     ->Iterations(3)
@@ -286,6 +314,8 @@ void PrintSummary() {
         static_cast<double>(cached_build_kb[entries]) / 1024);
     std::printf("%6d entries: first query after a change made elsewhere %s\n", entries,
                 Both("outside/" + n).c_str());
+    std::printf("%6d entries: closing 3 s after a change (the cache written again) %s\n", entries,
+                Both("close/" + n).c_str());
   }
   std::printf(" 10000 entries: index kept current after add %s  edit %s  delete %s\n",
               Both("add/10000").c_str(), Both("edit/10000").c_str(), Both("delete/10000").c_str());

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "search/find_bytes.h"
 #include "search/fold.h"
 
 namespace kelvanis {
@@ -76,9 +77,8 @@ std::vector<QueryWord> ParseQuery(std::string_view query, const Romaji& romaji) 
 std::pair<size_t, size_t> FindForm(std::string_view text, const QueryForm& form, size_t from) {
   const size_t size = form.text.size();
   while (from <= text.size()) {
-    const void* found = ::memmem(text.data() + from, text.size() - from, form.text.data(), size);
-    if (found == nullptr) break;
-    const size_t at = static_cast<size_t>(static_cast<const char*>(found) - text.data());
+    const size_t at = FindBytes(text, form.text, from);
+    if (at == std::string_view::npos) break;
     if (form.next.empty()) return {at, size};
     const std::string_view after = text.substr(at + size);
     for (const std::string& kana : form.next) {

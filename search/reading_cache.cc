@@ -1,10 +1,12 @@
 #include "search/reading_cache.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -18,7 +20,7 @@ namespace kelvanis {
 // is read only where it was written.
 namespace {
 
-constexpr char kMagic[8] = {'K', 'L', 'V', 'R', 'D', 'C', '0', '1'};
+constexpr char kMagic[8] = {'K', 'L', 'V', 'R', 'D', 'C', '0', '2'};
 constexpr size_t kRecordSize = 8 + 8 + 4 + 4;
 constexpr uint64_t kHighSeed = 0x6a09e667f3bcc908ull;
 constexpr uint64_t kLowSeed = 0xbb67ae8584caa73bull;
@@ -36,29 +38,137 @@ uint64_t Mix(uint64_t h) {
   return h;
 }
 
-// A 64-bit hash of `text`, eight bytes at a time.
-uint64_t Hash64(std::string_view text, uint64_t seed) {
-  uint64_t h = seed ^ (text.size() * 0x9e3779b97f4a7c15ull);
-  auto add = [&](uint64_t word) {
-    h ^= Mix(word + seed);
-    h = ((h << 27) | (h >> 37)) * 0x9e3779b97f4a7c15ull + 0x632be59bd9b4e019ull;
-  };
+// One step of a hash: `h` takes in the next eight bytes, `word`.
+inline void Add(uint64_t& h, uint64_t word, uint64_t seed) {
+  h ^= Mix(word + seed);
+  h = ((h << 27) | (h >> 37)) * 0x9e3779b97f4a7c15ull + 0x632be59bd9b4e019ull;
+}
+
+// The 64-bit hashes of `text` with each of `seeds`, eight bytes at a time,
+// in one pass: the hashes do not wait for each other.
+template <size_t N>
+std::array<uint64_t, N> Hash64(std::string_view text, const std::array<uint64_t, N>& seeds) {
+  std::array<uint64_t, N> h;
+  for (size_t i = 0; i < N; ++i) h[i] = seeds[i] ^ (text.size() * 0x9e3779b97f4a7c15ull);
   size_t at = 0;
   for (; at + 8 <= text.size(); at += 8) {
     uint64_t word;
     std::memcpy(&word, text.data() + at, 8);
-    add(word);
+    for (size_t i = 0; i < N; ++i) Add(h[i], word, seeds[i]);
   }
   uint64_t tail = 0;
   std::memcpy(&tail, text.data() + at, text.size() - at);
-  add(tail);
-  return Mix(h);
+  for (size_t i = 0; i < N; ++i) {
+    Add(h[i], tail, seeds[i]);
+    h[i] = Mix(h[i]);
+  }
+  return h;
 }
 
-template <typename T>
-void Put(std::string& out, T value) {
-  out.append(reinterpret_cast<const char*>(&value), sizeof value);
-}
+uint64_t Hash64(std::string_view text, uint64_t seed) { return Hash64<1>(text, {seed})[0]; }
+
+// The file's sum, of its bytes given piece by piece: four hashes side by
+// side, each of every fourth eight bytes, then the bytes left over and the
+// length, joined.
+class Summer {
+ public:
+  void Add(std::string_view piece) {
+    size_ += piece.size();
+    if (carried_ > 0) {
+      const size_t taken = std::min(piece.size(), kBlock - carried_);
+      std::memcpy(carry_ + carried_, piece.data(), taken);
+      carried_ += taken;
+      piece.remove_prefix(taken);
+      if (carried_ < kBlock) return;
+      Block(carry_);
+      carried_ = 0;
+    }
+    for (; piece.size() >= kBlock; piece.remove_prefix(kBlock)) Block(piece.data());
+    std::memcpy(carry_, piece.data(), piece.size());
+    carried_ = piece.size();
+  }
+
+  uint64_t Finish() const {
+    uint64_t sum = Hash64(std::string_view(carry_, carried_), kSumSeed);
+    ::kelvanis::Add(sum, size_, kSumSeed);
+    for (uint64_t i = 0; i < kLanes; ++i) ::kelvanis::Add(sum, lanes_[i], kSumSeed);
+    return Mix(sum);
+  }
+
+ private:
+  static constexpr uint64_t kLanes = 4;
+  static constexpr size_t kBlock = 8 * kLanes;
+
+  void Block(const char* bytes) {
+    for (uint64_t i = 0; i < kLanes; ++i) {
+      uint64_t word;
+      std::memcpy(&word, bytes + 8 * i, 8);
+      ::kelvanis::Add(lanes_[i], word, kSumSeed + i);
+    }
+  }
+
+  std::array<uint64_t, kLanes> lanes_{kSumSeed, kSumSeed + 1, kSumSeed + 2, kSumSeed + 3};
+  char carry_[kBlock];
+  size_t carried_ = 0;
+  uint64_t size_ = 0;
+};
+
+// A file written through a buffer, its sum kept as it goes.
+class SummedWriter {
+ public:
+  explicit SummedWriter(int fd) : fd_(fd) { buffer_.reserve(kBufferSize); }
+
+  void Write(std::string_view bytes) {
+    sum_.Add(bytes);
+    Append(bytes);
+  }
+
+  template <typename T>
+  void Put(T value) {
+    Write(std::string_view(reinterpret_cast<const char*>(&value), sizeof value));
+  }
+
+  // Writes the sum and what is buffered; false when any write failed.
+  bool Finish() {
+    const uint64_t sum = sum_.Finish();
+    Append(std::string_view(reinterpret_cast<const char*>(&sum), sizeof sum));
+    Flush();
+    return ok_;
+  }
+
+ private:
+  static constexpr size_t kBufferSize = 1 << 20;
+
+  void Append(std::string_view bytes) {
+    if (buffer_.size() + bytes.size() > kBufferSize) Flush();
+    if (bytes.size() >= kBufferSize) {
+      WriteAll(bytes);
+    } else {
+      buffer_.append(bytes);
+    }
+  }
+
+  void Flush() {
+    WriteAll(buffer_);
+    buffer_.clear();
+  }
+
+  void WriteAll(std::string_view bytes) {
+    while (ok_ && !bytes.empty()) {
+      const ssize_t n = ::write(fd_, bytes.data(), bytes.size());
+      if (n <= 0) {
+        ok_ = false;
+      } else {
+        bytes.remove_prefix(static_cast<size_t>(n));
+      }
+    }
+  }
+
+  int fd_;
+  std::string buffer_;
+  Summer sum_;
+  bool ok_ = true;
+};
 
 template <typename T>
 bool Get(std::string_view data, size_t& at, T* value) {
@@ -77,11 +187,16 @@ ReadingCache::ReadingCache(std::string path, std::string version_key)
       low_seed_(Hash64(version_key_, kLowSeed)) {}
 
 CacheKey ReadingCache::KeyOf(std::string_view stored) const {
-  return {Hash64(stored, high_seed_), Hash64(stored, low_seed_)};
+  const std::array<uint64_t, 2> key = Hash64<2>(stored, {high_seed_, low_seed_});
+  return {key[0], key[1]};
 }
 
 void ReadingCache::Release() {
-  std::string().swap(data_);
+  if (buffer_ != nullptr) ::munmap(buffer_, buffer_size_);
+  buffer_ = nullptr;
+  buffer_size_ = 0;
+  data_ = {};
+  std::vector<uint32_t>().swap(bucket_start_);
   count_ = table_ = texts_ = 0;
 }
 
@@ -90,26 +205,36 @@ bool ReadingCache::Load() {
   if (path_.empty()) return false;
   const int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return false;
+  // The file is mapped, not copied: it can be large. Its writer never
+  // changes a file in place (it renames a new one over it), so what is
+  // mapped stays as it was read.
   struct stat file {};
-  std::string data;
-  if (::fstat(fd, &file) == 0 && S_ISREG(file.st_mode)) {
-    data.resize(static_cast<size_t>(file.st_size));
-    size_t got = 0;
-    while (got < data.size()) {
-      const ssize_t n = ::read(fd, data.data() + got, data.size() - got);
-      if (n <= 0) break;
-      got += static_cast<size_t>(n);
+  if (::fstat(fd, &file) == 0 && S_ISREG(file.st_mode) && file.st_size > 0) {
+    const size_t size = static_cast<size_t>(file.st_size);
+    void* memory = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+    if (memory != MAP_FAILED) {
+      buffer_ = static_cast<char*>(memory);
+      buffer_size_ = size;
     }
-    data.resize(got);
   }
   ::close(fd);
+  const size_t got = buffer_size_;
+  if (!Check(std::string_view(buffer_, got))) {
+    Release();
+    return false;
+  }
+  return true;
+}
 
+bool ReadingCache::Check(std::string_view data) {
   // Whole, ours and of this version, or not at all.
   if (data.size() < sizeof kMagic + 8) return false;
   const size_t body = data.size() - 8;
   uint64_t sum = 0;
   std::memcpy(&sum, data.data() + body, 8);
-  if (sum != Hash64(std::string_view(data).substr(0, body), kSumSeed)) return false;
+  Summer summer;
+  summer.Add(data.substr(0, body));
+  if (sum != summer.Finish()) return false;
   const std::string_view view(data.data(), body);
   if (view.substr(0, sizeof kMagic) != std::string_view(kMagic, sizeof kMagic)) return false;
   size_t at = sizeof kMagic;
@@ -120,7 +245,9 @@ bool ReadingCache::Load() {
   }
   at += key_size;
   uint64_t count = 0;
-  if (!Get(view, at, &count) || count > (view.size() - at) / kRecordSize) return false;
+  if (!Get(view, at, &count) || count > (view.size() - at) / kRecordSize || count > UINT32_MAX) {
+    return false;
+  }
   const size_t table = at;
   at += count * kRecordSize;
   uint64_t texts_size = 0;
@@ -141,27 +268,47 @@ bool ReadingCache::Load() {
     }
     last = key;
   }
-  data_ = std::move(data);
+  data_ = data;
   count_ = count;
   table_ = table;
   texts_ = texts;
+  // Where each range of keys (by their top bits) starts, so that a lookup
+  // meets only a few records.
+  bucket_bits_ = 1;
+  while (bucket_bits_ < 22 && (size_t{1} << bucket_bits_) < count / 2) ++bucket_bits_;
+  bucket_start_.assign((size_t{1} << bucket_bits_) + 1, 0);
+  size_t record = 0;
+  for (size_t bucket = 0; bucket < (size_t{1} << bucket_bits_); ++bucket) {
+    bucket_start_[bucket] = static_cast<uint32_t>(record);
+    while (record < count && (KeyAt(record).high >> (64 - bucket_bits_)) == bucket) ++record;
+  }
+  bucket_start_.back() = static_cast<uint32_t>(count);
   return true;
 }
 
-std::optional<std::string_view> ReadingCache::Find(const CacheKey& key) const {
-  size_t low = 0;
-  size_t high = count_;
+CacheKey ReadingCache::KeyAt(size_t record) const {
+  const char* at = data_.data() + table_ + record * kRecordSize;
+  CacheKey key;
+  std::memcpy(&key.high, at, 8);
+  std::memcpy(&key.low, at + 8, 8);
+  return key;
+}
+
+std::optional<std::string_view> ReadingCache::Find(const CacheKey& key, size_t* record) const {
+  if (count_ == 0) return std::nullopt;
+  const size_t bucket = key.high >> (64 - bucket_bits_);
+  size_t low = bucket_start_[bucket];
+  size_t high = bucket_start_[bucket + 1];
   while (low < high) {
     const size_t middle = low + (high - low) / 2;
-    const char* record = data_.data() + table_ + middle * kRecordSize;
-    CacheKey at;
-    std::memcpy(&at.high, record, 8);
-    std::memcpy(&at.low, record + 8, 8);
+    const CacheKey at = KeyAt(middle);
     if (at == key) {
+      const char* found = data_.data() + table_ + middle * kRecordSize;
       uint32_t offset = 0;
       uint32_t length = 0;
-      std::memcpy(&offset, record + 16, 4);
-      std::memcpy(&length, record + 20, 4);
+      std::memcpy(&offset, found + 16, 4);
+      std::memcpy(&length, found + 20, 4);
+      if (record != nullptr) *record = middle;
       return std::string_view(data_.data() + texts_ + offset, length);
     }
     if (at < key) {
@@ -198,34 +345,31 @@ bool ReadingCache::Save(std::vector<Record> records, mode_t mode) const {
   for (const Record& record : records) texts_size += record.text.size();
   if (texts_size > UINT32_MAX) return false;
 
-  std::string out;
-  out.reserve(sizeof kMagic + 4 + version_key_.size() + 16 + records.size() * kRecordSize +
-              texts_size + 8);
-  out.append(kMagic, sizeof kMagic);
-  Put(out, static_cast<uint32_t>(version_key_.size()));
-  out += version_key_;
-  Put(out, static_cast<uint64_t>(records.size()));
-  uint32_t offset = 0;
-  for (const Record& record : records) {
-    Put(out, record.key.high);
-    Put(out, record.key.low);
-    Put(out, offset);
-    Put(out, static_cast<uint32_t>(record.text.size()));
-    offset += static_cast<uint32_t>(record.text.size());
-  }
-  Put(out, static_cast<uint64_t>(texts_size));
-  for (const Record& record : records) out += record.text;
-  Put(out, Hash64(out, kSumSeed));
-
   RemoveLeftovers();
   std::string temp = path_ + ".XXXXXX";
   const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
   if (fd < 0) return false;
   bool written = ::fchmod(fd, mode & 0666) == 0;
-  for (size_t at = 0; written && at < out.size();) {
-    const ssize_t n = ::write(fd, out.data() + at, out.size() - at);
-    if (n <= 0) written = false;
-    at += n > 0 ? static_cast<size_t>(n) : 0;
+  if (written) {
+    SummedWriter out(fd);
+    out.Write(std::string_view(kMagic, sizeof kMagic));
+    out.Put(static_cast<uint32_t>(version_key_.size()));
+    out.Write(version_key_);
+    out.Put(static_cast<uint64_t>(records.size()));
+    uint32_t offset = 0;
+    for (const Record& record : records) {
+      char entry[kRecordSize];
+      const auto length = static_cast<uint32_t>(record.text.size());
+      std::memcpy(entry, &record.key.high, 8);
+      std::memcpy(entry + 8, &record.key.low, 8);
+      std::memcpy(entry + 16, &offset, 4);
+      std::memcpy(entry + 20, &length, 4);
+      out.Write(std::string_view(entry, kRecordSize));
+      offset += length;
+    }
+    out.Put(static_cast<uint64_t>(texts_size));
+    for (const Record& record : records) out.Write(record.text);
+    written = out.Finish();
   }
   written = ::close(fd) == 0 && written;
   if (!written || ::rename(temp.c_str(), path_.c_str()) != 0) {

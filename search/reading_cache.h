@@ -40,16 +40,22 @@ class ReadingCache {
  public:
   // The cache file `path` (none when empty) for `version_key`.
   ReadingCache(std::string path, std::string version_key);
+  ~ReadingCache() { Release(); }
+  ReadingCache(const ReadingCache&) = delete;
+  ReadingCache& operator=(const ReadingCache&) = delete;
 
   // The key of stored text `stored`.
   CacheKey KeyOf(std::string_view stored) const;
 
   // Reads the file; false (and an empty cache) when there is none or it
-  // cannot be used. What Find returns points into what this read.
+  // cannot be used. What Find returns points
+  // into what this read.
   bool Load();
 
-  // The derived text recorded for `key`, if any.
-  std::optional<std::string_view> Find(const CacheKey& key) const;
+  // The derived text recorded for `key`, if any, and in `record` the number
+  // of its record (0 to size() - 1), so that a caller can tell which records
+  // it used.
+  std::optional<std::string_view> Find(const CacheKey& key, size_t* record = nullptr) const;
 
   // The number of records read by Load.
   size_t size() const { return count_; }
@@ -77,7 +83,16 @@ class ReadingCache {
   std::string version_key_;
   uint64_t high_seed_;  // the version key's part of each key
   uint64_t low_seed_;
-  std::string data_;  // the file as read
+  bool Check(std::string_view data);
+  CacheKey KeyAt(size_t record) const;
+
+  char* buffer_ = nullptr;  // the file as mapped
+  size_t buffer_size_ = 0;
+  std::string_view data_;  // the file's contents once checked
+  // The first record of each range of keys by their top bucket_bits_ bits,
+  // and the count at the end.
+  std::vector<uint32_t> bucket_start_;
+  int bucket_bits_ = 1;
   size_t count_ = 0;
   size_t table_ = 0;  // offset of the record table in data_
   size_t texts_ = 0;  // offset of the texts in data_

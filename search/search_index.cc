@@ -92,7 +92,30 @@ uint64_t RowHash(const char* const* columns) {
   return hash;
 }
 
+// The fields (by their searchable texts) in which `form` occurs, a bit per
+// field. Title and keywords, which decide the rank, are always looked at;
+// the description and the route only while no field holds the form, unless
+// `every_field`.
+unsigned FieldsHolding(const std::array<std::string_view, kSearchFieldCount>& fields,
+                       const QueryForm& form, bool every_field) {
+  static constexpr int kOrder[] = {kTitleField, kKeywdField, kDescField, kRoutField};
+  unsigned found = 0;
+  for (int field : kOrder) {
+    if (found != 0 && field != kKeywdField && !every_field) break;
+    if (FindForm(fields[field], form).first != std::string_view::npos) found |= 1u << field;
+  }
+  return found;
+}
+
 }  // namespace
+
+// Each field's derived text for one row: its cache key and its text, from
+// the cache or made now (in `made`).
+struct SearchIndex::RowTexts {
+  std::array<CacheKey, kSearchFieldCount> key{};
+  std::array<std::string_view, kSearchFieldCount> derived;
+  std::array<std::string, kSearchFieldCount> made;
+};
 
 struct SearchIndex::Entry {
   long long id = 0;
@@ -100,32 +123,30 @@ struct SearchIndex::Entry {
   uint64_t row_hash = 0;
   std::array<CacheKey, kSearchFieldCount> key{};    // of each field's stored text
   std::array<std::string, kSearchFieldCount> text;  // as shown
-  std::string searchable;                           // every field's forms
+  // Every field's forms; shared with a write of the cache in progress.
+  std::shared_ptr<const std::string> searchable;
   std::array<size_t, kSearchFieldCount> field_end{};
 
-  // The fields in which `form` occurs, a bit per field. Title and keywords,
-  // which decide the rank, are always looked at; the description and the
-  // route only while no field holds the form, unless `every_field`.
-  unsigned FieldsWith(const QueryForm& form, bool every_field) const {
-    static constexpr int kOrder[] = {kTitleField, kKeywdField, kDescField, kRoutField};
-    unsigned fields = 0;
-    for (int field : kOrder) {
-      if (fields != 0 && field != kKeywdField && !every_field) break;
+  // Each field's searchable text, in SearchField order.
+  std::array<std::string_view, kSearchFieldCount> Searchable() const {
+    std::array<std::string_view, kSearchFieldCount> fields;
+    for (int field = 0; field < kSearchFieldCount; ++field) {
       const size_t begin = field == 0 ? 0 : field_end[field - 1] + 1;
-      const std::string_view text(searchable.data() + begin, field_end[field] - begin);
-      if (FindForm(text, form).first != std::string_view::npos) fields |= 1u << field;
+      fields[field] = std::string_view(*searchable).substr(begin, field_end[field] - begin);
     }
     return fields;
   }
 
+  unsigned FieldsWith(const QueryForm& form, bool every_field) const {
+    return FieldsHolding(Searchable(), form, every_field);
+  }
+
   // The fields in SearchField order, for Relevance.
   std::array<FieldTexts, kSearchFieldCount> Fields() const {
+    const std::array<std::string_view, kSearchFieldCount> forms = Searchable();
     std::array<FieldTexts, kSearchFieldCount> fields;
-    for (int field = 0; field < kSearchFieldCount; ++field) {
-      const size_t begin = field == 0 ? 0 : field_end[field - 1] + 1;
-      fields[field] = {std::string_view(searchable).substr(begin, field_end[field] - begin),
-                       text[field]};
-    }
+    for (int field = 0; field < kSearchFieldCount; ++field)
+      fields[field] = {forms[field], text[field]};
     return fields;
   }
 };
@@ -148,6 +169,9 @@ SearchIndex::SearchIndex(std::string database_path, std::string cache_path)
 
 SearchIndex::~SearchIndex() {
   background_.reset();
+  // Changes are written on the writer's thread as they come; only those
+  // too recent for it are written now.
+  writer_.reset();
   if (cache_dirty_) {
     try {
       SaveCache();
@@ -186,6 +210,7 @@ bool SearchIndex::TakeBackground() {
   std::unique_ptr<SearchIndex> built = std::move(background_->built);
   background_.reset();  // the thread has finished: joined at once
   if (built) {
+    writer_.reset();  // none has begun before the index is built
     cache_ = std::move(built->cache_);
     cache_loaded_ = false;
     cache_dirty_ = std::exchange(built->cache_dirty_, false);
@@ -248,6 +273,8 @@ bool SearchIndex::Open() {
 void SearchIndex::Reconcile(bool use_cache) {
   cache_loaded_ = use_cache && cache_->Load();
   const size_t cached = cache_->size();
+  cache_used_.assign(cached, false);
+  cache_used_count_ = 0;
   if (use_cache && !cache_loaded_) cache_dirty_ = true;  // missing, damaged or of another version
   std::vector<bool> seen(entries_.size());
   if (use_cache && entries_.empty()) {
@@ -255,14 +282,28 @@ void SearchIndex::Reconcile(bool use_cache) {
     signatures_.reserve(cached / kSearchFieldCount);
     slot_of_id_.reserve(cached / kSearchFieldCount);
   }
+  RowTexts row;
   ForEachStoredRow([&](const char* const* columns) {
     const long long id = std::atoll(columns[kIdColumn]);
     auto slot = slot_of_id_.find(id);
     if (slot != slot_of_id_.end() && slot->second < seen.size()) {
       seen[slot->second] = true;
-      if (entries_[slot->second].row_hash == RowHash(columns)) return;
+      const Entry& entry = entries_[slot->second];
+      if (entry.row_hash == RowHash(columns)) {
+        // Unchanged: its records are still in use.
+        for (const CacheKey& key : entry.key) {
+          size_t record = 0;
+          if (cache_loaded_ && cache_->Find(key, &record)) {
+            UseRecord(record);
+          } else if (cache_loaded_) {
+            cache_dirty_ = true;
+          }
+        }
+        return;
+      }
     }
-    Store(columns);
+    Prepare(columns, row);
+    Store(columns, row);
   });
   // Entries the database no longer holds; removing swaps the last entry into
   // the freed slot, so walk from the end.
@@ -273,19 +314,40 @@ void SearchIndex::Reconcile(bool use_cache) {
   cache_loaded_ = false;
   if (loaded || use_cache) {
     // Records that no entry uses any more make the file stale too.
-    if (!cache_dirty_ && loaded) {
-      std::vector<CacheKey> keys;
-      keys.reserve(entries_.size() * kSearchFieldCount);
-      for (const Entry& entry : entries_)
-        keys.insert(keys.end(), entry.key.begin(), entry.key.end());
-      std::sort(keys.begin(), keys.end());
-      cache_dirty_ =
-          static_cast<size_t>(std::unique(keys.begin(), keys.end()) - keys.begin()) != cached;
-    }
+    if (loaded && cache_used_count_ != cached) cache_dirty_ = true;
     cache_->Release();
   }
-  // Changes made elsewhere while the program runs are written at the end.
-  if (cache_dirty_ && use_cache) SaveCache();
+  std::vector<bool>().swap(cache_used_);
+  // Changes made elsewhere while the program runs are written after the
+  // query, beside it.
+  if (cache_dirty_ && use_cache) {
+    writer_.reset();  // one write at a time
+    SaveCache();
+  }
+}
+
+void SearchIndex::UseRecord(size_t record) {
+  if (record < cache_used_.size() && !cache_used_[record]) {
+    cache_used_[record] = true;
+    ++cache_used_count_;
+  }
+}
+
+void SearchIndex::Prepare(const char* const* columns, RowTexts& row) {
+  for (int field = 0; field < kSearchFieldCount; ++field) {
+    const char* stored = columns[kFieldColumn[field]] ? columns[kFieldColumn[field]] : "";
+    row.key[field] = cache_->KeyOf(stored);
+    size_t record = 0;
+    if (std::optional<std::string_view> cached =
+            cache_loaded_ ? cache_->Find(row.key[field], &record) : std::nullopt) {
+      UseRecord(record);
+      row.derived[field] = *cached;
+    } else {
+      cache_dirty_ = true;
+      row.made[field] = Derive(DisplayText(stored));
+      row.derived[field] = row.made[field];
+    }
+  }
 }
 
 void SearchIndex::ForEachStoredRow(const std::function<void(const char* const*)>& visit) {
@@ -345,60 +407,115 @@ std::string SearchIndex::Derive(const std::string& text) {
   return derived;
 }
 
-void SearchIndex::SaveCache() {
-  cache_dirty_ = false;  // a cache that cannot be written is not tried again and again
-  if (!cache_ || cache_path_.empty() || (stop_ && *stop_)) return;
-  struct stat file {};
-  if (::stat(path_.c_str(), &file) != 0) return;
-  std::vector<ReadingCache::Record> records;
-  records.reserve(entries_.size() * kSearchFieldCount);
-  for (const Entry& entry : entries_) {
-    for (int field = 0; field < kSearchFieldCount; ++field) {
-      const size_t begin = field == 0 ? 0 : entry.field_end[field - 1] + 1;
-      records.push_back(
-          {entry.key[field],
-           std::string_view(entry.searchable).substr(begin, entry.field_end[field] - begin)});
+// What a write of the cache needs of the entries, taken at one moment: the
+// texts are shared, not copied, so the write can go on beside later changes.
+struct SearchIndex::CacheSnapshot {
+  struct Texts {
+    std::array<CacheKey, kSearchFieldCount> key;
+    std::array<size_t, kSearchFieldCount> field_end;
+    std::shared_ptr<const std::string> searchable;
+  };
+  std::vector<Texts> entries;
+  mode_t mode = 0;
+
+  void WriteTo(const ReadingCache& cache) const {
+    std::vector<ReadingCache::Record> records;
+    records.reserve(entries.size() * kSearchFieldCount);
+    for (const Texts& entry : entries) {
+      for (int field = 0; field < kSearchFieldCount; ++field) {
+        const size_t begin = field == 0 ? 0 : entry.field_end[field - 1] + 1;
+        records.push_back(
+            {entry.key[field],
+             std::string_view(*entry.searchable).substr(begin, entry.field_end[field] - begin)});
+      }
     }
+    cache.Save(std::move(records), mode);
   }
-  cache_->Save(std::move(records), file.st_mode);
+};
+
+// A write of the cache on a thread of its own.
+struct SearchIndex::CacheWriter {
+  std::atomic<bool> done{false};
+  std::thread thread;
+
+  ~CacheWriter() {
+    if (thread.joinable()) thread.join();
+  }
+};
+
+std::optional<SearchIndex::CacheSnapshot> SearchIndex::TakeSnapshot() {
+  cache_dirty_ = false;  // a cache that cannot be written is not tried again and again
+  if (!cache_ || cache_path_.empty() || (stop_ && *stop_)) return std::nullopt;
+  struct stat file {};
+  if (::stat(path_.c_str(), &file) != 0) return std::nullopt;
+  CacheSnapshot snapshot;
+  snapshot.mode = file.st_mode;
+  snapshot.entries.reserve(entries_.size());
+  for (const Entry& entry : entries_) {
+    snapshot.entries.push_back({entry.key, entry.field_end, entry.searchable});
+  }
+  return snapshot;
 }
 
-void SearchIndex::Store(const char* const* columns) {
+void SearchIndex::SaveCache() {
+  if (std::optional<CacheSnapshot> snapshot = TakeSnapshot()) snapshot->WriteTo(*cache_);
+}
+
+void SearchIndex::SaveCacheInBackground() {
+  if (!cache_dirty_) return;
+  if (writer_) {
+    if (!writer_->done) return;  // the next change or query starts the next write
+    writer_.reset();
+  }
+  try {
+    std::optional<CacheSnapshot> snapshot = TakeSnapshot();
+    if (!snapshot) return;
+    auto writer = std::make_unique<CacheWriter>();
+    writer->thread =
+        std::thread([done = &writer->done, cache = cache_.get(), snapshot = std::move(*snapshot)] {
+          try {
+            snapshot.WriteTo(*cache);
+          } catch (const std::exception&) {
+            // A cache left unwritten loses nothing.
+          }
+          *done = true;
+        });
+    writer_ = std::move(writer);
+  } catch (const std::exception&) {
+    // Not written now: a cache is never the truth.
+  }
+}
+
+void SearchIndex::Store(const char* const* columns, const RowTexts& row) {
   Entry entry;
   entry.id = std::atoll(columns[kIdColumn]);
   entry.edate = columns[kEdateColumn] ? columns[kEdateColumn] : "";
   entry.row_hash = RowHash(columns);
-  // Each field's derived text, from the cache or made now; then joined in
-  // one allocation.
-  std::array<std::string_view, kSearchFieldCount> derived;
-  std::array<std::string, kSearchFieldCount> made;
+  entry.key = row.key;
+  // The fields' derived texts joined in one allocation.
   size_t size = kSearchFieldCount - 1;
   for (int field = 0; field < kSearchFieldCount; ++field) {
     const char* stored = columns[kFieldColumn[field]] ? columns[kFieldColumn[field]] : "";
     entry.text[field] = DisplayText(stored);
-    entry.key[field] = cache_->KeyOf(stored);
-    if (std::optional<std::string_view> cached =
-            cache_loaded_ ? cache_->Find(entry.key[field]) : std::nullopt) {
-      derived[field] = *cached;
-    } else {
-      cache_dirty_ = true;
-      made[field] = Derive(entry.text[field]);
-      derived[field] = made[field];
-    }
-    size += derived[field].size();
+    size += row.derived[field].size();
   }
-  entry.searchable.reserve(size);
+  auto searchable = std::make_shared<std::string>();
+  searchable->reserve(size);
   for (int field = 0; field < kSearchFieldCount; ++field) {
-    if (field > 0) entry.searchable += kFieldSeparator;
-    entry.searchable += derived[field];
-    entry.field_end[field] = entry.searchable.size();
+    if (field > 0) *searchable += kFieldSeparator;
+    *searchable += row.derived[field];
+    entry.field_end[field] = searchable->size();
   }
+  entry.searchable = std::move(searchable);
   auto [slot, added] = slot_of_id_.try_emplace(entry.id, entries_.size());
+  // One search (FindOnce) looks at each entry once: no signature to pass
+  // over it by.
+  const bool signed_entry = !searching_once_;
   if (added) {
-    signatures_.emplace_back(entry.searchable);
+    if (signed_entry) signatures_.emplace_back(*entry.searchable);
     entries_.push_back(std::move(entry));
   } else {
-    signatures_[slot->second] = Signature(entry.searchable);
+    if (signed_entry) signatures_[slot->second] = Signature(*entry.searchable);
     entries_[slot->second] = std::move(entry);
   }
 }
@@ -426,7 +543,9 @@ void SearchIndex::EntryChanged(long long id) {
     rc = db_->ForEachRow(SelectEntries() + " where id=" + std::to_string(id),
                          [&](int count, char** columns) {
                            if (count == kColumnCount && columns[kIdColumn] != nullptr) {
-                             Store(columns);
+                             RowTexts row;
+                             Prepare(columns, row);
+                             Store(columns, row);
                              found = true;
                            }
                            return false;
@@ -439,6 +558,7 @@ void SearchIndex::EntryChanged(long long id) {
     return;
   }
   if (!found) Remove(id);
+  SaveCacheInBackground();
 }
 
 SearchResult SearchIndex::Find(std::string_view query, size_t limit) {
@@ -458,6 +578,7 @@ SearchResult SearchIndex::Find(std::string_view query, size_t limit) {
     // Locked by another program: what the index holds, said to be so.
     if (!result.status.busy() || !built_) return result;
   }
+  SaveCacheInBackground();
   SearchResult ranked = Rank(words, limit);
   ranked.stale = result.status.busy();
   return ranked;
@@ -473,55 +594,54 @@ SearchResult SearchIndex::FindOnce(std::string_view query, size_t limit) {
     if (words.empty()) return result;
     Open();
     cache_loaded_ = cache_->Load();
-    bool stale = !cache_loaded_;
+    cache_used_.assign(cache_->size(), false);
+    cache_used_count_ = 0;
+    cache_dirty_ = !cache_loaded_;
+    searching_once_ = true;
     // Every stored text's derived form, for the cache: views into the cache
     // as read, or into `fresh`.
     std::vector<ReadingCache::Record> records;
+    records.reserve(cache_->size());
     std::deque<std::string> fresh;
-    Entry scratch;
+    RowTexts row;
     ForEachStoredRow([&](const char* const* columns) {
-      scratch.searchable.clear();
+      Prepare(columns, row);
       for (int field = 0; field < kSearchFieldCount; ++field) {
-        const char* stored = columns[kFieldColumn[field]] ? columns[kFieldColumn[field]] : "";
-        const CacheKey key = cache_->KeyOf(stored);
-        std::optional<std::string_view> derived = cache_loaded_ ? cache_->Find(key) : std::nullopt;
-        if (!derived) {
-          stale = true;
-          derived = fresh.emplace_back(Derive(DisplayText(stored)));
+        if (!row.made[field].empty()) {
+          row.derived[field] = fresh.emplace_back(std::move(row.made[field]));
+          row.made[field].clear();
         }
-        records.push_back({key, *derived});
-        if (field > 0) scratch.searchable += kFieldSeparator;
-        scratch.searchable += *derived;
-        scratch.field_end[field] = scratch.searchable.size();
+        records.push_back({row.key[field], row.derived[field]});
       }
       // Only the entries that hold every word are kept.
       for (const QueryWord& word : words) {
         unsigned fields = 0;
-        for (const QueryForm& form : word.forms) fields |= scratch.FieldsWith(form, false);
+        for (const QueryForm& form : word.forms) {
+          fields |= FieldsHolding(row.derived, form, false);
+          if (fields != 0) break;
+        }
         if (fields == 0) return;
       }
-      Store(columns);
+      Store(columns, row);
     });
-    if (!stale) {
-      std::sort(records.begin(), records.end(),
-                [](const auto& a, const auto& b) { return a.key < b.key; });
-      stale = static_cast<size_t>(
-                  std::unique(records.begin(), records.end(),
-                              [](const auto& a, const auto& b) { return a.key == b.key; }) -
-                  records.begin()) != cache_->size();
-    }
+    // Records that no entry uses make the file stale too.
+    if (cache_loaded_ && cache_used_count_ != cache_->size()) cache_dirty_ = true;
     struct stat file {};
-    if (stale && !cache_path_.empty() && ::stat(path_.c_str(), &file) == 0) {
+    if (cache_dirty_ && !cache_path_.empty() && ::stat(path_.c_str(), &file) == 0) {
       cache_->Save(std::move(records), file.st_mode);
     }
     cache_loaded_ = false;
     cache_->Release();
+    std::vector<bool>().swap(cache_used_);
     cache_dirty_ = false;
+    searching_once_ = false;
     db_.reset();  // no index is kept: a later Find builds one
     slot_of_id_.clear();
   } catch (const std::exception& error) {
     cache_loaded_ = false;
     if (cache_) cache_->Release();
+    std::vector<bool>().swap(cache_used_);
+    searching_once_ = false;
     db_.reset();
     entries_.clear();
     signatures_.clear();
@@ -544,6 +664,8 @@ SearchResult SearchIndex::Rank(const std::vector<QueryWord>& words, size_t limit
     int score = 0;
     uint64_t word_fields = 0;  // 4 bits a word, for the first 16 words
   };
+  // Entries kept for one search (FindOnce) have no signatures.
+  const bool signed_entries = signatures_.size() == entries_.size();
   std::vector<Match> matches;
   matches.reserve(entries_.size());
   for (size_t slot = 0; slot < entries_.size(); ++slot) matches.push_back(Match{slot});
@@ -555,7 +677,7 @@ SearchResult SearchIndex::Rank(const std::vector<QueryWord>& words, size_t limit
       // Only forms whose signature the entry's covers can occur in it.
       unsigned fields = 0;
       for (size_t form = 0; form < word.forms.size(); ++form) {
-        if (signatures_[match.slot].Covers(form_signatures[form])) {
+        if (!signed_entries || signatures_[match.slot].Covers(form_signatures[form])) {
           fields |= entries_[match.slot].FieldsWith(word.forms[form], false);
         }
       }

@@ -37,6 +37,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -133,6 +134,9 @@ class SearchIndex {
  private:
   struct Entry;
   struct Background;
+  struct RowTexts;
+  struct CacheSnapshot;
+  struct CacheWriter;
 
   bool TakeBackground();
   bool Open();
@@ -140,9 +144,13 @@ class SearchIndex {
   void Reconcile(bool use_cache);
   void ForEachStoredRow(const std::function<void(const char* const*)>& visit);
   std::string Derive(const std::string& text);
-  void Store(const char* const* columns);
+  void Prepare(const char* const* columns, RowTexts& row);
+  void Store(const char* const* columns, const RowTexts& row);
+  void UseRecord(size_t record);
   SearchResult Rank(const std::vector<QueryWord>& words, size_t limit);
+  std::optional<CacheSnapshot> TakeSnapshot();
   void SaveCache();
+  void SaveCacheInBackground();
   void Remove(long long id);
   SearchHit HitOf(const Entry& entry, const std::vector<QueryWord>& words, int rank);
 
@@ -151,6 +159,9 @@ class SearchIndex {
   std::unique_ptr<ReadingCache> cache_;  // its records loaded only during a build
   bool cache_loaded_ = false;
   bool cache_dirty_ = false;                 // the file no longer matches the entries
+  std::vector<bool> cache_used_;             // by record, while the file is loaded
+  size_t cache_used_count_ = 0;              // records set in cache_used_
+  bool searching_once_ = false;              // within FindOnce
   const std::atomic<bool>* stop_ = nullptr;  // set for the background thread's index
   std::unique_ptr<Reader> reader_;
   std::unique_ptr<Romaji> romaji_;
@@ -163,6 +174,7 @@ class SearchIndex {
   std::vector<Entry> entries_;
   std::vector<Signature> signatures_;  // of each entry's searchable text, by slot
   std::unordered_map<long long, size_t> slot_of_id_;
+  std::unique_ptr<CacheWriter> writer_;     // the last write of the cache begun
   std::unique_ptr<Background> background_;  // last: stopped and joined first
 };
 

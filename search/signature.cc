@@ -9,9 +9,22 @@ Signature::Signature(std::string_view text) {
   int32_t i = 0;
   int64_t previous = -1;
   int64_t before = -1;
+  const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
   while (i < size) {
     UChar32 c;
-    U8_NEXT(text.data(), i, size, c);
+    // Kana and most kanji take three bytes: read those at once, anything
+    // else as ICU reads it.
+    const uint8_t lead = bytes[i];
+    if (lead < 0x80) {
+      c = lead;
+      ++i;
+    } else if (lead >= 0xE1 && lead <= 0xEC && i + 2 < size && (bytes[i + 1] & 0xC0) == 0x80 &&
+               (bytes[i + 2] & 0xC0) == 0x80) {
+      c = ((lead & 0x0F) << 12) | ((bytes[i + 1] & 0x3F) << 6) | (bytes[i + 2] & 0x3F);
+      i += 3;
+    } else {
+      U8_NEXT(text.data(), i, size, c);
+    }
     if (c >= 0 && c < 0x20) {
       previous = before = -1;
       continue;

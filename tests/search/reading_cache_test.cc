@@ -235,6 +235,23 @@ TEST_F(CachedSearchTest, ADamagedOrUnwritableCacheIsIgnoredAndRebuilt) {
   EXPECT_EQ(Find("京都"), (std::vector<long long>{1, 4}));
 }
 
+// The program's own delete takes the entry's text out of the cache while the
+// window stays open, on a thread beside it, not when the window closes.
+TEST_F(CachedSearchTest, TheProgramsOwnDeleteLeavesTheCacheWhileTheIndexLives) {
+  SearchIndex index(folder_.db(), cache_);
+  ASSERT_EQ(Ids(index.Find("ぴよぴよ", 100)), std::vector<long long>{3});
+  ASSERT_NE(testing::ReadFile(cache_).find("ぴよぴよ"), std::string::npos);
+  folder_.Exec("delete from mcnt where id=3");
+  index.EntryChanged(3);
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (testing::ReadFile(cache_).find("ぴよぴよ") != std::string::npos &&
+         std::chrono::steady_clock::now() < give_up) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  EXPECT_EQ(testing::ReadFile(cache_).find("ぴよぴよ"), std::string::npos);
+  EXPECT_EQ(Ids(index.Find("京都", 100)), (std::vector<long long>{1, 4}));
+}
+
 TEST_F(CachedSearchTest, PreparedInTheBackgroundAnswersPendingThenFindsWhatChangedMeanwhile) {
   SearchIndex index(folder_.db(), cache_);
   index.PrepareInBackground();
