@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "app/file_url.h"
-#include "app/launcher.h"
+#include "app/site_opener.h"
 #include "codec/form.h"
 #include "codec/hex.h"
 #include "codec/sjis.h"
@@ -30,47 +30,11 @@
 
 namespace kelvanis {
 
-TForm1* Form1 = nullptr;
-
 namespace {
-
-// The programs that open an HTML file on this desktop, in order of choice.
-const char* const kPageOpeners[] = {"xdg-open", "x-www-browser", "sensible-browser"};
-
-// Runs one event handler's work; what it raises is shown through the
-// exception report and goes no further.
-template <typename Work>
-void HandleEvent(FormHost& host, Work work) {
-  try {
-    work();
-  } catch (const std::exception& error) {
-    host.ShowException(error.what());
-  } catch (...) {
-    host.ShowException("予期しないエラーが発生しました");
-  }
-}
-
-// True for a URL that an outside browser can open: http:// or https://
-// (in any case) followed by a host.
-bool IsWebUrl(const std::string& url) {
-  auto has_scheme = [&url](std::string_view scheme) {
-    if (url.size() <= scheme.size()) return false;
-    for (size_t i = 0; i < scheme.size(); ++i) {
-      if (std::tolower(static_cast<unsigned char>(url[i])) != scheme[i]) return false;
-    }
-    return url[scheme.size()] != '/';
-  };
-  return has_scheme("http://") || has_scheme("https://");
-}
 
 // The local service's page about the program: what it is, where its data
 // and settings live, and what home_url means.
 constexpr char kInfoPageUrl[] = KELVANIS_SITE_URL "about.html";
-
-std::string OpenerFailedText(const std::string& program, const std::string& what) {
-  return "公式ホームページを開けませんでした：" + ValidUtf8(program) + " " + what +
-         "。\n既定のウェブブラウザーが設定されているか確かめてください。";
-}
 
 // The start page at `path` could not be written: why, as far as the folder
 // tells, and what to do.
@@ -106,7 +70,12 @@ ErrorPageText PageWriteErrorText(const std::string& path, const std::string& mes
 TForm1::TForm1(Browser& browser, FormHost& host, Clock clock)
     : CppWebBrowser1(browser),
       host_(host),
-      clock_(clock ? std::move(clock) : [] { return std::time(nullptr); }) {
+      clock_(clock ? std::move(clock) : [] { return std::time(nullptr); }),
+      status_(host),
+      retry_(host, status_),
+      actions_(retry_, status_, [this](long long id) {
+        if (search_) search_->EntryChanged(id);
+      }) {
   CppWebBrowser1.SetOnBeforeNavigate2(
       [this](const std::string& url, const std::optional<std::string>& post_data,
              const NavigationSource& source,
@@ -150,30 +119,13 @@ void TForm1::H1Click() {
 
 void TForm1::N1Click() {
   HandleEvent(host_, [&] {
-    const std::string page_path = FAppDir + "page/jump.html";
     if (!IsWebUrl(FSiteUrl)) {
       // An outside browser cannot open the local service: the window shows
       // the program's own page about the site's address instead.
       CppWebBrowser1.Navigate(kInfoPageUrl);
       return;
     }
-    WriteJumpPage(page_path, FSiteUrl);  // FileCreateError: reported, nothing started
-    for (const char* name : kPageOpeners) {
-      if (std::optional<std::string> program = FindProgramOnPath(name)) {
-        const bool started = host_.StartProgram({*program, page_path}, [this, name](int status) {
-          if (status == 0) return;
-          host_.ShowException(OpenerFailedText(
-              name, status < 0
-                        ? "が異常終了しました"
-                        : "がエラー（終了コード " + std::to_string(status) + "）で終わりました"));
-        });
-        if (!started) host_.ShowException(OpenerFailedText(*program, "を起動できません"));
-        return;
-      }
-    }
-    host_.ShowException(
-        "HTML ファイルを開くプログラム (xdg-open, x-www-browser, sensible-browser) "
-        "が見つかりません");
+    OpenSite(host_, FAppDir + "page/jump.html", FSiteUrl);
   });
 }
 
@@ -188,16 +140,7 @@ void TForm1::ShowSearchPage() {
 }
 
 void TForm1::PageShown(const std::string& url) {
-  HandleEvent(host_, [&] {
-    const bool fresh = std::exchange(status_since_page_, false);
-    if (fresh || status_text_.empty()) return;
-    auto without_query = [](std::string_view text) {
-      return DecodeFormText(text.substr(0, std::min(text.find('?'), text.find('#'))));
-    };
-    if (without_query(url) == without_query(SjisToUtf8(FHomePageUrl))) return;
-    status_text_.clear();
-    host_.ShowStatus("");
-  });
+  HandleEvent(host_, [&] { status_.PageShown(url, SjisToUtf8(FHomePageUrl)); });
 }
 
 void TForm1::CppWebBrowser1BeforeNavigate2(const std::string& URL,
@@ -216,153 +159,27 @@ void TForm1::CppWebBrowser1BeforeNavigate2(const std::string& URL,
 void TForm1::ShowPageWriteError(const std::string& url, const std::string& message) {
   // Route 1 could not write the start page: rather than the old page or the
   // browser's own error, a page that says why and what to do.
-  ShowStatus("スタートページを書き込めませんでした");
+  ShowStatus(kPageNotWrittenText);
   host_.ShowErrorPage(url, ErrorPage(PageWriteErrorText(HomePagePath(FAppDir), message)));
 }
 
-// One store operation waiting for a lock.
-struct TForm1::StoreWait {
-  bool save;  // an add, edit or delete
-  std::function<Status()> attempt;
-  std::function<void(const Status&)> done;
-  std::chrono::steady_clock::time_point until;
-};
-
 void TForm1::WaitForStore(std::function<Status()> attempt,
                           std::function<void(const Status&)> done) {
-  WaitForStore(false, std::move(attempt), std::move(done));
+  retry_.Wait(false, std::move(attempt), std::move(done));
 }
 
-void TForm1::WaitForStore(bool save, std::function<Status()> attempt,
-                          std::function<void(const Status&)> done) {
-  if (!WaitsForStore()) {
-    done(attempt());
-    return;
-  }
-  auto wait = std::make_shared<StoreWait>(StoreWait{save, std::move(attempt), std::move(done),
-                                                    std::chrono::steady_clock::now() + lock_wait_});
-  waits_.push_back(wait);
-  ShowStatus(kWaitingText);
-  RetryStore(wait);
-}
-
-void TForm1::RetryStore(const std::shared_ptr<StoreWait>& wait) {
-  host_.RunLater(kStoreRetryMs, [this, weak = std::weak_ptr<StoreWait>(wait)] {
-    std::shared_ptr<StoreWait> wait = weak.lock();
-    if (!wait) return;  // given up
-    HandleEvent(host_, [&] {
-      Status status;
-      try {
-        status = wait->attempt();
-      } catch (...) {
-        std::erase(waits_, wait);
-        throw;
-      }
-      if (status.busy() && std::chrono::steady_clock::now() < wait->until) {
-        RetryStore(wait);
-        return;
-      }
-      std::erase(waits_, wait);
-      wait->done(status);
-    });
-  });
-}
-
-bool TForm1::RefuseWhileASaveWaits() {
-  // A second click on the same form must not store it twice once the lock
-  // goes.
-  if (!SaveWaiting()) return false;
-  ShowStatus(kStillWaitingText);
-  return true;
-}
-
-bool TForm1::SaveWaiting() const {
-  return std::any_of(waits_.begin(), waits_.end(),
-                     [](const std::shared_ptr<StoreWait>& wait) { return wait->save; });
-}
-
-void TForm1::GiveUpWaitingSaves() {
-  if (!SaveWaiting()) return;
-  std::erase_if(waits_, [](const std::shared_ptr<StoreWait>& wait) { return wait->save; });
-  ShowStatus(kGaveUpText);
-  // Kept in front of the next line (the page the user goes to), as a
-  // delete's line is.
-  FDeleteStatus = kGaveUpText;
-}
+void TForm1::GiveUpWaitingSaves() { actions_.GiveUpWaitingSaves(); }
 
 void TForm1::AddEntry(const std::string& form_body, std::function<void(int id)> then) {
-  if (RefuseWhileASaveWaits()) return;
-  auto id = std::make_shared<int>(-1);
-  const std::time_t now = Now();
-  auto attempt = [this, form_body, id, now] {
-    return TryAddEntry(FAppDir, form_body, id.get(), now, store_options_);
-  };
-  auto done = [this, id, then = std::move(then)](const Status& result) {
-    if (result.ok()) {
-      ShowStatus(AddedStatus(*id));
-      EntryChanged(*id);
-    } else {
-      *id = -1;
-      ShowStatus(SaveFailedStatus(result));
-    }
-    then(*id);
-  };
-  const Status first = attempt();
-  if (first.busy()) {
-    WaitForStore(true, attempt, done);
-  } else {
-    done(first);
-  }
+  actions_.Add(Target(), form_body, std::move(then));
 }
 
 void TForm1::EditEntry(const std::string& form_body, std::function<void()> then) {
-  if (RefuseWhileASaveWaits()) return;
-  const std::time_t now = Now();
-  auto attempt = [this, form_body, now] {
-    return TryEditEntry(FAppDir, form_body, now, store_options_);
-  };
-  auto done = [this, form_body, then = std::move(then)](const Status& result) {
-    ShowStatus(result.ok() ? EditedStatus() : SaveFailedStatus(result));
-    EntryChanged(form_body);
-    then();
-  };
-  const Status first = attempt();
-  if (first.busy()) {
-    WaitForStore(true, attempt, done);
-  } else {
-    done(first);
-  }
+  actions_.Edit(Target(), form_body, std::move(then));
 }
 
 void TForm1::DeleteEntry(const std::string& form_body, std::function<void()> then) {
-  if (RefuseWhileASaveWaits()) return;
-  auto title = std::make_shared<std::string>();  // for the line that says what was deleted
-  auto attempt = [this, form_body, title] {
-    return TryDeleteEntry(FAppDir, form_body, store_options_, title.get());
-  };
-  auto done = [this, form_body, title, then = std::move(then)](const Status& result) {
-    const std::string status =
-        result.ok() ? DeletedStatus(SjisToDisplayUtf8(*title)) : DeleteFailedStatus(result);
-    ShowStatus(status);
-    FDeleteStatus = status;
-    EntryChanged(form_body);
-    then();
-  };
-  const Status first = attempt();
-  if (first.busy()) {
-    WaitForStore(true, attempt, done);
-  } else {
-    done(first);
-  }
-}
-
-void TForm1::EntryChanged(long long id) {
-  if (search_) search_->EntryChanged(id);
-}
-
-void TForm1::EntryChanged(const std::string& form_body) {
-  const std::string id = ParsePostedEntry(form_body).id;
-  if (IsDecimalId(id)) EntryChanged(std::stoll(id));
+  actions_.Delete(Target(), form_body, std::move(then));
 }
 
 int TForm1::PostToViewer(const std::string& body) {
@@ -371,21 +188,6 @@ int TForm1::PostToViewer(const std::string& body) {
 
 void TForm1::ShowErrorPage(const std::string& url, const std::string& html) {
   host_.ShowErrorPage(url, html);
-}
-
-void TForm1::ShowStatus(const std::string& text) {
-  // The waiting line keeps the delete's line for the line after it.
-  const bool waiting = text == kWaitingText;
-  const std::string line =
-      FDeleteStatus.empty()
-          ? text
-          : (waiting ? FDeleteStatus : std::exchange(FDeleteStatus, std::string())) + "　" + text;
-  const auto now = std::chrono::steady_clock::now();
-  const bool repeated = line == status_text_ && now - status_at_ < kStatusRepeatQuiet;
-  status_text_ = line;
-  status_at_ = now;
-  status_since_page_ = true;
-  if (!repeated) host_.ShowStatus(line);
 }
 
 }  // namespace kelvanis

@@ -7,15 +7,12 @@
 // bar with the reason (the database in use by another program, the entry
 // gone, or the database's own message).
 //
-// A store operation that finds the database locked by another program
-// does not block the window: the window's connections wait only
-// kWindowBusyTimeoutMs, and the operation is tried again from the event
-// loop (FormHost::RunLater) every kStoreRetryMs until the lock wait
-// (kBusyTimeoutMs by default) is over; meanwhile the status bar says
-// kWaitingText. While a save waits, another add, edit or delete is refused
-// (kStillWaitingText), so a second click never stores twice. A save given
-// up by the user (GiveUpWaitingSaves) is said in
-// the status bar and never done afterwards.
+// The work behind the window's events lives in small parts that TForm1
+// wires: the status line (status_line.h), the store's retries under a lock
+// (store_retry.h), the entry actions of the routes (entry_actions.h) and the
+// site opener (site_opener.h). While a save waits for a lock, closing or
+// leaving may give it up (GiveUpWaitingSaves); it is then said in the
+// status bar and never done afterwards.
 //
 // Each store operation and each start page put one line in the status bar
 // (router/status_text.h): what was stored, what failed and why, how many
@@ -30,28 +27,16 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <vector>
 
+#include "app/entry_actions.h"
 #include "app/form_host.h"
+#include "app/status_line.h"
+#include "app/store_retry.h"
 #include "browser/browser.h"
 #include "router/router.h"
 #include "search/search_index.h"
 
 namespace kelvanis {
-
-// The window's connections wait this long for a lock in one attempt.
-inline constexpr int kWindowBusyTimeoutMs = 50;
-// Time between two attempts of an operation that waits for a lock.
-inline constexpr int kStoreRetryMs = 150;
-// The status line while an operation waits for a lock.
-inline constexpr char kWaitingText[] = "待機中…（データベースがほかのプログラムに使われています）";
-// The status line of a save asked for while another waits.
-inline constexpr char kStillWaitingText[] =
-    "待機中…：前の保存がまだ終わっていないため、この操作は行いませんでした";
-// The status line of saves given up while they waited.
-inline constexpr char kGaveUpText[] =
-    "保存を取りやめました：データベースがほかのプログラムに使われていたため、"
-    "変更は保存されていません";
 
 class TForm1 : private NavigationWindow {
  public:
@@ -106,27 +91,24 @@ class TForm1 : private NavigationWindow {
   void AddEntry(const std::string& form_body, std::function<void(int id)> then) override;
   void EditEntry(const std::string& form_body, std::function<void()> then) override;
   void DeleteEntry(const std::string& form_body, std::function<void()> then) override;
-  bool WaitsForStore() const override { return lock_wait_.count() > 0; }
+  bool WaitsForStore() const override { return retry_.Waits(); }
   void WaitForStore(std::function<Status()> attempt,
                     std::function<void(const Status&)> done) override;
   void ShowPageWriteError(const std::string& url, const std::string& message) override;
 
   // True while an add, edit or delete waits for a lock.
-  bool SaveWaiting() const;
+  bool SaveWaiting() const { return retry_.SaveWaiting(); }
   // Gives up every add, edit and delete that waits for a lock; the status
   // bar says so. They are never done afterwards.
   void GiveUpWaitingSaves();
 
   // How long a store operation of the window tries again while another
   // program holds the database locked; zero reports the lock at once.
-  void SetLockWait(std::chrono::milliseconds wait) { lock_wait_ = wait; }
+  void SetLockWait(std::chrono::milliseconds wait) { retry_.SetLockWait(wait); }
   int PostToViewer(const std::string& body) override;
 
-  // Shows `text` in the status bar, after the last delete's line (or the
-  // line of saves given up) if that is still waiting; kWaitingText leaves
-  // that line waiting for the line after it. The same line again within kStatusRepeatQuiet of the
-  // last time it was asked for is not shown again, so a burst of attempts is reported once.
-  void ShowStatus(const std::string& text) override;
+  // Shows `text` in the status bar (StatusLine::Show).
+  void ShowStatus(const std::string& text) override { status_.Show(text); }
   // Shows `html` in place of the page at `url` (FormHost::ShowErrorPage).
   void ShowErrorPage(const std::string& url, const std::string& html) override;
 
@@ -146,39 +128,21 @@ class TForm1 : private NavigationWindow {
  private:
   Browser& NavigationBrowser() override { return CppWebBrowser1; }
 
-  // Tells the search index of a change to entry `id`, or to the entry a
-  // posted form names.
-  void EntryChanged(long long id);
-  void EntryChanged(const std::string& form_body);
-
   std::time_t Now() const override { return clock_(); }
-
-  struct StoreWait;
-  void WaitForStore(bool save, std::function<Status()> attempt,
-                    std::function<void(const Status&)> done);
-  void RetryStore(const std::shared_ptr<StoreWait>& wait);
-  // True, saying so, while a save waits: no second one is started then.
-  bool RefuseWhileASaveWaits();
+  // Where and when the entry actions store now.
+  EntryTarget Target() const { return {FAppDir, store_options_, Now()}; }
 
   Browser& CppWebBrowser1;
   FormHost& host_;
   Clock clock_;
-  std::string FAppDir;        // the data folder (datadir/data_folder.h), ending in "/"
-  std::string FSiteUrl;       // [common] home_url, Shift_JIS
-  std::string FHomePageUrl;   // file URL of FAppDir + "page/home.html"
-  std::string FDeleteStatus;  // the last delete's (or give-up's) line, until the next line
-  std::string status_text_;   // the status line last asked for, and when
-  std::chrono::steady_clock::time_point status_at_;
-  bool status_since_page_ = false;  // a line was shown since the last page was shown
+  std::string FAppDir;       // the data folder (datadir/data_folder.h), ending in "/"
+  std::string FSiteUrl;      // [common] home_url, Shift_JIS
+  std::string FHomePageUrl;  // file URL of FAppDir + "page/home.html"
   std::unique_ptr<SearchIndex> search_;
   StoreOptions store_options_{kWindowBusyTimeoutMs};
-  std::chrono::milliseconds lock_wait_{kBusyTimeoutMs};
-  std::vector<std::shared_ptr<StoreWait>> waits_;  // operations waiting for a lock
+  StatusLine status_;
+  StoreRetry retry_;
+  EntryActions actions_;
 };
-
-inline constexpr std::chrono::seconds kStatusRepeatQuiet{5};
-
-// The one main window of the program; null outside it.
-extern TForm1* Form1;
 
 }  // namespace kelvanis

@@ -2,9 +2,12 @@
 // implements it for the program; tests implement it with a recorder.
 #pragma once
 
+#include <exception>
 #include <functional>
 #include <string>
 #include <vector>
+
+#include "router/status_text.h"
 
 namespace kelvanis {
 
@@ -42,5 +45,18 @@ class FormHost {
   // before-navigation event; reloading it loads `url` again.
   virtual void ShowErrorPage(const std::string& url, const std::string& html) = 0;
 };
+
+// Runs one event handler's work: what it raises is shown through
+// host.ShowException and goes no further.
+template <typename Work>
+void HandleEvent(FormHost& host, Work work) {
+  try {
+    work();
+  } catch (const std::exception& error) {
+    host.ShowException(error.what());
+  } catch (...) {
+    host.ShowException(kUnexpectedErrorText);
+  }
+}
 
 }  // namespace kelvanis

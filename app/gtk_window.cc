@@ -102,7 +102,6 @@ GtkMainWindow::GtkMainWindow(std::string exe_name)
                                  form_->StoreSettings(), trust);
       });
   form_ = std::make_unique<TForm1>(*browser_, *this);
-  Form1 = form_.get();
 
   gtk_css_provider_load_from_data(style_.get(), kCss, -1, nullptr);
   gtk_style_context_add_provider_for_screen(gdk_screen_get_default(),
@@ -157,7 +156,6 @@ GtkMainWindow::~GtkMainWindow() {
   }
   gtk_style_context_remove_provider_for_screen(gdk_screen_get_default(),
                                                GTK_STYLE_PROVIDER(style_.get()));
-  if (Form1 == form_.get()) Form1 = nullptr;
 }
 
 GtkMenuItem* GtkMainWindow::AddMenuItem(GtkWidget* menu_bar, const char* label) {

@@ -1,7 +1,7 @@
 // The main window on GTK 3: caption "Kelvanis Personal", a menu bar of three
 // items (終了, ホーム, 公式ホームページ), the WebKitGTK browser filling the
 // space below it, and a 25-pixel status bar of one line at the bottom. It
-// owns the browser and TForm1 (and points Form1 at it), forwards the
+// owns the browser and TForm1, forwards the
 // window's and the menu's events to TForm1, and serves the local service
 // under the "kelvanis" URI scheme with TForm1's search index. It is TForm1's
 // FormHost.

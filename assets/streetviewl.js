@@ -8,7 +8,10 @@
 // lengths of its texts, so that a list of thousands of entries shows as soon
 // as its first entries are laid out and the scroll bar still has about its
 // real length. Until the list is grouped the stylesheet keeps it out of
-// layout altogether. load_list() runs when the page has loaded. It adds the
+// layout altogether. Only the first block is made before the first frame;
+// the entries after it wait in a hidden cell, out of style and layout, and
+// go into blocks a few at a time after that frame (the browser's find sees
+// them from then on). load_list() runs when the page has loaded. It adds the
 // way to the program's search page beside the search box, shows the search
 // box empty (with a hint) where the page holds the word "ALL", which lists
 // every entry; says so when the list is empty or the search found nothing,
@@ -49,6 +52,9 @@ var kSearchPage = "kelvanis://site/py/p/search.py";
 var kScrollSlot = "kelvanis.list-scroll";
 // Entries in one block of the list.
 var kBlockEntries = 50;
+// Milliseconds of one turn of putting entries into blocks once the start of
+// the list is on screen (the frame after it lays out their style too).
+var kTurnMs = 16;
 // The links that open an entry; their number is the entry's.
 var kEntryLinks = 'a[href^="javascript:viewlink("]';
 
@@ -219,61 +225,177 @@ function entry_height(n, room) {
   return font * 0.9 + title * line + (des ? des * font * 0.93 * 1.6 + 3 : 0) + line + keywd * line;
 }
 
-// Puts the entries of the list (the nodes from its first entry to "addlst")
-// into blocks of kBlockEntries entries; each entry after the first starts
-// with a paragraph, which holds its number and title. Runs once.
+// Whether `node` begins an entry of the list after its first: a paragraph
+// with the entry's number and title.
+function is_entry_start(node) {
+  return node.nodeName === "P" && node.querySelector(kEntryLinks) !== null;
+}
+
+// The node that begins the entry `count` entries after the one that begins
+// at `from` (a sibling of it), or `stop` (null: the last node) when the list
+// ends before.
+function after_entries(from, stop, count) {
+  var started = 0;
+  for (var node = from; node && node !== stop; node = node.nextSibling) {
+    if (node === from || is_entry_start(node)) {
+      if (started === count) return node;
+      started++;
+    }
+  }
+  return stop;
+}
+
+// Moves the sibling nodes from `from` up to `stop` (null: to the last)
+// to the end of `into`.
+function move_nodes(from, stop, into) {
+  for (var node = from; node && node !== stop; ) {
+    var next = node.nextSibling;
+    into.appendChild(node);
+    node = next;
+  }
+}
+
+// The list while its entries are being put into blocks after the first
+// frame, or null:
+//  cell: the list's cell, hidden, which still holds those entries;
+//  spacer: the height they will take, about, in the cell that shows the list;
+//  left: how many there are; per_entry: the estimated height of one;
+//  room, factor: the width of the text and the scale of the estimates.
+var waiting_list = null;
+
+// A block of the entries from `from` up to `stop`, placed before `place`,
+// with a height estimated from its texts (entry_height); returns the block.
+function make_block(from, stop, place, room) {
+  var block = document.createElement("div");
+  block.className = "kv-block";
+  move_nodes(from, stop, block);
+  place.parentNode.insertBefore(block, place);
+  var links = block.querySelectorAll(kEntryLinks);
+  var height = 0;
+  for (var i = 0; i < links.length; i++) height += entry_height(entry_number(links[i]), room);
+  block.kvEstimate = height;
+  return block;
+}
+
+// Gives `block` its estimated height times `factor` while it is not laid
+// out (a block that was laid out keeps its real height).
+function size_block(block, factor) {
+  block.style.containIntrinsicSize = "auto 1px auto " + Math.round(block.kvEstimate * factor) + "px";
+}
+
+// Puts the first kBlockEntries entries of the list (the nodes from its
+// first entry to "addlst") into a block. When there are more, the block
+// goes into a new cell in front of the list's, and the list's cell is
+// hidden (out of style and layout, which its thousands of nodes would
+// take long) until make_more_blocks() has moved every entry into a block
+// after the first frame. Each entry after the first starts with a
+// paragraph, which holds its number and title. Runs once.
 function group_list() {
   var root = document.documentElement;
   try {
     var cell = list_cell();
-    if (!cell || cell.querySelector(".kv-block")) return;
+    if (!cell || waiting_list || cell.querySelector(".kv-block") || !cell.querySelector(kEntryLinks)) {
+      return;
+    }
     var end = document.getElementById("addlst");
-    var nodes = [];
-    var starts = [0];
-    for (var node = cell.firstChild; node && node !== end; node = node.nextSibling) {
-      if (node.nodeName === "P" && node.querySelector(kEntryLinks)) starts.push(nodes.length);
-      nodes.push(node);
-    }
-    if (!cell.querySelector(kEntryLinks)) return;
     var room = Math.max(200, Math.min(document.body.clientWidth, 945) - 45 - 30);
-    var blocks = [];
-    var estimates = [];
-    for (var b = 0; b * kBlockEntries < starts.length; b++) {
-      var first = b * kBlockEntries;
-      var last = Math.min(first + kBlockEntries, starts.length);
-      var block = document.createElement("div");
-      block.className = "kv-block";
-      var height = 0;
-      for (var e = first; e < last; e++) height += entry_height(e + 1, room);
-      var stop = last < starts.length ? starts[last] : nodes.length;
-      for (var i = starts[first]; i < stop; i++) block.appendChild(nodes[i]);
-      cell.insertBefore(block, end);
-      blocks.push(block);
-      estimates.push(height);
+    var rest = after_entries(cell.firstChild, end, kBlockEntries);
+    if (rest === end) {
+      size_block(make_block(cell.firstChild, end, end, room), 1);
+      return;
     }
-    size_blocks(blocks, estimates, 1);
+    var shown = cell.cloneNode(false);
+    var spacer = document.createElement("div");
+    spacer.className = "kv-spacer";
+    shown.appendChild(spacer);
+    cell.parentNode.insertBefore(shown, cell);
+    cell.classList.add("kv-waiting");
+    var first = make_block(cell.firstChild, rest, spacer, room);
+    size_block(first, 1);
+    waiting_list = {
+      cell: cell,
+      spacer: spacer,
+      left: waiting_entries(cell),
+      per_entry: first.kvEstimate / kBlockEntries,
+      room: room,
+      factor: 1,
+    };
+    size_spacer();
     // Once the first block is laid out, its real height tells how far the
     // estimates are off on this screen; the others are scaled alike.
-    if (blocks.length > 1 && window.ResizeObserver) {
+    if (window.ResizeObserver) {
       var observer = new ResizeObserver(function () {
-        var real = blocks[0].getBoundingClientRect().height;
-        if (Math.abs(real - estimates[0]) < 1) return;
+        var real = first.getBoundingClientRect().height;
+        if (Math.abs(real - first.kvEstimate) < 1) return;
         observer.disconnect();
-        size_blocks(blocks, estimates, Math.min(2, Math.max(0.5, real / estimates[0])));
+        var factor = Math.min(2, Math.max(0.5, real / first.kvEstimate));
+        var blocks = document.querySelectorAll(".kv-block");
+        for (var b = 1; b < blocks.length; b++) size_block(blocks[b], factor);
+        if (waiting_list) {
+          waiting_list.factor = factor;
+          size_spacer();
+        }
       });
-      observer.observe(blocks[0]);
+      observer.observe(first);
     }
+    window.addEventListener("load", function () {
+      requestAnimationFrame(function () {
+        setTimeout(make_more_blocks, 0);
+      });
+    });
   } finally {
     root.classList.remove("kv-grouping");
   }
 }
 
-// Gives each block its estimated height times `factor` while it is not laid
-// out (a block that was laid out keeps its real height).
-function size_blocks(blocks, estimates, factor) {
-  for (var b = 0; b < blocks.length; b++) {
-    blocks[b].style.containIntrinsicSize = "auto 1px auto " + Math.round(estimates[b] * factor) + "px";
+// How many entries wait in `cell`: the page's entry count less the first
+// block's, or else counted.
+function waiting_entries(cell) {
+  var count = document.querySelector('form[name="mform"] input[name="lcnt"]');
+  var total = count ? parseInt(count.value, 10) : NaN;
+  return total > kBlockEntries ? total - kBlockEntries : cell.querySelectorAll(kEntryLinks).length;
+}
+
+function size_spacer() {
+  var list = waiting_list;
+  list.spacer.style.height = Math.round(list.left * list.per_entry * list.factor) + "px";
+}
+
+// Moves the entries still in the hidden cell into blocks in the shown one,
+// for kTurnMs at a time, each time once the page has had its turn; at once
+// as far as entry `upto` when it is given. The last moves what is
+// left of the hidden cell ("addlst", the template) and removes it.
+function make_more_blocks(upto) {
+  var list = waiting_list;
+  if (!list) return;
+  var end = document.getElementById("addlst");
+  var target = upto ? entry_link(upto) : null;
+  var wanted = function () {
+    return target !== null && list.cell.contains(target);
+  };
+  var until = performance.now() + kTurnMs;
+  while (performance.now() < until || wanted()) {
+    var from = list.cell.firstChild;
+    if (!from || from === end || !list.cell.querySelector(kEntryLinks)) {
+      move_nodes(from, null, list.spacer.parentNode);
+      list.spacer.parentNode.removeChild(list.spacer);
+      list.cell.parentNode.removeChild(list.cell);
+      waiting_list = null;
+      // For the benchmark: when the whole list could be found.
+      performance.mark("list-in-blocks");
+      return;
+    }
+    var block = make_block(from, after_entries(from, end, kBlockEntries), list.spacer, list.room);
+    size_block(block, list.factor);
+    list.left = Math.max(0, list.left - kBlockEntries);
   }
+  size_spacer();
+  if (!upto) setTimeout(make_more_blocks, 0);
+}
+
+// The number of the entry that `link` opens.
+function entry_number(link) {
+  return Number(link.getAttribute("href").replace(/\D/g, ""));
 }
 
 document.addEventListener("DOMContentLoaded", group_list);
@@ -295,12 +417,11 @@ function entry_in_view() {
       break;
     }
   }
-  if (!links) links = document.querySelectorAll(kEntryLinks);
+  if (!links) links = document.querySelectorAll(".kv-block " + kEntryLinks);
   for (var i = 0; i < links.length; i++) {
     var top = links[i].getBoundingClientRect().top;
     if (top >= 0 || links[i].getBoundingClientRect().bottom > 0) {
-      var n = Number(links[i].getAttribute("href").replace(/\D/g, ""));
-      return { entry: n, offset: -top };
+      return { entry: entry_number(links[i]), offset: -top };
     }
   }
   return null;
@@ -369,6 +490,7 @@ function load_list() {
   // list, where they go on scrolling it.
   var at = take_scroll(list_key);
   if (at) {
+    make_more_blocks(at.entry);
     scroll_to_entry(at.entry, at.offset);
   } else if (box) {
     box.focus();

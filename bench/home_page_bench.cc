@@ -1,7 +1,8 @@
 // The start page on screen against the time WebKit needs to parse the same
 // file, in WebKitGTK on a private Xvfb, with synthetic collections.
 //
-//   home_page_bench [entries ...]      (by default 1000 10000 30000)
+//   home_page_bench [--before DIR] [--rounds N] [entries ...]
+//   (by default 3 rounds of 1000, 10000 and 30000 entries)
 //
 // For each collection the start page is written by the program's own page
 // writer into a copy of the program folder, with its stylesheet and script.
@@ -10,11 +11,16 @@
 //  - shown: as the program shows it, stylesheet and page script at work;
 //  - parse floor: the body hidden by a user style sheet and the page's own
 //    scripts off, so that WebKit parses the file and lays out nothing.
+// With --before, DIR holds an older sviewl.css and streetviewl.js: the same
+// page is also shown with them, in the same turns, so that a change to the
+// page's layout is measured before and after in one run.
 // Each load is timed from the start of its navigation (performance's time
 // origin) to the end of the first frame painted after the load event (a
 // timer queued from the first animation frame after it runs once that
 // frame is done). A probe script in a script world of its own reports the
-// time in either mode. It prints every time, the medians and their ratio,
+// time in either mode. It prints every time, the medians, their ratio and
+// the median of each round's ratio (the loads of one round run one after
+// the other, so that ratio follows the load of a shared machine least),
 // the resident memory of the web process once the shown page has settled,
 // and how far the scroll height the page first gives is from the height of
 // every entry laid out.
@@ -27,6 +33,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bench/synthetic_entries.h"
@@ -49,7 +56,6 @@ constexpr char kProbeScript[] =
     "  });"
     "});";
 constexpr char kHiddenBody[] = "body { display: none !important; }";
-constexpr int kRounds = 3;
 
 struct Probe {
   double ms = -1;
@@ -136,6 +142,15 @@ double Load(const std::string& url, bool floor, long* memory, double* height, st
   webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), url.c_str());
   const bool painted = gui_test::RunUntil([&] { return probe.ms >= 0; }, 300000);
   if (painted && memory) {
+    // Settled: every entry in a block (the page script puts the entries
+    // past the first screen into blocks after the first frame), then a
+    // little more.
+    gui_test::RunUntil(
+        [&] {
+          return gui_test::EvalJs(WEBKIT_WEB_VIEW(view),
+                                  "document.querySelector('.kv-spacer') === null") == "true";
+        },
+        120000);
     gui_test::RunFor(1500);
     *memory = WebProcessKb();
   }
@@ -148,7 +163,9 @@ double Load(const std::string& url, bool floor, long* memory, double* height, st
         " return 'parsed ' + Math.round(t.domInteractive) +"
         " ', grouped ' + Math.round(t.domContentLoadedEventEnd - t.domContentLoadedEventStart) +"
         " ', loaded ' + Math.round(t.loadEventStart) +"
-        " ', load_list ' + Math.round(t.loadEventEnd - t.loadEventStart) + ' ms'; })()");
+        " ', load_list ' + Math.round(t.loadEventEnd - t.loadEventStart) + ' ms' +"
+        " performance.getEntriesByType('mark').map(function (m) {"
+        "   return ', ' + m.name + ' at ' + Math.round(m.startTime); }).join(''); })()");
   }
   if (painted && height) {
     const std::string given =
@@ -174,8 +191,34 @@ double Median(std::vector<double> values) {
   return values[values.size() / 2];
 }
 
-int Run(const std::vector<int>& counts) {
-  std::printf("%8s  %-44s  %-44s  %s\n", "entries", "shown (ms)", "parse floor (ms)", "ratio");
+// One way of loading the page, and what its loads measured.
+struct Way {
+  Way(std::string way_name, std::string way_url, bool parse_floor = false)
+      : name(std::move(way_name)), url(std::move(way_url)), floor(parse_floor) {}
+  std::string name;
+  std::string url;
+  bool floor = false;
+  std::vector<double> times;
+  long memory = -1;
+  double height = 0;
+  std::string timing;
+};
+
+// A copy of the page folder beside `page`, with the stylesheet and script
+// of `assets`; the URL of its start page, empty when it could not be made.
+std::string PageWithAssets(const fs::path& page, const fs::path& assets) {
+  const fs::path copy = page.parent_path() / "page-before";
+  std::error_code ec;
+  fs::copy(page, copy, fs::copy_options::recursive, ec);
+  for (const char* name : {"sviewl.css", "streetviewl.js"}) {
+    if (!ec) fs::copy_file(assets / name, copy / name, fs::copy_options::overwrite_existing, ec);
+  }
+  return ec ? "" : "file://" + (copy / "home.html").string();
+}
+
+int Run(const std::vector<int>& counts, const std::string& before, int rounds) {
+  std::printf("%8s  %-16s  %-36s  %s\n", "entries", "load", "median ms [each round]",
+              "ratio to parse floor: of medians, median of rounds'");
   for (int entries : counts) {
     gui_test::TempDir tmp;
     const fs::path dir = tmp.path() / "program";
@@ -189,40 +232,57 @@ int Run(const std::vector<int>& counts) {
     BuildHomePage(app_dir, "kelvanis://site/", HomePagePath(app_dir), "", "");
     const std::string url = "file://" + HomePagePath(app_dir);
 
-    std::vector<double> shown;
-    std::vector<double> parse_floor;
-    long memory = -1;
-    double height = 0;
-    std::string timing;
-    for (int round = 0; round < kRounds; ++round) {
-      const bool last = round == kRounds - 1;
-      const double floor_ms = Load(url, true, nullptr, nullptr, nullptr);
-      const double shown_ms = Load(url, false, last ? &memory : nullptr, last ? &height : nullptr,
-                                   last ? &timing : nullptr);
-      if (floor_ms < 0 || shown_ms < 0) {
-        std::fprintf(stderr, "home_page_bench: a load of %d entries did not finish\n", entries);
+    std::vector<Way> ways = {{"parse floor", url, true}};
+    if (!before.empty()) {
+      const std::string before_url =
+          PageWithAssets(fs::path(HomePagePath(app_dir)).parent_path(), before);
+      if (before_url.empty()) {
+        std::fprintf(stderr, "home_page_bench: no stylesheet and script in %s\n", before.c_str());
         return 1;
       }
-      parse_floor.push_back(floor_ms);
-      shown.push_back(shown_ms);
+      ways.push_back({"shown, before", before_url});
     }
-    std::string shown_list;
-    std::string floor_list;
-    char number[32];
-    for (int round = 0; round < kRounds; ++round) {
-      std::snprintf(number, sizeof number, "%.0f ", shown[round]);
-      shown_list += number;
-      std::snprintf(number, sizeof number, "%.0f ", parse_floor[round]);
-      floor_list += number;
+    ways.push_back({"shown", url});
+    for (int round = 0; round < rounds; ++round) {
+      const bool last = round == rounds - 1;
+      for (Way& way : ways) {
+        const bool shown = !way.floor && last;
+        const double ms = Load(way.url, way.floor, shown ? &way.memory : nullptr,
+                               shown ? &way.height : nullptr, shown ? &way.timing : nullptr);
+        if (ms < 0) {
+          std::fprintf(stderr, "home_page_bench: a load of %d entries did not finish\n", entries);
+          return 1;
+        }
+        way.times.push_back(ms);
+      }
     }
-    std::printf("%8d  median %7.0f [%-28s]  median %7.0f [%-28s]  %.2f\n", entries, Median(shown),
-                shown_list.c_str(), Median(parse_floor), floor_list.c_str(),
-                Median(shown) / Median(parse_floor));
-    std::printf(
-        "%8s  web process resident memory, shown page settled: %.1f MB; scroll height given / "
-        "every entry laid out: %.3f\n",
-        "", static_cast<double>(memory) / 1024, height);
-    std::printf("%8s  last shown load: %s\n", "", timing.c_str());
+    const double floor_ms = Median(ways[0].times);
+    for (const Way& way : ways) {
+      std::string each;
+      char number[32];
+      for (double ms : way.times) {
+        std::snprintf(number, sizeof number, "%.0f ", ms);
+        each += number;
+      }
+      const double median = Median(way.times);
+      std::printf("%8s  %-16s  %7.0f [%-26s]",
+                  &way == &ways[0] ? std::to_string(entries).c_str() : "", way.name.c_str(), median,
+                  each.c_str());
+      if (way.floor) {
+        std::printf("\n");
+        continue;
+      }
+      std::vector<double> ratios;
+      for (size_t round = 0; round < way.times.size(); ++round) {
+        ratios.push_back(way.times[round] / ways[0].times[round]);
+      }
+      std::printf("  %.2f, %.2f\n", median / floor_ms, Median(ratios));
+      std::printf(
+          "%8s  %-16s  web process resident memory once settled: %.1f MB; scroll height given / "
+          "every entry laid out: %.3f\n",
+          "", "", static_cast<double>(way.memory) / 1024, way.height);
+      std::printf("%8s  %-16s  last load: %s\n", "", "", way.timing.c_str());
+    }
     std::fflush(stdout);
   }
   return 0;
@@ -233,14 +293,24 @@ int Run(const std::vector<int>& counts) {
 
 int main(int argc, char** argv) {
   std::vector<int> counts;
-  for (int i = 1; i < argc; ++i) counts.push_back(std::atoi(argv[i]));
+  std::string before;
+  int rounds = 3;
+  for (int i = 1; i < argc; ++i) {
+    if (std::string(argv[i]) == "--before" && i + 1 < argc) {
+      before = argv[++i];
+    } else if (std::string(argv[i]) == "--rounds" && i + 1 < argc) {
+      rounds = std::max(1, std::atoi(argv[++i]));
+    } else {
+      counts.push_back(std::atoi(argv[i]));
+    }
+  }
   if (counts.empty()) counts = {1000, 10000, 30000};
   if (!kelvanis::gui_test::StartXvfb()) {
     std::fprintf(stderr, "home_page_bench: Xvfb could not be started\n");
     return 1;
   }
   int result = 1;
-  if (gtk_init_check(&argc, &argv)) result = kelvanis::Run(counts);
+  if (gtk_init_check(&argc, &argv)) result = kelvanis::Run(counts, before, rounds);
   kelvanis::gui_test::StopXvfb();
   return result;
 }

@@ -120,6 +120,24 @@ std::string BadDatabaseStatus(const std::string& path, const Status& status) {
          "読み込んでください";
 }
 
+std::string OpenerNotStartedText(const std::string& program) {
+  return "公式ホームページを開けませんでした：" + ValidUtf8(program) +
+         " を起動できません。\n既定のウェブブラウザーが設定されているか確かめてください。";
+}
+
+std::string OpenerFailedText(const std::string& program, int exit_status) {
+  const std::string what =
+      exit_status < 0 ? "が異常終了しました"
+                      : "がエラー（終了コード " + std::to_string(exit_status) + "）で終わりました";
+  return "公式ホームページを開けませんでした：" + ValidUtf8(program) + " " + what +
+         "。\n既定のウェブブラウザーが設定されているか確かめてください。";
+}
+
+std::string NoOpenerText() {
+  return "HTML ファイルを開くプログラム (xdg-open, x-www-browser, sensible-browser) "
+         "が見つかりません";
+}
+
 std::string ListStatus(long long count, std::string_view key) {
   const std::string number = std::to_string(count) + " 件";
   if (key.empty() || key == "ALL") return "全 " + number;

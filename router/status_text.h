@@ -43,6 +43,28 @@ std::string BadDatabaseStatus(const std::string& path, const Status& status);
 // "「key」：N 件" for a search.
 std::string ListStatus(long long count, std::string_view key);
 
+// The status line while an operation waits for a lock.
+inline constexpr char kWaitingText[] = "待機中…（データベースがほかのプログラムに使われています）";
+// The status line of a save asked for while another waits.
+inline constexpr char kStillWaitingText[] =
+    "待機中…：前の保存がまだ終わっていないため、この操作は行いませんでした";
+// The status line of saves given up while they waited.
+inline constexpr char kGaveUpText[] =
+    "保存を取りやめました：データベースがほかのプログラムに使われていたため、"
+    "変更は保存されていません";
+// The status line of a start page that could not be written.
+inline constexpr char kPageNotWrittenText[] = "スタートページを書き込めませんでした";
+// The exception report of a failure that names no cause.
+inline constexpr char kUnexpectedErrorText[] = "予期しないエラーが発生しました";
+
+// The exception report of an opener of the site (xdg-open and the like)
+// that could not be started, ended with exit status `exit_status` (not 0), or
+// was ended by a signal (-1): names the program and what became of it.
+std::string OpenerNotStartedText(const std::string& program);
+std::string OpenerFailedText(const std::string& program, int exit_status);
+// The exception report when no opener of the site is installed.
+std::string NoOpenerText();
+
 // `text` as it goes between 「 and 」: see the header comment.
 std::string QuotedText(std::string_view text);
 

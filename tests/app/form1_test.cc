@@ -7,11 +7,9 @@
 #include <sys/stat.h>
 
 #include <cerrno>
-#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <thread>
 
 #include "codec/form.h"
 #include "codec/sjis.h"
@@ -216,32 +214,17 @@ class N1ClickTest : public ::testing::Test {
     WriteFile(folder_.dir() + "kelvanis.ini", std::string("[common]\nhome_url=") + kSite + "\n");
     form_.FormShow();
     browser_.Clear();
-    host_.spawn = true;
     bin_ = folder_.root() + "bin/";
     std::filesystem::create_directories(bin_);
   }
 
-  // A program `name` in bin_ that records its arguments in bin_ + name + ".args".
-  std::string FakeProgram(const std::string& name, const std::string& first_line = "#!/bin/sh") {
+  // An executable program `name` in bin_, for the opener to find; the host
+  // records what it is asked to start (the desktop tests really start one).
+  std::string FakeProgram(const std::string& name) {
     const std::string path = bin_ + name;
-    const std::string record = path + ".args";
-    WriteFile(path,
-              first_line +
-                  "\nPATH=/usr/bin:/bin\n"
-                  "{ printf '%s\\n' \"$#\"; for a in \"$@\"; do printf '%s\\n' \"$a\"; done; }"
-                  " > '" +
-                  record + ".part'\nmv '" + record + ".part' '" + record + "'\n");
+    WriteFile(path, "#!/bin/sh\n");
     EXPECT_EQ(chmod(path.c_str(), 0755), 0);
     return path;
-  }
-
-  // The arguments the fake program `name` recorded; waits at most ten seconds.
-  std::string RecordedArguments(const std::string& name) {
-    const std::string record = bin_ + name + ".args";
-    for (int i = 0; i < 1000 && !FileExists(record); ++i) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return ReadFile(record);
   }
 
   std::string JumpPage() const { return folder_.dir() + "page/jump.html"; }
@@ -262,8 +245,6 @@ TEST_F(N1ClickTest, OpensTheJumpPageWithXdgOpen) {
 
   ASSERT_EQ(host_.started.size(), 1u);
   EXPECT_EQ(host_.started[0], (std::vector<std::string>{program, JumpPage()}));
-  EXPECT_EQ(RecordedArguments("xdg-open"), "1\n" + JumpPage() + "\n");
-  EXPECT_FALSE(FileExists(bin_ + "x-www-browser.args"));
   const std::string page = ReadFile(JumpPage());
   EXPECT_THAT(page, HasSubstr("url=" + HtmlEscape(kSite) + "\">\r\n"));
   EXPECT_THAT(page, Not(HasSubstr("\"2\"")));
@@ -279,7 +260,6 @@ TEST_F(N1ClickTest, FallsBackToTheOtherOpeners) {
     form_.N1Click();
     ASSERT_EQ(host_.started.size(), 1u);
     EXPECT_EQ(host_.started[0], (std::vector<std::string>{program, JumpPage()}));
-    EXPECT_EQ(RecordedArguments("x-www-browser"), "1\n" + JumpPage() + "\n");
   }
   {
     std::filesystem::remove(bin_ + "x-www-browser");
@@ -287,7 +267,6 @@ TEST_F(N1ClickTest, FallsBackToTheOtherOpeners) {
     form_.N1Click();
     ASSERT_EQ(host_.started.size(), 2u);
     EXPECT_EQ(host_.started[1], (std::vector<std::string>{bin_ + "sensible-browser", JumpPage()}));
-    EXPECT_EQ(RecordedArguments("sensible-browser"), "1\n" + JumpPage() + "\n");
   }
   EXPECT_TRUE(host_.exceptions.empty());
 }
@@ -315,14 +294,15 @@ TEST_F(N1ClickTest, UnwritablePageIsReportedAndStartsNothing) {
 // A start that fails, or an opener that ends with an error, is told in one
 // dialog; an opener that ends well is not.
 TEST_F(N1ClickTest, FailedOpenerIsReportedOnce) {
-  FakeProgram("xdg-open", "#!/nonexistent/shell");
+  FakeProgram("xdg-open");
   ScopedPath path(bin_);
+  host_.start_result = false;
   form_.N1Click();
   EXPECT_EQ(host_.started.size(), 1u);
   ASSERT_EQ(host_.exceptions.size(), 1u);
   EXPECT_THAT(host_.exceptions[0], HasSubstr(bin_ + "xdg-open を起動できません"));
 
-  host_.spawn = false;
+  host_.start_result = true;
   const struct {
     int status;
     const char* says;
@@ -364,7 +344,6 @@ TEST_F(N1ClickTest, SiteThatIsNoWebSiteIsNeverHandedOut) {
     std::filesystem::remove(JumpPage());
     host_.started.clear();
     host_.exceptions.clear();
-    host_.spawn = false;
     form_.FormShow();
     browser_.Clear();
     form_.N1Click();

@@ -454,7 +454,14 @@ TEST_F(PageScriptTest, LongListShowsInBlocksAndComesBackToTheSameEntry) {
   }
   Seed(lines);
   StartWindow();
-  EXPECT_EQ(Run("document.querySelectorAll('.kv-block').length"), "20");
+  // The first block is there with the first frame, the others follow.
+  EXPECT_TRUE(
+      RunUntil([&] { return Run("document.querySelectorAll('.kv-block').length") == "20"; }, 10000))
+      << Run("document.querySelectorAll('.kv-block').length");
+  EXPECT_EQ(Run("document.querySelectorAll('.kv-spacer').length"), "0");
+  EXPECT_EQ(Run("document.getElementById('addlst').parentNode.querySelectorAll('.kv-block')"
+                ".length"),
+            "20");
   EXPECT_EQ(Run("document.querySelectorAll('a[href^=\"javascript:viewlink\"]').length"), "1000");
   EXPECT_EQ(Run("document.documentElement.className"), "");
   EXPECT_EQ(Run("document.querySelectorAll('.untitled').length"), "1");

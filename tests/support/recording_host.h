@@ -18,8 +18,8 @@ class RecordingHost : public FormHost {
   void Close() override { ++close_count; }
   void ShowException(const std::string& message) override { exceptions.push_back(message); }
   void ShowStatus(const std::string& text) override { statuses.push_back(text); }
-  // Records the request and its exit callback (for the test to call) and,
-  // when `spawn` is set, really starts the program with SpawnDetached.
+  // Records the request and its exit callback (for the test to call) and
+  // answers start_result.
   bool StartProgram(const std::vector<std::string>& argv,
                     std::function<void(int exit_status)> on_exit) override;
   void ShowErrorPage(const std::string& url, const std::string& html) override {
@@ -57,8 +57,7 @@ class RecordingHost : public FormHost {
   std::vector<std::vector<std::string>> started;
   std::vector<std::function<void(int)>> exit_callbacks;  // one per started program
   std::vector<ErrorPage> error_pages;
-  bool spawn = false;
-  bool start_result = true;  // what StartProgram answers when `spawn` is off
+  bool start_result = true;  // what StartProgram answers
 
  private:
   std::string exe_name_;
