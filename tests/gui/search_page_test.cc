@@ -159,14 +159,14 @@ TEST_F(SearchPageTest, SaysPreparingUntilTheIndexIsReadyThenShowsTheResults) {
   xid_ =
       std::to_string(gdk_x11_window_get_xid(gtk_widget_get_window(GTK_WIDGET(window_->window()))));
   ASSERT_TRUE(gui_test::Xdotool({"windowfocus", "--sync", xid_}));
-  OpenSearchAndType(Way::kCtrlK, "とう");
+  OpenSearchAndType(Way::kCtrlK, "tou");
   EXPECT_TRUE(
       RunUntil([&] { return Run("document.getElementById('count').textContent") == "準備中…"; }));
   EXPECT_EQ("0", Run("String(document.querySelectorAll('li.hit').length)"));
   EXPECT_TRUE(gui_test::SaveWindow(window_->window(), "search-page-preparing.png"));
 
   ASSERT_EQ(SQLITE_OK, sqlite3_exec(other, "commit", nullptr, nullptr, nullptr));
-  EXPECT_EQ((std::vector<std::string>{"東京タワー", "旅のメモ"}), ResultsFor("とう"));
+  EXPECT_EQ((std::vector<std::string>{"東京タワー", "旅のメモ"}), ResultsFor("tou"));
   EXPECT_EQ("2 件", Run("document.getElementById('count').textContent"));
   EXPECT_TRUE(gui_test::SaveWindow(window_->window(), "search-page-prepared.png"));
 }
