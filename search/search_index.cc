@@ -96,13 +96,14 @@ uint64_t RowHash(const char* const* columns) {
 // field. Title and keywords, which decide the rank, are always looked at;
 // the description and the route only while no field holds the form, unless
 // `every_field`.
-unsigned FieldsHolding(const std::array<std::string_view, kSearchFieldCount>& fields,
-                       const QueryForm& form, bool every_field) {
+// `field_text(field)` gives a field's searchable text.
+template <typename FieldText>
+unsigned FieldsHolding(const FieldText& field_text, const QueryForm& form, bool every_field) {
   static constexpr int kOrder[] = {kTitleField, kKeywdField, kDescField, kRoutField};
   unsigned found = 0;
   for (int field : kOrder) {
     if (found != 0 && field != kKeywdField && !every_field) break;
-    if (FindForm(fields[field], form).first != std::string_view::npos) found |= 1u << field;
+    if (FindForm(field_text(field), form).first != std::string_view::npos) found |= 1u << field;
   }
   return found;
 }
@@ -127,26 +128,22 @@ struct SearchIndex::Entry {
   std::shared_ptr<const std::string> searchable;
   std::array<size_t, kSearchFieldCount> field_end{};
 
-  // Each field's searchable text, in SearchField order.
-  std::array<std::string_view, kSearchFieldCount> Searchable() const {
-    std::array<std::string_view, kSearchFieldCount> fields;
-    for (int field = 0; field < kSearchFieldCount; ++field) {
-      const size_t begin = field == 0 ? 0 : field_end[field - 1] + 1;
-      fields[field] = std::string_view(*searchable).substr(begin, field_end[field] - begin);
-    }
-    return fields;
+  // The searchable text of `field`.
+  std::string_view Searchable(int field) const {
+    const size_t begin = field == 0 ? 0 : field_end[field - 1] + 1;
+    return std::string_view(searchable->data() + begin, field_end[field] - begin);
   }
 
   unsigned FieldsWith(const QueryForm& form, bool every_field) const {
-    return FieldsHolding(Searchable(), form, every_field);
+    return FieldsHolding([this](int field) { return Searchable(field); }, form, every_field);
   }
 
   // The fields in SearchField order, for Relevance.
   std::array<FieldTexts, kSearchFieldCount> Fields() const {
-    const std::array<std::string_view, kSearchFieldCount> forms = Searchable();
     std::array<FieldTexts, kSearchFieldCount> fields;
-    for (int field = 0; field < kSearchFieldCount; ++field)
-      fields[field] = {forms[field], text[field]};
+    for (int field = 0; field < kSearchFieldCount; ++field) {
+      fields[field] = {Searchable(field), text[field]};
+    }
     return fields;
   }
 };
@@ -617,7 +614,7 @@ SearchResult SearchIndex::FindOnce(std::string_view query, size_t limit) {
       for (const QueryWord& word : words) {
         unsigned fields = 0;
         for (const QueryForm& form : word.forms) {
-          fields |= FieldsHolding(row.derived, form, false);
+          fields |= FieldsHolding([&row](int field) { return row.derived[field]; }, form, false);
           if (fields != 0) break;
         }
         if (fields == 0) return;

@@ -22,8 +22,10 @@
 // is kept in a cache file when it is given one (search/reading_cache.h):
 // read at the first build and after the database file was replaced, and
 // written again, pruned to the texts the database holds, after a build
-// that derived anything afresh or found records no entry uses, and when
-// the index is destroyed after changes.
+// that derived anything afresh or found records no entry uses; after
+// EntryChanged and after a query that met changes made elsewhere it is
+// written on a thread of its own, one write at a time, so that only changes
+// too recent for that thread are written when the index is destroyed.
 //
 // A SearchIndex is for one thread at a time; PrepareInBackground's thread
 // works on an index of its own, which the owner's thread takes over at its

@@ -4,6 +4,7 @@
 // window is open are found or gone at the next keystroke.
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
+#include <sqlite3.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -141,6 +142,34 @@ class SearchPageTest : public ::testing::Test {
   std::unique_ptr<GtkMainWindow> window_;
   std::string xid_;
 };
+
+// While the index is still being prepared at start, the page says so and
+// answers as soon as it is ready, without another key. Here the preparing
+// window meets the database locked by another program, which holds back
+// the index's first read until the lock goes.
+TEST_F(SearchPageTest, SaysPreparingUntilTheIndexIsReadyThenShowsTheResults) {
+  window_.reset();
+  sqlite3* other = nullptr;
+  ASSERT_EQ(SQLITE_OK, sqlite3_open((dir_ / "kelvanis.db").c_str(), &other));
+  std::unique_ptr<sqlite3, decltype(&sqlite3_close)> closer(other, sqlite3_close);
+  ASSERT_EQ(SQLITE_OK, sqlite3_exec(other, "begin exclusive", nullptr, nullptr, nullptr));
+
+  window_ = std::make_unique<GtkMainWindow>((dir_ / "kelvanis").string());
+  window_->Show();
+  xid_ =
+      std::to_string(gdk_x11_window_get_xid(gtk_widget_get_window(GTK_WIDGET(window_->window()))));
+  ASSERT_TRUE(gui_test::Xdotool({"windowfocus", "--sync", xid_}));
+  OpenSearchAndType(Way::kCtrlK, "tou");
+  EXPECT_TRUE(
+      RunUntil([&] { return Run("document.getElementById('count').textContent") == "準備中…"; }));
+  EXPECT_EQ("0", Run("String(document.querySelectorAll('li.hit').length)"));
+  EXPECT_TRUE(gui_test::SaveWindow(window_->window(), "search-page-preparing.png"));
+
+  ASSERT_EQ(SQLITE_OK, sqlite3_exec(other, "commit", nullptr, nullptr, nullptr));
+  EXPECT_EQ((std::vector<std::string>{"東京タワー", "旅のメモ"}), ResultsFor("tou"));
+  EXPECT_EQ("2 件", Run("document.getElementById('count').textContent"));
+  EXPECT_TRUE(gui_test::SaveWindow(window_->window(), "search-page-prepared.png"));
+}
 
 TEST_F(SearchPageTest, TypedReadingFindsTheEntryAndEnterOpensIt) {
   OpenSearchAndType(Way::kCtrlK, "とうきょう");
