@@ -1,28 +1,16 @@
 #include "app/form1.h"
 
-#include <unistd.h>
-
-#include <algorithm>
-#include <cctype>
 #include <ctime>
-#include <exception>
 #include <filesystem>
 #include <optional>
-#include <string_view>
 #include <utility>
-#include <vector>
 
 #include "app/file_url.h"
 #include "app/site_opener.h"
-#include "codec/form.h"
-#include "codec/hex.h"
 #include "codec/sjis.h"
-#include "codec/utf8_check.h"
 #include "datadir/data_folder.h"
 #include "pages/error_page.h"
 #include "pages/home_page.h"
-#include "pages/jump_page.h"
-#include "pages/page_file.h"
 #include "router/status_text.h"
 #include "settings/settings.h"
 #include "store/connection.h"
@@ -35,35 +23,6 @@ namespace {
 // The local service's page about the program: what it is, where its data
 // and settings live, and what home_url means.
 constexpr char kInfoPageUrl[] = KELVANIS_SITE_URL "about.html";
-
-// The start page at `path` could not be written: why, as far as the folder
-// tells, and what to do.
-ErrorPageText PageWriteErrorText(const std::string& path, const std::string& message) {
-  namespace fs = std::filesystem;
-  const std::string folder = fs::path(path).parent_path().string();
-  const std::string shown_folder = ValidUtf8(folder);
-  ErrorPageText text;
-  text.heading = "スタートページを表示できません";
-  text.detail = message;
-  std::error_code error;
-  if (!fs::is_directory(folder, error)) {
-    text.reason = "スタートページを置くフォルダ " + shown_folder + " がありません。";
-    text.advice =
-        "このフォルダを作るか、プログラムのフォルダをもう一度用意してください。"
-        "直したら F5 キーでもう一度読み込めます。";
-  } else if (access(folder.c_str(), W_OK | X_OK) != 0) {
-    text.reason = "フォルダ " + shown_folder + " に書き込む権限がありません。";
-    text.advice = "このフォルダに書き込めるようにしてください（例：chmod u+w '" + shown_folder +
-                  "'）。または、書き込める場所にプログラムのフォルダを置いてください。"
-                  "直したら F5 キーでもう一度読み込めます。";
-  } else {
-    text.reason = "ファイル " + ValidUtf8(path) + " を書き込めませんでした。";
-    text.advice =
-        "ディスクの空き容量と、同じ名前のフォルダなどがその場所をふさいでいないかを"
-        "確かめてください。直したら F5 キーでもう一度読み込めます。";
-  }
-  return text;
-}
 
 }  // namespace
 
@@ -91,7 +50,11 @@ void TForm1::FormShow() {
     const DataFolder folder = LocateDataFolder(host_.ExeName());
     // Set first, so that a later menu choice works on this folder too.
     FAppDir = folder.dir;
-    PrepareDataFolder(folder);  // DataFolderError: reported, no start page
+    // A folder that cannot be readied is reported, and no start page shown.
+    if (const DataFolderStatus prepared = PrepareDataFolder(folder); !prepared.ok()) {
+      host_.ShowException(DataFolderProblemText(prepared));
+      return;
+    }
     FSiteUrl = ReadSiteUrl(FAppDir);
     // The index is built (or read from its cache) beside the window from
     // now on; a search meanwhile says it is being prepared.
@@ -146,21 +109,14 @@ void TForm1::PageShown(const std::string& url) {
 void TForm1::CppWebBrowser1BeforeNavigate2(const std::string& URL,
                                            const std::optional<std::string>& PostData,
                                            const NavigationSource& Source, bool& Cancel) {
-  HandleEvent(host_, [&] {
-    try {
-      RouteNavigation(*this, URL, PostData, Source, Cancel);
-    } catch (const FileCreateError& error) {
-      Cancel = true;
-      ShowPageWriteError(URL, error.what());
-    }
-  });
+  HandleEvent(host_, [&] { RouteNavigation(*this, URL, PostData, Source, Cancel); });
 }
 
-void TForm1::ShowPageWriteError(const std::string& url, const std::string& message) {
+void TForm1::ShowPageWriteError(const std::string& url, const Status& status) {
   // Route 1 could not write the start page: rather than the old page or the
   // browser's own error, a page that says why and what to do.
   ShowStatus(kPageNotWrittenText);
-  host_.ShowErrorPage(url, ErrorPage(PageWriteErrorText(HomePagePath(FAppDir), message)));
+  host_.ShowErrorPage(url, ErrorPage(PageNotWrittenPageText(HomePagePath(FAppDir), status)));
 }
 
 void TForm1::WaitForStore(std::function<Status()> attempt,

@@ -94,7 +94,7 @@ class TForm1 : private NavigationWindow {
   bool WaitsForStore() const override { return retry_.Waits(); }
   void WaitForStore(std::function<Status()> attempt,
                     std::function<void(const Status&)> done) override;
-  void ShowPageWriteError(const std::string& url, const std::string& message) override;
+  void ShowPageWriteError(const std::string& url, const Status& status) override;
 
   // True while an add, edit or delete waits for a lock.
   bool SaveWaiting() const { return retry_.SaveWaiting(); }

@@ -14,6 +14,7 @@
 #include "app/application_id.h"
 #include "app/gtk_window.h"
 #include "datadir/data_folder.h"
+#include "router/status_text.h"
 
 namespace {
 
@@ -55,14 +56,13 @@ int main(int argc, char** argv) {
   g_set_prgname("Kelvanis");
   g_set_application_name("Kelvanis");
   gtk_init(&argc, &argv);
-  std::string id;
-  try {
-    id = kelvanis::InstanceId(kelvanis::LocateDataFolder(kelvanis::ProgramPath()),
-                              kelvanis::DefaultUserDataFolder());
-  } catch (const std::exception& e) {
-    ShowError(e.what());
+  const kelvanis::DataFolder folder = kelvanis::LocateDataFolder(kelvanis::ProgramPath());
+  if (folder.dir.empty()) {
+    // No home folder for the user's data folder.
+    ShowError(kelvanis::DataFolderProblemText(kelvanis::PrepareDataFolder(folder)).c_str());
     return 1;
   }
+  const std::string id = kelvanis::InstanceId(folder, kelvanis::DefaultUserDataFolder());
   g_autoptr(GtkApplication) application =
       gtk_application_new(id.c_str(), G_APPLICATION_DEFAULT_FLAGS);
   Program program;  // goes before the application

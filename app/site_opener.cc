@@ -29,7 +29,10 @@ bool IsWebUrl(const std::string& url) {
 }
 
 void OpenSite(FormHost& host, const std::string& page_path, const std::string& site_url) {
-  WriteJumpPage(page_path, site_url);  // FileCreateError: reported, nothing started
+  if (const Status written = WriteJumpPage(page_path, site_url); !written.ok()) {
+    host.ShowException(PageNotWrittenText(page_path, written));
+    return;
+  }
   for (const char* name : kPageOpeners) {
     if (std::optional<std::string> program = FindProgramOnPath(name)) {
       const bool started = host.StartProgram({*program, page_path}, [&host, name](int exit_status) {

@@ -7,7 +7,6 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -42,37 +41,55 @@ std::string FolderOf(const std::string& path) {
   return WithSlash(slash == std::string::npos ? std::string() : path.substr(0, slash + 1));
 }
 
+// The user's home folder, ending in "/"; "" when there is none.
 std::string HomeFolder() {
   const char* home = std::getenv("HOME");
-  if (home != nullptr && *home != '\0') return home;
+  if (home != nullptr && *home != '\0') return WithSlash(home);
   std::string buffer(16384, '\0');
   struct passwd entry;
   struct passwd* found = nullptr;
   if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found &&
       found->pw_dir != nullptr && *found->pw_dir != '\0') {
-    return found->pw_dir;
+    return WithSlash(found->pw_dir);
   }
-  throw DataFolderError("$HOME", "ホームフォルダが分かりません (HOME が設定されていません)",
-                        "no home folder (HOME is unset and the account names none)");
+  return "";
 }
 
 }  // namespace
 
-std::string DefaultUserDataFolder() { return WithSlash(HomeFolder()) + ".local/share/kelvanis/"; }
+std::string DefaultUserDataFolder() {
+  const std::string home = HomeFolder();
+  return home.empty() ? "" : home + ".local/share/kelvanis/";
+}
 
 namespace {
 
-// $XDG_DATA_HOME, or ~/.local/share when it is unset or not absolute.
+// $XDG_DATA_HOME, or ~/.local/share when it is unset or not absolute; ""
+// without either.
 std::string UserDataHome() {
   const char* data_home = std::getenv("XDG_DATA_HOME");
   if (data_home != nullptr && data_home[0] == '/') return WithSlash(data_home);
-  return WithSlash(HomeFolder()) + ".local/share/";
+  const std::string home = HomeFolder();
+  return home.empty() ? "" : home + ".local/share/";
 }
 
-[[noreturn]] void FailToWrite(const std::string& path, int error) {
-  const std::string cause = std::strerror(error);
-  throw DataFolderError(path, "データフォルダの " + path + " に書き込めません (" + cause + ")",
-                        "cannot write in the data folder: " + cause);
+// The failure of `step` on `path`: `status` says why in English, `cause`
+// in the system's or SQLite's words.
+DataFolderStatus Failed(DataFolderStep step, const std::string& path, Status status,
+                        std::string cause = "") {
+  return {status.In(path), step, path, std::move(cause)};
+}
+
+// The failure of `step` on `path`, `reason` (English), for a system call's
+// `error` number.
+DataFolderStatus SystemFailed(DataFolderStep step, const std::string& path, const char* reason,
+                              int error) {
+  const Status system = Status::FromErrno("", error);
+  return Failed(step, path, system.In(reason), system.message());
+}
+
+DataFolderStatus FailedToWrite(const std::string& path, int error) {
+  return SystemFailed(DataFolderStep::kWrite, path, "cannot write in the data folder", error);
 }
 
 // The whole content of `path`; none when it cannot be read.
@@ -86,10 +103,10 @@ std::optional<std::string> ReadWhole(const std::string& path) {
 
 // Writes `content` to a temporary file beside `path`, then puts it at `path`:
 // over an existing file when `replace`, else only where none exists yet.
-void PlaceFile(const std::string& path, const std::string& content, bool replace) {
+DataFolderStatus PlaceFile(const std::string& path, const std::string& content, bool replace) {
   std::string temp = path + ".XXXXXX";
   int fd = ::mkstemp(temp.data());
-  if (fd < 0) FailToWrite(path, errno);
+  if (fd < 0) return FailedToWrite(path, errno);
   size_t written = 0;
   while (written < content.size()) {
     ssize_t n = ::write(fd, content.data() + written, content.size() - written);
@@ -108,43 +125,44 @@ void PlaceFile(const std::string& path, const std::string& content, bool replace
     }
   }
   ::unlink(temp.c_str());
-  if (error != 0) FailToWrite(path, error);
+  if (error != 0) return FailedToWrite(path, error);
+  return {};
 }
 
 // Makes `folder` and the folders above it that are missing, private to the
 // user (mode 0700, as the XDG base directories are made).
-void MakeFolders(const std::string& folder) {
+DataFolderStatus MakeFolders(const std::string& folder) {
   for (size_t end = folder.find('/', 1); end != std::string::npos;
        end = folder.find('/', end + 1)) {
     const std::string part = folder.substr(0, end);
     if (::mkdir(part.c_str(), 0700) == 0 || (errno == EEXIST && IsFolder(part))) continue;
-    const std::string cause = errno == EEXIST ? std::strerror(ENOTDIR) : std::strerror(errno);
-    throw DataFolderError(part, "データフォルダ " + part + " を作成できません (" + cause + ")",
-                          "cannot make the data folder: " + cause);
+    return SystemFailed(DataFolderStep::kMakeFolder, part, "cannot make the data folder",
+                        errno == EEXIST ? ENOTDIR : errno);
   }
+  return {};
 }
 
-void FillFromInstalled(const DataFolder& folder) {
+DataFolderStatus FillFromInstalled(const DataFolder& folder) {
   const std::optional<std::string> settings = ReadWhole(folder.installed + "kelvanis.ini");
   const std::string assets = folder.installed + "page/";
   if (!settings || !IsFolder(assets)) {
-    throw DataFolderError(folder.installed,
-                          "インストールされたファイル " + folder.installed +
-                              " (kelvanis.ini と page/) が見つかりません",
-                          "the installed files (kelvanis.ini and page/) are missing");
+    return Failed(DataFolderStep::kInstalledFiles, folder.installed,
+                  Status::Failed("the installed files (kelvanis.ini and page/) are missing"));
   }
-  MakeFolders(folder.dir + "page/");
+  if (DataFolderStatus made = MakeFolders(folder.dir + "page/"); !made.ok()) return made;
 
   if (!IsFile(folder.dir + "kelvanis.ini")) {
-    PlaceFile(folder.dir + "kelvanis.ini", *settings, /*replace=*/false);
+    DataFolderStatus placed = PlaceFile(folder.dir + "kelvanis.ini", *settings, false);
+    if (!placed.ok()) return placed;
   }
 
   const std::string database = DatabasePath(folder.dir);
-  std::string error;
-  if (!IsFile(database) && !CreateDatabase(database, &error) && !IsFile(database)) {
-    throw DataFolderError(database,
-                          "データベース " + database + " を作成できません (" + error + ")",
-                          "cannot create the database: " + error);
+  if (!IsFile(database)) {
+    const Status created = CreateDatabase(database);
+    if (!created.ok() && !IsFile(database)) {
+      return Failed(DataFolderStep::kCreateDatabase, database,
+                    created.In("cannot create the database"), created.message());
+    }
   }
 
   std::error_code ec;
@@ -154,18 +172,18 @@ void FillFromInstalled(const DataFolder& folder) {
     std::optional<std::string> installed = ReadWhole(assets + name);
     if (!installed) continue;
     const std::string target = folder.dir + "page/" + name;
-    if (ReadWhole(target) != installed) PlaceFile(target, *installed, /*replace=*/true);
+    if (ReadWhole(target) == installed) continue;
+    if (DataFolderStatus placed = PlaceFile(target, *installed, true); !placed.ok()) return placed;
   }
+  return {};
 }
 
-void CheckWritable(const std::string& folder) {
-  if (::access(folder.c_str(), W_OK | X_OK) != 0) FailToWrite(folder, errno);
+DataFolderStatus CheckWritable(const std::string& folder) {
+  if (::access(folder.c_str(), W_OK | X_OK) != 0) return FailedToWrite(folder, errno);
+  return {};
 }
 
 }  // namespace
-
-DataFolderError::DataFolderError(std::string path, const std::string& japanese, std::string reason)
-    : std::runtime_error(japanese), path_(std::move(path)), reason_(std::move(reason)) {}
 
 std::string ProgramPath() {
   std::error_code ec;
@@ -178,22 +196,24 @@ DataFolder LocateDataFolder(const std::string& exe_path) {
   if (IsFile(exe_folder + "kelvanis.ini")) return {exe_folder, true, ""};
   const std::filesystem::path installed =
       std::filesystem::path(exe_folder + "../share/kelvanis").lexically_normal();
-  return {UserDataHome() + "kelvanis/", false, WithSlash(installed.string())};
+  const std::string data_home = UserDataHome();
+  return {data_home.empty() ? "" : data_home + "kelvanis/", false, WithSlash(installed.string())};
 }
 
 std::string ReadingCachePath(const std::string& dir) {
   namespace fs = std::filesystem;
   try {
     std::error_code error;
-    const std::string user_folder = UserDataHome() + "kelvanis/";
-    if (dir != user_folder && !fs::equivalent(dir, user_folder, error)) {
+    const std::string data_home = UserDataHome();
+    const std::string user_folder = data_home.empty() ? "" : data_home + "kelvanis/";
+    if (user_folder.empty() || (dir != user_folder && !fs::equivalent(dir, user_folder, error))) {
       return dir + "kelvanis.readings";
     }
     const char* cache_home = std::getenv("XDG_CACHE_HOME");
-    const std::string folder =
-        (cache_home != nullptr && cache_home[0] == '/' ? WithSlash(cache_home)
-                                                       : WithSlash(HomeFolder()) + ".cache/") +
-        "kelvanis/";
+    const std::string home = HomeFolder();
+    const bool own_cache = cache_home != nullptr && cache_home[0] == '/';
+    if (!own_cache && home.empty()) return "";
+    const std::string folder = (own_cache ? WithSlash(cache_home) : home + ".cache/") + "kelvanis/";
     if (!fs::is_directory(folder, error)) {
       fs::create_directories(folder, error);
       if (error) return "";
@@ -205,10 +225,16 @@ std::string ReadingCachePath(const std::string& dir) {
   }
 }
 
-void PrepareDataFolder(const DataFolder& folder) {
-  if (!folder.portable) FillFromInstalled(folder);
-  CheckWritable(folder.dir);
-  CheckWritable(folder.dir + "page/");
+DataFolderStatus PrepareDataFolder(const DataFolder& folder) {
+  if (folder.dir.empty()) {
+    return Failed(DataFolderStep::kHome, "$HOME",
+                  Status::Failed("no home folder (HOME is unset and the account names none)"));
+  }
+  if (!folder.portable) {
+    if (DataFolderStatus filled = FillFromInstalled(folder); !filled.ok()) return filled;
+  }
+  if (DataFolderStatus checked = CheckWritable(folder.dir); !checked.ok()) return checked;
+  return CheckWritable(folder.dir + "page/");
 }
 
 }  // namespace kelvanis

@@ -13,8 +13,9 @@
 // Nothing here writes into the installed files or the program's folder.
 #pragma once
 
-#include <stdexcept>
 #include <string>
+
+#include "store/status.h"
 
 namespace kelvanis {
 
@@ -29,26 +30,36 @@ std::string ProgramPath();
 
 // The data folder of the program at `exe_path`, from the file system and the
 // environment (XDG_DATA_HOME, HOME, else the home folder of the user's
-// account). Looks, makes nothing.
+// account). Looks, makes nothing. The user's folder without a home folder
+// to put it in has an empty `dir`, which PrepareDataFolder refuses.
 DataFolder LocateDataFolder(const std::string& exe_path);
 
 // The user's data folder in its default place, ~/.local/share/kelvanis/
 // (the home folder as LocateDataFolder finds it), whatever XDG_DATA_HOME
-// says. Throws DataFolderError when there is no home folder.
+// says; "" when there is no home folder.
 std::string DefaultUserDataFolder();
 
-// A data folder that cannot be made, filled or written. what() is one plain
-// Japanese sentence naming the path, for the window; reason() says the same
-// in English, for the command line.
-class DataFolderError : public std::runtime_error {
- public:
-  DataFolderError(std::string path, const std::string& japanese, std::string reason);
-  const std::string& path() const { return path_; }
-  const std::string& reason() const { return reason_; }
+// What readying a data folder failed at.
+enum class DataFolderStep {
+  kNone,
+  kHome,            // there is no home folder for the user's data folder
+  kMakeFolder,      // a folder could not be made
+  kInstalledFiles,  // the installed files (kelvanis.ini and page/) are missing
+  kCreateDatabase,  // the empty database could not be made
+  kWrite,           // a file could not be written, or a folder is not writable
+};
 
- private:
-  std::string path_;
-  std::string reason_;
+// How readying a data folder ended: ok, or the first failure. The Status's
+// message is `path`, ": " and the cause in English, for the command line
+// ("/d/page/: cannot write in the data folder: Permission denied"); `step`,
+// `path` and the bare `cause` let the window say the same in its own words
+// (router/status_text.h).
+struct [[nodiscard]] DataFolderStatus {
+  Status status;
+  DataFolderStep step = DataFolderStep::kNone;
+  std::string path;
+  std::string cause;  // the system's or SQLite's words; "" where there are none
+  bool ok() const { return status.ok(); }
 };
 
 // The cache file of the search index's readings for the data folder `dir`
@@ -66,7 +77,7 @@ std::string ReadingCachePath(const std::string& dir);
 // The page assets are copied again whenever the installed ones differ; the
 // settings, the database and the written pages are never overwritten. Then,
 // for either kind of folder, the folder and its page/ must be writable.
-// Throws DataFolderError at the first failure.
-void PrepareDataFolder(const DataFolder& folder);
+// Stops at the first failure.
+DataFolderStatus PrepareDataFolder(const DataFolder& folder);
 
 }  // namespace kelvanis

@@ -183,37 +183,42 @@ void WriteTail(PageFile& page, const PageTexts& texts, long long count) {
 
 std::string HomePagePath(const std::string& app_dir) { return app_dir + "page/home.html"; }
 
-Status BuildHomePage(const std::string& app_dir, const std::string& site_url,
-                     const std::string& page_path, const std::string& com,
-                     const std::string& search_key, long long* listed,
-                     const StoreOptions& options) {
+HomePage BuildHomePage(const std::string& app_dir, const std::string& site_url,
+                       const std::string& page_path, const std::string& com,
+                       const std::string& search_key, const StoreOptions& options) {
   const std::string key = search_key.empty() ? kAllEntriesKey : search_key;
   const PageTexts texts{PageText(site_url), PageText(key), QueryText(key), QueryText(com)};
 
+  HomePage result;
   PageFile page(page_path);
+  if (!page.status().ok()) {
+    result.page = page.status();
+    return result;
+  }
   WriteHead(page, texts);
   EntryWriter entries(page);
-  const Status result = VisitEntries(
+  result.entries = VisitEntries(
       app_dir, key, [&](const EntryRow& row) { entries.Write(row); }, options);
   // An empty or shortened list would pass for the collection: only a whole
   // result, or no database at all, makes a page. The page object removes
   // its unfinished file.
-  if (!result.ok() && result.code() != Status::Code::kNoDatabase) return result;
+  if (!result.entries.ok() && result.entries.code() != Status::Code::kNoDatabase) return result;
   WriteTail(page, texts, entries.count());
-  page.Commit();
-  if (listed != nullptr) *listed = entries.count();
+  result.page = page.Commit();
+  if (result.page.ok()) result.listed = entries.count();
   return result;
 }
 
-void WriteBusyPage(const std::string& page_path, const std::string& com, const std::string& key) {
-  WriteLines(page_path, {"<html>", "<head><title>Kelvanis</title></head>",
-                         "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=UTF-8\">",
-                         "<link rel=\"stylesheet\" type=\"text/css\" href=\"sviewl.css\">",
-                         "<body>", "<center><h1>Kelvanis</h1></center>",
-                         std::string("<p id=\"busy\">") + kBusyText + "</p>",
-                         "<p><a id=\"retry\" href=\"home.html?com=" + QueryText(com) +
-                             "&amp;key=" + QueryText(key) + "\">もう一度読み込む</a></p>",
-                         "</body></html>"});
+Status WriteBusyPage(const std::string& page_path, const std::string& com, const std::string& key) {
+  return WriteLines(
+      page_path,
+      {"<html>", "<head><title>Kelvanis</title></head>",
+       "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=UTF-8\">",
+       "<link rel=\"stylesheet\" type=\"text/css\" href=\"sviewl.css\">", "<body>",
+       "<center><h1>Kelvanis</h1></center>", std::string("<p id=\"busy\">") + kBusyText + "</p>",
+       "<p><a id=\"retry\" href=\"home.html?com=" + QueryText(com) + "&amp;key=" + QueryText(key) +
+           "\">もう一度読み込む</a></p>",
+       "</body></html>"});
 }
 
 }  // namespace kelvanis

@@ -7,7 +7,7 @@
 
 namespace kelvanis {
 
-void WriteJumpPage(const std::string& page_path, const std::string& site_url) {
+Status WriteJumpPage(const std::string& page_path, const std::string& site_url) {
   // Shift_JIS never uses & < > " ' as the second byte of a character, so the
   // held text can be escaped byte by byte.
   const std::string url = HtmlEscape(site_url);
@@ -23,7 +23,7 @@ void WriteJumpPage(const std::string& page_path, const std::string& site_url) {
       "</BODY>",
       "</HTML>",
   };
-  WriteLines(page_path, lines);
+  return WriteLines(page_path, lines);
 }
 
 }  // namespace kelvanis

@@ -10,7 +10,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <ctime>
 #include <memory>
 
@@ -85,14 +84,13 @@ void RemoveStaleTempFiles(const std::string& path) {
 
 }  // namespace
 
-FileCreateError::FileCreateError(const std::string& path, int error_number)
-    : std::runtime_error("ファイル " + path + " を作成できません: " + std::strerror(error_number)) {
-}
-
 PageFile::PageFile(const std::string& path) : path_(path), temp_path_(TempPathOf(path)) {
   RemoveStaleTempFiles(path_);
   fd_ = ::mkostemp(temp_path_.data(), O_CLOEXEC);
-  if (fd_ < 0) throw FileCreateError(path_, errno);
+  if (fd_ < 0) {
+    status_ = Status::FromErrno(path_, errno);
+    return;
+  }
   // Held until the file is closed: tells RemoveStaleTempFiles of another
   // writer that this one is alive.
   ::flock(fd_, LOCK_EX);
@@ -110,6 +108,7 @@ PageFile::~PageFile() {
 }
 
 void PageFile::Append(std::string_view text) {
+  if (!status_.ok()) return;
   buffer_.append(text);
   if (buffer_.size() >= kFlushBytes) Flush();
 }
@@ -127,6 +126,7 @@ void PageFile::Flush() {
     if (n < 0) {
       if (errno == EINTR) continue;
       Fail(errno);
+      return;
     }
     data += n;
     left -= static_cast<size_t>(n);
@@ -134,28 +134,30 @@ void PageFile::Flush() {
   buffer_.clear();
 }
 
-void PageFile::Commit() {
+Status PageFile::Commit() {
+  if (!status_.ok()) return status_;
   Flush();
+  if (!status_.ok()) return status_;
   int fd = fd_;
   fd_ = -1;
   if (::close(fd) != 0 || std::rename(temp_path_.c_str(), path_.c_str()) != 0) {
-    const int error_number = errno;
+    status_ = Status::FromErrno(path_, errno);
     ::unlink(temp_path_.c_str());
-    throw FileCreateError(path_, error_number);
   }
+  return status_;
 }
 
 void PageFile::Fail(int error_number) {
   ::close(fd_);
   fd_ = -1;
   ::unlink(temp_path_.c_str());
-  throw FileCreateError(path_, error_number);
+  status_ = Status::FromErrno(path_, error_number);
 }
 
-void WriteLines(const std::string& path, const std::vector<std::string>& lines) {
+Status WriteLines(const std::string& path, const std::vector<std::string>& lines) {
   PageFile file(path);
   for (const std::string& line : lines) file.AppendLine(line);
-  file.Commit();
+  return file.Commit();
 }
 
 }  // namespace kelvanis

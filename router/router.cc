@@ -8,7 +8,6 @@
 #include "pages/error_page.h"
 #include "pages/home_page.h"
 #include "pages/html.h"
-#include "pages/page_file.h"
 #include "router/guard.h"
 #include "router/status_text.h"
 #include "store/store.h"
@@ -34,18 +33,25 @@ std::string UrlParam(const std::string& raw_url, std::string_view name) {
   return Utf8ToSjis(DecodedParam(raw_url, name));
 }
 
-// What route 1 shows for the `status` of writing the start page. A locked
+// What route 1 shows for `result` of writing the start page. A locked
 // database shows neither an empty list nor an old one; one that cannot be
-// read whole shows why instead of the list.
+// read whole shows why instead of the list, and a page that cannot be
+// written why it cannot.
 void ShowHomePageOutcome(NavigationWindow& window, const std::string& url,
                          const std::string& page_path, const std::string& com,
-                         const std::string& key, long long count, const Status& status,
-                         bool& cancel) {
-  if (status.ok() || status.code() == Status::Code::kNoDatabase) {
-    window.ShowStatus(ListStatus(count, SjisToDisplayUtf8(key)));
+                         const std::string& key, const HomePage& result, bool& cancel) {
+  const Status& status = result.entries;
+  if (!result.page.ok()) {
+    cancel = true;
+    window.ShowPageWriteError(url, result.page);
+  } else if (status.ok() || status.code() == Status::Code::kNoDatabase) {
+    window.ShowStatus(ListStatus(result.listed, SjisToDisplayUtf8(key)));
   } else if (status.busy()) {
     window.ShowStatus(kBusyText);
-    WriteBusyPage(page_path, com, key);
+    if (const Status written = WriteBusyPage(page_path, com, key); !written.ok()) {
+      cancel = true;
+      window.ShowPageWriteError(url, written);
+    }
   } else {
     const std::string database = DatabasePath(window.AppDir());
     window.ShowStatus(BadDatabaseStatus(database, status));
@@ -60,39 +66,26 @@ void ServeHomePage(NavigationWindow& window, const std::string& url, bool& cance
   const std::string key = UrlParam(url, "key");
   const std::string com = UrlParam(url, "com");
   const std::string page_path = HomePagePath(window.AppDir());
-  auto count = std::make_shared<long long>(0);
-  auto write_error = std::make_shared<std::string>();
-  auto build = [&window, page_path, com, key, count] {
-    return BuildHomePage(window.AppDir(), window.SiteUrl(), page_path, com, key, count.get(),
-                         window.StoreSettings());
+  auto result = std::make_shared<HomePage>();
+  // The entries' status, for the wait: a page that cannot be written is
+  // not busy.
+  auto build = [&window, page_path, com, key, result] {
+    *result = BuildHomePage(window.AppDir(), window.SiteUrl(), page_path, com, key,
+                            window.StoreSettings());
+    return result->page.ok() ? result->entries : result->page;
   };
-  const Status status = build();  // a FileCreateError leaves: the caller reports it
-  if (status.busy() && window.WaitsForStore()) {
+  if (build().busy() && window.WaitsForStore()) {
     if (Browser::Decision decide = window.NavigationBrowser().DeferDecision()) {
-      auto attempt = [build, write_error]() -> Status {
-        try {
-          return build();
-        } catch (const FileCreateError& error) {
-          *write_error = error.what();
-          return Status::Failed(error.what());
-        }
-      };
-      auto done = [&window, url, page_path, com, key, count, write_error,
-                   decide](const Status& last) {
+      auto done = [&window, url, page_path, com, key, result, decide](const Status&) {
         bool stop = false;
-        if (!write_error->empty()) {
-          decide(true);
-          window.ShowPageWriteError(url, *write_error);
-          return;
-        }
-        ShowHomePageOutcome(window, url, page_path, com, key, *count, last, stop);
+        ShowHomePageOutcome(window, url, page_path, com, key, *result, stop);
         decide(stop);
       };
-      window.WaitForStore(attempt, done);
+      window.WaitForStore(build, done);
       return;
     }
   }
-  ShowHomePageOutcome(window, url, page_path, com, key, *count, status, cancel);
+  ShowHomePageOutcome(window, url, page_path, com, key, *result, cancel);
 }
 
 // Route 2: a search on the start page. The key is passed on as the URL

@@ -86,8 +86,9 @@ class NavigationWindow {
     (void)attempt;
     done(Status::Busy("busy"));
   }
-  // Route 1 could not write the start page at `url`: shows why instead.
-  virtual void ShowPageWriteError(const std::string& url, const std::string& message) = 0;
+  // Route 1 could not write the start page at `url` (`status` of the page
+  // writer, pages/page_file.h): shows why instead.
+  virtual void ShowPageWriteError(const std::string& url, const Status& status) = 0;
   virtual int PostToViewer(const std::string& body) = 0;
   virtual void H1Click() = 0;  // navigates to the start page
   // The window's clock: the time of the entries it stores and of the
@@ -107,9 +108,9 @@ inline constexpr char kPostUnreadText[] =
     "送信された内容を読み取れなかったため、項目を変更しませんでした";
 
 // The handler of one before-navigation event, with the event's arguments
-// (browser.h). Sets `cancel` in routes 2 to 5, also when it throws. Route 1 lets a
-// FileCreateError of the page generator leave with `cancel` untouched; the
-// caller reports it (a later attempt reports it with ShowPageWriteError).
+// (browser.h). Sets `cancel` in routes 2 to 5, also when it throws. Route 1
+// cancels a start page that could not be written and reports it with
+// ShowPageWriteError.
 void RouteNavigation(NavigationWindow& window, const std::string& url,
                      const std::optional<std::string>& post_data, const NavigationSource& source,
                      bool& cancel);

@@ -1,5 +1,8 @@
 #include "router/status_text.h"
 
+#include <cerrno>
+#include <cstring>
+
 #include "codec/utf8_check.h"
 
 namespace kelvanis {
@@ -136,6 +139,75 @@ std::string OpenerFailedText(const std::string& program, int exit_status) {
 std::string NoOpenerText() {
   return "HTML ファイルを開くプログラム (xdg-open, x-www-browser, sensible-browser) "
          "が見つかりません";
+}
+
+namespace {
+
+// The system's words for what went wrong with a file.
+std::string SystemWords(const Status& status) {
+  return status.error_number() != 0 ? std::strerror(status.error_number()) : status.message();
+}
+
+// The folder part of `path`, without its last "/".
+std::string FolderOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
+}
+
+}  // namespace
+
+std::string PageNotWrittenText(const std::string& path, const Status& status) {
+  return "ファイル " + path + " を作成できません: " + SystemWords(status);
+}
+
+ErrorPageText PageNotWrittenPageText(const std::string& path, const Status& status) {
+  const std::string shown_folder = ValidUtf8(FolderOf(path));
+  ErrorPageText text;
+  text.heading = "スタートページを表示できません";
+  text.detail = PageNotWrittenText(path, status);
+  switch (status.error_number()) {
+    case ENOENT:
+    case ENOTDIR:
+      text.reason = "スタートページを置くフォルダ " + shown_folder + " がありません。";
+      text.advice =
+          "このフォルダを作るか、プログラムのフォルダをもう一度用意してください。"
+          "直したら F5 キーでもう一度読み込めます。";
+      break;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+      text.reason = "フォルダ " + shown_folder + " に書き込む権限がありません。";
+      text.advice = "このフォルダに書き込めるようにしてください（例：chmod u+w '" + shown_folder +
+                    "'）。または、書き込める場所にプログラムのフォルダを置いてください。"
+                    "直したら F5 キーでもう一度読み込めます。";
+      break;
+    default:
+      text.reason = "ファイル " + ValidUtf8(path) + " を書き込めませんでした。";
+      text.advice =
+          "ディスクの空き容量と、同じ名前のフォルダなどがその場所をふさいでいないかを"
+          "確かめてください。直したら F5 キーでもう一度読み込めます。";
+      break;
+  }
+  return text;
+}
+
+std::string DataFolderProblemText(const DataFolderStatus& problem) {
+  const std::string& path = problem.path;
+  switch (problem.step) {
+    case DataFolderStep::kNone:
+      break;
+    case DataFolderStep::kHome:
+      return "ホームフォルダが分かりません (HOME が設定されていません)";
+    case DataFolderStep::kMakeFolder:
+      return "データフォルダ " + path + " を作成できません (" + problem.cause + ")";
+    case DataFolderStep::kInstalledFiles:
+      return "インストールされたファイル " + path + " (kelvanis.ini と page/) が見つかりません";
+    case DataFolderStep::kCreateDatabase:
+      return "データベース " + path + " を作成できません (" + problem.cause + ")";
+    case DataFolderStep::kWrite:
+      return "データフォルダの " + path + " に書き込めません (" + problem.cause + ")";
+  }
+  return "データフォルダを用意できません (" + problem.status.message() + ")";
 }
 
 std::string ListStatus(long long count, std::string_view key) {

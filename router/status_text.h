@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "datadir/data_folder.h"
 #include "pages/error_page.h"
 #include "store/status.h"
 
@@ -64,6 +65,19 @@ std::string OpenerNotStartedText(const std::string& program);
 std::string OpenerFailedText(const std::string& program, int exit_status);
 // The exception report when no opener of the site is installed.
 std::string NoOpenerText();
+
+// The page file at `path` could not be written (`status` of the page
+// writer, pages/page_file.h): "ファイル <path> を作成できません: " and the
+// system's words.
+std::string PageNotWrittenText(const std::string& path, const Status& status);
+// The start page at `path` could not be written: the page shown in its
+// place, with why (its folder missing, no permission to write there, or
+// anything else, as the system's error in `status` says) and what to do.
+ErrorPageText PageNotWrittenPageText(const std::string& path, const Status& status);
+
+// A data folder that could not be readied (`problem` not ok): one sentence
+// naming the path, for the exception report.
+std::string DataFolderProblemText(const DataFolderStatus& problem);
 
 // `text` as it goes between 「 and 」: see the header comment.
 std::string QuotedText(std::string_view text);

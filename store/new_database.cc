@@ -5,18 +5,17 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 
 #include "store/schema.h"
 
 namespace kelvanis {
 
-bool CreateDatabase(const std::string& path, std::string* error) {
+Status CreateDatabase(const std::string& path) {
   // O_EXCL: an existing file is never opened for writing.
   int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
   if (fd < 0) {
-    *error = errno == EEXIST ? "already exists; left untouched" : std::strerror(errno);
-    return false;
+    if (errno == EEXIST) return Status::Failed("already exists; left untouched");
+    return Status::FromErrno("", errno);
   }
   ::close(fd);
   sqlite3* db = nullptr;
@@ -26,10 +25,9 @@ bool CreateDatabase(const std::string& path, std::string* error) {
     cause = db != nullptr ? sqlite3_errmsg(db) : "cannot open";
   }
   sqlite3_close(db);
-  if (cause.empty()) return true;
+  if (cause.empty()) return Status::Ok();
   ::unlink(path.c_str());
-  *error = cause;
-  return false;
+  return Status::Failed(cause);
 }
 
 }  // namespace kelvanis

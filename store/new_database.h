@@ -4,12 +4,16 @@
 
 #include <string>
 
+#include "store/status.h"
+
 namespace kelvanis {
 
 // Creates the database file `path`, which must not exist yet, holding the
 // empty table mcnt. An existing file, whatever it holds, is never opened for
-// writing: that fails with "already exists; left untouched". On any failure
-// nothing is left at `path`, `*error` gets the cause and the result is false.
-bool CreateDatabase(const std::string& path, std::string* error);
+// writing: that fails (kFailed) with "already exists; left untouched". The
+// file that cannot be made fails as Status::FromErrno says, SQLite's refusal
+// with kFailed; the message is the cause alone, for the caller to name the
+// file. On any failure nothing is left at `path`.
+Status CreateDatabase(const std::string& path);
 
 }  // namespace kelvanis

@@ -1,5 +1,8 @@
 #include "store/status.h"
 
+#include <cerrno>
+#include <cstring>
+
 namespace kelvanis {
 
 const char* CodeName(Status::Code code) {
@@ -31,9 +34,31 @@ std::string Status::ToString() const {
   return std::string(CodeName(code_)) + ": " + message_;
 }
 
+Status Status::FromErrno(std::string_view path, int error_number) {
+  Code code = Code::kFailed;
+  switch (error_number) {
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+      code = Code::kNotWritable;
+      break;
+    default:
+      break;
+  }
+  const std::string words = std::strerror(error_number);
+  Status status(code, path.empty() ? words : std::string(path) + ": " + words);
+  status.error_number_ = error_number;
+  return status;
+}
+
 Status Status::In(std::string_view where) const {
   if (ok()) return *this;
-  return Status(code_, std::string(where) + ": " + message_);
+  Status status(code_, std::string(where) + ": " + message_);
+  status.error_number_ = error_number_;
+  return status;
 }
 
 }  // namespace kelvanis

@@ -48,6 +48,14 @@ class Status {
     return {Code::kNotWritable, std::move(message)};
   }
   static Status Failed(std::string message) { return {Code::kFailed, std::move(message)}; }
+  // A system call on `path` failed with errno `error_number`: kNotWritable
+  // when the file or folder cannot be written (no permission, a read-only
+  // file system, the disk or the quota full, the file too large), kFailed
+  // otherwise. The message is `path`, ": " and the system's words
+  // (strerror), or the words alone for an empty `path`; error_number()
+  // keeps the number, so that whoever explains the failure needs to look at
+  // nothing else.
+  static Status FromErrno(std::string_view path, int error_number);
 
   bool ok() const { return code_ == Code::kOk; }
   bool busy() const { return code_ == Code::kBusy; }
@@ -60,6 +68,8 @@ class Status {
   Code code() const { return code_; }
   // The cause in English; "" for ok.
   const std::string& message() const { return message_; }
+  // The errno of the failed system call (FromErrno); 0 for any other Status.
+  int error_number() const { return error_number_; }
 
   // "ok", or the code's name, ": " and the message, as in
   // "damaged: /d/kelvanis.db: file is not a database".
@@ -72,6 +82,7 @@ class Status {
  private:
   Code code_ = Code::kOk;
   std::string message_;
+  int error_number_ = 0;
 };
 
 // The name of `code` as ToString writes it: "ok", "busy", "not found",

@@ -33,7 +33,6 @@
 #include "datadir/data_folder.h"
 #include "pages/home_page.h"
 #include "pages/html.h"
-#include "pages/page_file.h"
 #include "search/search_index.h"
 #include "settings/settings.h"
 #include "store/connection.h"
@@ -56,26 +55,20 @@ namespace {
 
 // The program's data folder, readied for use.
 std::string ReadyDataFolder() {
-  try {
-    const DataFolder folder = LocateDataFolder(ProgramPath());
-    PrepareDataFolder(folder);
-    return folder.dir;
-  } catch (const DataFolderError& error) {
-    Fail(error.path(), error.reason());
-  }
+  const DataFolder folder = LocateDataFolder(ProgramPath());
+  const DataFolderStatus prepared = PrepareDataFolder(folder);
+  if (!prepared.ok()) Fail("", prepared.status.message());
+  return folder.dir;
 }
 
 // The --help lines that name the data folder.
 std::string DataFolderHelp() {
-  try {
-    const DataFolder folder = LocateDataFolder(ProgramPath());
-    return "  " + folder.dir +
-           (folder.portable
-                ? " (the program folder beside kelvanis-db)\n"
-                : " (the user's data folder; installed files in " + folder.installed + ")\n");
-  } catch (const DataFolderError& error) {
-    return "  none: " + error.reason() + "\n";
-  }
+  const DataFolder folder = LocateDataFolder(ProgramPath());
+  if (folder.dir.empty()) return "  none: " + PrepareDataFolder(folder).status.message() + "\n";
+  return "  " + folder.dir +
+         (folder.portable
+              ? " (the program folder beside kelvanis-db)\n"
+              : " (the user's data folder; installed files in " + folder.installed + ")\n");
 }
 
 // Fails unless the database file exists. What it holds is checked by the
@@ -265,8 +258,7 @@ bool IsForm(const std::string& argument) { return argument.find('=') != std::str
 void Init(const Arguments& args) {
   Expect(args, 0, 0, {});
   const std::string path = DatabasePath(args.dir);
-  std::string error;
-  if (!CreateDatabase(path, &error)) Fail(path, error);
+  if (const Status created = CreateDatabase(path); !created.ok()) Fail(path, created.message());
 }
 
 void Add(const Arguments& args) {
@@ -391,14 +383,11 @@ void Render(const Arguments& args) {
   Expect(args, 0, 0, {"--key", "--com"});
   const std::string path = DatabasePath(args.dir);
   CheckDatabase(path);
-  Status result;
-  try {
-    result = BuildHomePage(args.dir, ReadSiteUrl(args.dir), HomePagePath(args.dir),
-                           Utf8ToSjis(args.Value("--com")), Utf8ToSjis(args.Value("--key")));
-  } catch (const FileCreateError& error) {
-    Fail("", error.what());
-  }
-  Check(path, result, "");
+  const HomePage result =
+      BuildHomePage(args.dir, ReadSiteUrl(args.dir), HomePagePath(args.dir),
+                    Utf8ToSjis(args.Value("--com")), Utf8ToSjis(args.Value("--key")));
+  if (!result.page.ok()) Fail("", "cannot write the page " + result.page.message());
+  Check(path, result.entries, "");
 }
 
 // The format --format names, else the one `file`'s name says; JSON lines

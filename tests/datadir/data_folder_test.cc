@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "router/status_text.h"
 #include "tests/store/test_folder.h"
 #include "tests/support/installed_tree.h"
 
@@ -104,7 +105,7 @@ class PrepareDataFolderTest : public ::testing::Test {
 
 TEST_F(PrepareDataFolderTest, FirstStartMakesTheFolderFromTheInstalledFiles) {
   const std::vector<std::string> installed = Snapshot(root_.path() + "usr");
-  PrepareDataFolder(Installed());
+  EXPECT_TRUE(PrepareDataFolder(Installed()).ok());
 
   struct stat info;
   ASSERT_EQ(0, stat(tree_.data().c_str(), &info));
@@ -120,7 +121,7 @@ TEST_F(PrepareDataFolderTest, FirstStartMakesTheFolderFromTheInstalledFiles) {
 }
 
 TEST_F(PrepareDataFolderTest, LaterStartsKeepTheUsersFilesAndRefreshTheAssets) {
-  PrepareDataFolder(Installed());
+  EXPECT_TRUE(PrepareDataFolder(Installed()).ok());
   // The user's own changes...
   WriteFile(tree_.data() + "kelvanis.ini", "[common]\nhome_url=http://127.0.0.1:8000/\n");
   Query(tree_.data() + "kelvanis.db", "insert into mcnt (id, title) values (1, '61')");
@@ -130,7 +131,7 @@ TEST_F(PrepareDataFolderTest, LaterStartsKeepTheUsersFilesAndRefreshTheAssets) {
   WriteFile(tree_.share() + "page/sviewl.css", new_style);
   fs::remove(tree_.data() + "page/streetviewl.js");
 
-  PrepareDataFolder(Installed());
+  EXPECT_TRUE(PrepareDataFolder(Installed()).ok());
   EXPECT_EQ("[common]\nhome_url=http://127.0.0.1:8000/\n", ReadFile(tree_.data() + "kelvanis.ini"));
   EXPECT_EQ(std::vector<std::string>{"1|61"},
             Query(tree_.data() + "kelvanis.db", "select id || '|' || title from mcnt"));
@@ -141,7 +142,7 @@ TEST_F(PrepareDataFolderTest, LaterStartsKeepTheUsersFilesAndRefreshTheAssets) {
   // What the user removed is made again; nothing else changes.
   fs::remove(tree_.data() + "kelvanis.ini");
   fs::remove(tree_.data() + "kelvanis.db");
-  PrepareDataFolder(Installed());
+  EXPECT_TRUE(PrepareDataFolder(Installed()).ok());
   EXPECT_EQ(InstalledTree::kSettings, ReadFile(tree_.data() + "kelvanis.ini"));
   EXPECT_EQ(std::vector<std::string>{"0"},
             Query(tree_.data() + "kelvanis.db", "select count(*) from mcnt"));
@@ -152,7 +153,7 @@ TEST_F(PrepareDataFolderTest, ProgramFolderIsUsedAsItStands) {
   fs::create_directories(dir + "page");
   WriteFile(dir + "kelvanis.ini", "");
   const std::vector<std::string> before = Snapshot(dir);
-  PrepareDataFolder(LocateDataFolder(dir + "kelvanis"));
+  EXPECT_TRUE(PrepareDataFolder(LocateDataFolder(dir + "kelvanis")).ok());
   EXPECT_EQ(before, Snapshot(dir));
   EXPECT_FALSE(fs::exists(tree_.data()));
 }
@@ -195,15 +196,13 @@ TEST_F(PrepareDataFolderTest, FailuresNameThePath) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const DataFolder folder = c.arrange();
-    try {
-      PrepareDataFolder(folder);
-      ADD_FAILURE() << "no error";
-    } catch (const DataFolderError& error) {
-      EXPECT_EQ(c.path, error.path());
-      EXPECT_NE(std::string::npos, std::string(error.what()).find(c.path)) << error.what();
-      EXPECT_NE(std::string::npos, std::string(error.what()).find(c.japanese)) << error.what();
-      EXPECT_EQ(c.reason, error.reason());
-    }
+    const DataFolderStatus problem = PrepareDataFolder(folder);
+    ASSERT_FALSE(problem.ok());
+    EXPECT_EQ(c.path, problem.path);
+    const std::string japanese = DataFolderProblemText(problem);
+    EXPECT_NE(std::string::npos, japanese.find(c.path)) << japanese;
+    EXPECT_NE(std::string::npos, japanese.find(c.japanese)) << japanese;
+    EXPECT_EQ(c.path + ": " + c.reason, problem.status.message());
   }
   EXPECT_FALSE(fs::exists(tree_.data()));
 }

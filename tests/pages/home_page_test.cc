@@ -97,10 +97,10 @@ TEST(HomePageDamageTest, DamagedDatabaseKeepsThePreviousPage) {
     const std::string page = folder.path() + "page/home.html";
     WriteFile(page, "previous page");
     testing::MakeDamaged(folder, damage);
-    long long listed = -1;
-    const Status status = BuildHomePage(folder.path(), "", page, "", "", &listed);
-    EXPECT_TRUE(status.bad_database()) << status.ToString();
-    EXPECT_EQ(-1, listed);
+    const HomePage result = BuildHomePage(folder.path(), "", page, "", "");
+    EXPECT_TRUE(result.entries.bad_database()) << result.entries.ToString();
+    EXPECT_TRUE(result.page.ok());
+    EXPECT_EQ(0, result.listed);
     EXPECT_EQ("previous page", ReadFile(page));
     EXPECT_EQ(1, std::distance(std::filesystem::directory_iterator(folder.path() + "page"),
                                std::filesystem::directory_iterator()));
@@ -186,25 +186,19 @@ TEST_F(HomePageTest, MalformedStoredTextDecodesAsHexDecode) {
   }
 }
 
-// The message names the page and then the system's cause.
-TEST_F(HomePageTest, UnwritablePageRaisesFileCreateError) {
+// The failure names the page and keeps the system's cause.
+TEST_F(HomePageTest, UnwritablePageIsReportedWithItsCause) {
   const std::string missing = folder_.path() + "nofolder/home.html";
-  try {
-    BuildHomePage(folder_.path(), "", missing, "", "");
-    FAIL() << "no error";
-  } catch (const FileCreateError& error) {
-    EXPECT_EQ("ファイル " + missing + " を作成できません: " + std::strerror(ENOENT),
-              std::string(error.what()));
-  }
+  HomePage result = BuildHomePage(folder_.path(), "", missing, "", "");
+  EXPECT_EQ(Status::Code::kFailed, result.page.code());
+  EXPECT_EQ(ENOENT, result.page.error_number());
+  EXPECT_EQ(missing + ": " + std::strerror(ENOENT), result.page.message());
   // A folder in the page's place: the rename fails, nothing is left behind.
   std::filesystem::create_directory(page_);
-  try {
-    BuildHomePage(folder_.path(), "", page_, "", "");
-    FAIL() << "no error";
-  } catch (const FileCreateError& error) {
-    EXPECT_EQ("ファイル " + page_ + " を作成できません: " + std::strerror(EISDIR),
-              std::string(error.what()));
-  }
+  result = BuildHomePage(folder_.path(), "", page_, "", "");
+  EXPECT_EQ(EISDIR, result.page.error_number());
+  EXPECT_EQ(page_ + ": " + std::strerror(EISDIR), result.page.message());
+  EXPECT_EQ(0, result.listed);
   EXPECT_EQ(1, std::distance(std::filesystem::directory_iterator(folder_.path() + "page"),
                              std::filesystem::directory_iterator()));
 }
@@ -217,14 +211,14 @@ TEST_F(HomePageTest, LockedDatabaseKeepsThePreviousPage) {
   WriteFile(page_, "previous page");
   {
     testing::ExclusiveLock lock(folder_.db());
-    const Status result =
-        BuildHomePage(folder_.path(), "", page_, "", "", nullptr, StoreOptions{100});
-    EXPECT_EQ(Status::Code::kBusy, result.code());
+    const HomePage result = BuildHomePage(folder_.path(), "", page_, "", "", StoreOptions{100});
+    EXPECT_EQ(Status::Code::kBusy, result.entries.code());
+    EXPECT_TRUE(result.page.ok());
   }
   EXPECT_EQ("previous page", ReadFile(page_));
   EXPECT_EQ(1, std::distance(std::filesystem::directory_iterator(folder_.path() + "page"),
                              std::filesystem::directory_iterator()));
-  EXPECT_TRUE(BuildHomePage(folder_.path(), "", page_, "", "").ok());
+  EXPECT_TRUE(BuildHomePage(folder_.path(), "", page_, "", "").entries.ok());
   EXPECT_NE(std::string::npos, ReadFile(page_).find("value=\"title\""));
 }
 
@@ -253,13 +247,10 @@ TEST_F(HomePageTest, FailedWriteKeepsThePreviousPage) {
   setrlimit(RLIMIT_FSIZE, &limit);
   // The page is far larger than 4096 bytes but smaller than one flush, so
   // the limit is hit when the whole text is handed over at the end.
-  try {
-    BuildHomePage(folder_.path(), "", page_, "", "");
-    ADD_FAILURE() << "no error";
-  } catch (const FileCreateError& error) {
-    EXPECT_EQ("ファイル " + page_ + " を作成できません: " + std::strerror(EFBIG),
-              std::string(error.what()));
-  }
+  const HomePage result = BuildHomePage(folder_.path(), "", page_, "", "");
+  EXPECT_EQ(Status::Code::kNotWritable, result.page.code());
+  EXPECT_EQ(EFBIG, result.page.error_number());
+  EXPECT_TRUE(result.entries.ok());
   setrlimit(RLIMIT_FSIZE, &old_limit);
   signal(SIGXFSZ, old_handler);
   EXPECT_EQ("previous page", ReadFile(page_));

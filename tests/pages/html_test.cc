@@ -62,13 +62,9 @@ TEST(JumpPageTest, TenLinesWithTheSiteUrlEscaped) {
   EXPECT_NE(std::string::npos, testing::ReadFile(path).find("<a href=\"\"></a>\r\n"));
 
   const std::string missing = folder.path() + "none/jump.html";
-  try {
-    WriteJumpPage(missing, "x");
-    FAIL() << "no error";
-  } catch (const FileCreateError& error) {
-    EXPECT_EQ("ファイル " + missing + " を作成できません: " + std::strerror(ENOENT),
-              std::string(error.what()));
-  }
+  const Status written = WriteJumpPage(missing, "x");
+  EXPECT_EQ(ENOENT, written.error_number());
+  EXPECT_EQ(missing + ": " + std::strerror(ENOENT), written.message());
 }
 
 }  // namespace

@@ -578,6 +578,27 @@ TEST_F(RouterTest, StartPageUnderALockIsLoadedOnlyWhenWritten) {
   EXPECT_TRUE(host_.exceptions.empty());
 }
 
+// A start page that waits for a lock and then cannot be written ends the
+// waiting navigation with the page that says why.
+TEST_F(RouterTest, StartPageThatWaitedAndCannotBeWrittenShowsWhy) {
+  host_.statuses.clear();
+  {
+    testing::ExclusiveLock lock(folder_.dir() + "kelvanis.db");
+    EXPECT_FALSE(browser_.UserNavigate(form_.HomePageUrl()));
+    ASSERT_TRUE(browser_.navigations()[0].waiting);
+    folder_.BlockPageFolder();
+    EXPECT_TRUE(host_.RunLaterWork());
+    EXPECT_FALSE(host_.RunLaterWork());  // done waiting
+  }
+  folder_.RestorePageFolder();
+  EXPECT_FALSE(browser_.navigations()[0].waiting);
+  EXPECT_TRUE(browser_.navigations()[0].cancelled);
+  ASSERT_EQ(host_.error_pages.size(), 1u);
+  EXPECT_THAT(host_.error_pages[0].html, HasSubstr(folder_.dir() + "page がありません"));
+  EXPECT_EQ(host_.statuses.back(), "スタートページを書き込めませんでした");
+  EXPECT_TRUE(host_.exceptions.empty());
+}
+
 // A database that cannot be read whole is never listed, empty or in part:
 // the start page stays as it was, the window shows which file, what SQLite
 // said and what to do, and the status bar says the same. Nothing is written.
@@ -752,7 +773,7 @@ TEST(RouterFailureTest, AnExceptionLeavesTheScriptRoutesCancelled) {
     void DeleteEntry(const std::string&, std::function<void()>) override {
       throw std::runtime_error("delete");
     }
-    void ShowPageWriteError(const std::string&, const std::string&) override {}
+    void ShowPageWriteError(const std::string&, const Status&) override {}
     int PostToViewer(const std::string&) override { return 1; }
     void H1Click() override {}
     std::time_t Now() const override { return kNow; }

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <string>
 
 namespace kelvanis {
@@ -52,6 +54,32 @@ TEST(StatusTextTest, CutsByCharactersNotBytes) {
   // A four-byte character at the cut stays whole.
   EXPECT_EQ(QuotedText(std::string(39, 'a') + "\xF0\x9F\x98\x80" + "b"),
             std::string(39, 'a') + "\xF0\x9F\x98\x80" + "…");
+}
+
+// The page shown for a start page that could not be written explains the
+// system's error the writer kept, without looking at the folder again.
+TEST(StatusTextTest, UnwrittenPageIsExplainedByItsCause) {
+  const std::string path = "/d/page/home.html";
+  struct Case {
+    int error_number;
+    const char* reason;
+  } cases[] = {
+      {ENOENT, "スタートページを置くフォルダ /d/page がありません。"},
+      {ENOTDIR, "スタートページを置くフォルダ /d/page がありません。"},
+      {EACCES, "フォルダ /d/page に書き込む権限がありません。"},
+      {EROFS, "フォルダ /d/page に書き込む権限がありません。"},
+      {ENOSPC, "ファイル /d/page/home.html を書き込めませんでした。"},
+      {EISDIR, "ファイル /d/page/home.html を書き込めませんでした。"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.error_number);
+    const Status status = Status::FromErrno(path, c.error_number);
+    const ErrorPageText text = PageNotWrittenPageText(path, status);
+    EXPECT_EQ(text.reason, c.reason);
+    EXPECT_EQ(text.detail,
+              "ファイル " + path + " を作成できません: " + std::strerror(c.error_number));
+    EXPECT_NE(text.advice.find("F5"), std::string::npos);
+  }
 }
 
 }  // namespace

@@ -192,8 +192,8 @@ TEST_F(ToolTest, RenderWritesTheStartPageWithTheSiteUrl) {
   EXPECT_NE(std::string::npos, page.find("name=\"lcnt\" value=\"1\">"));
 
   std::filesystem::remove_all(folder_.path() + "page");
-  ExpectError(Run({"render"}), "ファイル " + folder_.path() +
-                                   "page/home.html を作成できません: " + std::strerror(ENOENT));
+  ExpectError(Run({"render"}), "cannot write the page " + folder_.path() +
+                                   "page/home.html: " + std::strerror(ENOENT));
 }
 
 TEST_F(ToolTest, ExportImportRoundTrip) {
