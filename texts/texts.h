@@ -248,4 +248,30 @@ inline constexpr char kInfoChange[] =
        "次のように書いてください。次に起動したときから使われます。"
        "このページから設定を変えることはできません。");
 
+// ---- The window's own windows and dialogs (app/) ----
+
+// The About dialog.
+inline constexpr char kAboutTitle[] = N_("Kelvanis について");
+inline constexpr char kAboutComments[] =
+    N_("ケルヴァニス パーソナル\n自分の項目を手元のデータベースに保存し、キーワードで探します。");
+inline constexpr char kCreditsHeading[] = N_("使っているデータとライブラリ");
+inline constexpr char kIpadicCredit[] =
+    N_("IPA 辞書（mecab-ipadic）— 情報処理推進機構 (IPA) のライセンス");
+inline constexpr char kIcuCredit[] = N_("ICU — Unicode License");
+inline constexpr char kMecabCredit[] = N_("MeCab — BSD / LGPL / GPL");
+inline constexpr char kSqliteCredit[] = N_("SQLite — パブリックドメイン");
+
+// The shortcuts window: its title and what each key does (app/shortcuts.cc).
+inline constexpr char kShortcutsTitle[] = N_("キー操作の一覧");
+inline constexpr char kQuitKey[] = N_("終了");
+inline constexpr char kHomeKey[] = N_("ホーム（スタートページ）");
+inline constexpr char kSiteKey[] = N_("公式ホームページ");
+inline constexpr char kHelpKey[] = N_("ヘルプメニュー");
+inline constexpr char kBackForwardKey[] = N_("戻る・進む");
+inline constexpr char kNewEntryKey[] = N_("新規作成");
+inline constexpr char kSaveFormKey[] = N_("新規作成・編集のフォームを保存");
+inline constexpr char kSearchBoxKey[] = N_("スタートページの検索欄");
+inline constexpr char kSearchPageKey[] = N_("検索ページ");
+inline constexpr char kReloadKey[] = N_("再読み込み");
+
 }  // namespace kelvanis
