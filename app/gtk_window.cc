@@ -28,9 +28,8 @@ constexpr char kCss[] =
     "* { font-family: \"Noto Sans CJK JP\", \"Noto Sans JP\", \"IPAPGothic\", "
     "\"VL PGothic\", sans-serif; }";
 
-// The window's questions to the page run in a script world of their own,
-// out of reach of the page's scripts.
-constexpr char kWindowWorld[] = "kelvanis-window";
+// The window's questions to the page run in the browser's script world of
+// the program's own, out of reach of the page's scripts.
 constexpr char kHasUnsavedEdits[] =
     "document.body !== null && document.body.dataset.dirty === \"1\"";
 constexpr char kForgetUnsavedEdits[] = "if (document.body) delete document.body.dataset.dirty;";
@@ -56,45 +55,23 @@ void OnProgramExit(GPid pid, gint wait_status, gpointer data) {
   watch->on_exit(WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1);
 }
 
-// "load-failed": the view shows a page that says why, unless the load was
-// stopped on purpose.
-gboolean OnLoadFailed(WebKitWebView* /*view*/, WebKitLoadEvent /*event*/, gchar* uri, GError* error,
-                      gpointer self) {
-  // A load that the program or the user stopped is no failure.
-  if (g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) ||
-      g_error_matches(error, WEBKIT_POLICY_ERROR,
-                      WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE) ||
-      g_error_matches(error, WEBKIT_PLUGIN_ERROR, WEBKIT_PLUGIN_ERROR_WILL_HANDLE_LOAD)) {
-    return FALSE;
-  }
-  auto* window = static_cast<GtkMainWindow*>(self);
-  const std::string url = uri ? uri : "";
-  window->ShowStatus("ページを表示できませんでした");
-  window->ShowErrorPage(url, ErrorPage(LoadErrorText(url, error ? error->message : "")));
-  return TRUE;
-}
-
-// "load-changed": a page is on show once its load is committed.
-void OnPageLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer self) {
-  if (event != WEBKIT_LOAD_COMMITTED) return;
-  const char* uri = webkit_web_view_get_uri(view);
-  static_cast<GtkMainWindow*>(self)->form().PageShown(uri ? uri : "");
-}
-
 }  // namespace
 
-// One LeavePageThen while the page is asked.
+// One LeavePageThen while the page is asked: decided by the page's answer
+// or by the timeout, whichever comes first.
 struct GtkMainWindow::LeaveRequest {
   std::weak_ptr<bool> alive;
   GtkMainWindow* window;
   const char* leave_label;
   std::function<void()> leave;
-  GObjectPtr<GCancellable> cancellable{g_cancellable_new()};
   guint timeout = 0;
+  bool decided = false;
 };
 
 GtkMainWindow::GtkMainWindow(std::string exe_name)
-    : exe_name_(std::move(exe_name)), browser_(std::make_unique<WebKitBrowser>()) {
+    : exe_name_(std::move(exe_name)),
+      browser_(std::make_unique<WebKitBrowser>()),
+      web_(browser_.get()) {
   browser_->RegisterScheme(
       kLocalServiceScheme, [this](const std::string& method, const std::string& url,
                                   const std::string& body, const RequestTrust& trust) {
@@ -139,16 +116,25 @@ GtkMainWindow::GtkMainWindow(std::string exe_name)
   g_signal_connect(window_, "delete-event", G_CALLBACK(&GtkMainWindow::OnDelete), this);
   g_signal_connect(window_, "destroy", G_CALLBACK(&GtkMainWindow::OnDestroy), this);
   g_signal_connect(window_, "key-press-event", G_CALLBACK(&GtkMainWindow::OnKeyPress), this);
-  g_signal_connect(browser_->view(), "load-failed", G_CALLBACK(OnLoadFailed), this);
-  g_signal_connect(browser_->view(), "load-changed", G_CALLBACK(OnPageLoadChanged), this);
-  ShowPageDialogsAsOwn(browser_->view(), window_);
+  web_->SetOnLoadFailed([this](const std::string& url, const std::string& reason) {
+    ShowStatus("ページを表示できませんでした");
+    ShowErrorPage(url, ErrorPage(LoadErrorText(url, reason)));
+  });
+  web_->SetOnPageShown([this](const std::string& url) { form_->PageShown(url); });
+  web_->SetOnScriptDialog([this](const ScriptDialog& dialog, Browser::ScriptDialogReply reply) {
+    // Gone with the window: the page is answered no.
+    if (window_ != nullptr) ShowPageDialog(window_, dialog, std::move(reply));
+    return true;
+  });
 
   form_->FormCreate();
 }
 
 GtkMainWindow::~GtkMainWindow() {
   alive_.reset();
-  g_signal_handlers_disconnect_by_data(browser_->view(), this);
+  web_->SetOnLoadFailed(nullptr);
+  web_->SetOnPageShown(nullptr);
+  web_->SetOnScriptDialog(nullptr);
   if (window_) {
     g_signal_handlers_disconnect_by_data(window_, this);
     gtk_widget_destroy(GTK_WIDGET(window_));
@@ -229,23 +215,23 @@ gboolean GtkMainWindow::OnDelete(GtkWidget* /*widget*/, GdkEvent* /*event*/, gpo
 
 gboolean GtkMainWindow::OnKeyPress(GtkWidget* /*widget*/, GdkEventKey* event, gpointer self) {
   auto* window = static_cast<GtkMainWindow*>(self);
-  WebKitWebView* view = window->browser_->view();
+  Browser& browser = *window->web_;
   const guint modifiers = event->state & gtk_accelerator_get_default_mod_mask();
   const guint key = gdk_keyval_to_lower(event->keyval);
   if (window->OnDesktopKey(modifiers, key)) return TRUE;
   if (modifiers == GDK_CONTROL_MASK && (key == GDK_KEY_q || key == GDK_KEY_w)) {
     window->form_->Exit1Click();
   } else if (modifiers == GDK_MOD1_MASK && key == GDK_KEY_Left) {
-    webkit_web_view_go_back(view);
+    browser.GoBack();
   } else if (modifiers == GDK_MOD1_MASK && key == GDK_KEY_Right) {
-    webkit_web_view_go_forward(view);
+    browser.GoForward();
   } else if (modifiers == GDK_CONTROL_MASK && key == GDK_KEY_f) {
     gtk_widget_grab_focus(window->browser_->widget());
-    window->RunScript(kFocusSearchBox);
+    browser.RunScript(kFocusSearchBox);
   } else if (modifiers == GDK_CONTROL_MASK && key == GDK_KEY_k) {
     window->form_->ShowSearchPage();
   } else if (modifiers == 0 && key == GDK_KEY_F5) {
-    webkit_web_view_reload(view);
+    browser.Reload();
   } else {
     return FALSE;  // the menu's access keys and the page's own keys
   }
@@ -269,30 +255,28 @@ void GtkMainWindow::LeavePageThen(const char* leave_label, std::function<void()>
     return;
   }
   leaving_ = true;
-  auto* request = new LeaveRequest{alive_, this, leave_label, std::move(leave)};
+  auto request =
+      std::make_shared<LeaveRequest>(LeaveRequest{alive_, this, leave_label, std::move(leave)});
   // A page that does not answer in time is not kept from being left.
   request->timeout = g_timeout_add_full(
       G_PRIORITY_DEFAULT, kPageAnswerMs,
-      +[](gpointer cancellable) {
-        g_cancellable_cancel(G_CANCELLABLE(cancellable));
+      +[](gpointer data) {
+        auto& kept = *static_cast<std::shared_ptr<LeaveRequest>*>(data);
+        kept->timeout = 0;
+        DecideLeave(kept, false);
         return G_SOURCE_REMOVE;
       },
-      g_object_ref(request->cancellable.get()), g_object_unref);
-  webkit_web_view_evaluate_javascript(browser_->view(), kHasUnsavedEdits, -1, kWindowWorld, nullptr,
-                                      request->cancellable.get(),
-                                      &GtkMainWindow::OnUnsavedEditsAnswer, request);
+      new std::shared_ptr<LeaveRequest>(request),
+      +[](gpointer data) { delete static_cast<std::shared_ptr<LeaveRequest>*>(data); });
+  web_->RunScript(kHasUnsavedEdits, [request](const std::optional<std::string>& json) {
+    if (request->timeout != 0) g_source_remove(std::exchange(request->timeout, 0));
+    DecideLeave(request, json == "true");
+  });
 }
 
-void GtkMainWindow::OnUnsavedEditsAnswer(GObject* view, GAsyncResult* result, gpointer data) {
-  std::unique_ptr<LeaveRequest> request(static_cast<LeaveRequest*>(data));
-  if (!g_cancellable_is_cancelled(request->cancellable.get())) g_source_remove(request->timeout);
-  g_autoptr(GError) error = nullptr;  // no answer: nothing to keep
-  GObjectPtr<JSCValue> value(
-      webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, &error));
-  if (request->alive.expired()) return;
+void GtkMainWindow::DecideLeave(const std::shared_ptr<LeaveRequest>& request, bool unsaved) {
+  if (std::exchange(request->decided, true) || request->alive.expired()) return;
   GtkMainWindow* window = request->window;
-  const bool unsaved =
-      value && jsc_value_is_boolean(value.get()) && jsc_value_to_boolean(value.get());
   if (!unsaved) {
     window->leaving_ = false;
     request->leave();
@@ -302,14 +286,9 @@ void GtkMainWindow::OnUnsavedEditsAnswer(GObject* view, GAsyncResult* result, gp
               [window, leave = std::move(request->leave)](bool yes) {
                 window->leaving_ = false;
                 if (!yes) return;
-                window->RunScript(kForgetUnsavedEdits);
+                window->web_->RunScript(kForgetUnsavedEdits);
                 leave();
               });
-}
-
-void GtkMainWindow::RunScript(const char* script) {
-  webkit_web_view_evaluate_javascript(browser_->view(), script, -1, kWindowWorld, nullptr, nullptr,
-                                      nullptr, nullptr);
 }
 
 void GtkMainWindow::OnDestroy(GtkWidget* /*widget*/, gpointer self) {
@@ -378,7 +357,7 @@ void GtkMainWindow::RunLater(int ms, std::function<void()> work) {
 }
 
 void GtkMainWindow::ShowErrorPage(const std::string& url, const std::string& html) {
-  browser_->ShowErrorPage(url, html);
+  web_->ShowErrorPage(url, html);
 }
 
 }  // namespace kelvanis

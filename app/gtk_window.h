@@ -32,6 +32,7 @@
 #include "app/color_scheme.h"
 #include "app/form1.h"
 #include "app/form_host.h"
+#include "browser/browser.h"
 #include "glib/gobject_ptr.h"
 
 namespace kelvanis {
@@ -84,13 +85,12 @@ class GtkMainWindow final : public FormHost {
   static gboolean OnDelete(GtkWidget* widget, GdkEvent* event, gpointer self);
   static void OnDestroy(GtkWidget* widget, gpointer self);
   static gboolean OnKeyPress(GtkWidget* widget, GdkEventKey* event, gpointer self);
-  static void OnUnsavedEditsAnswer(GObject* view, GAsyncResult* result, gpointer request);
+  static void DecideLeave(const std::shared_ptr<LeaveRequest>& request, bool unsaved);
 
   // Runs `leave` once the page on show may be left: at once when it holds
   // no unsaved edits, else after the user agreed (button `leave_label`).
   // Ignored while an earlier request is still being decided.
   void LeavePageThen(const char* leave_label, std::function<void()> leave);
-  void RunScript(const char* script);  // in the window's own script world
 
   GtkMenuItem* AddMenuItem(GtkWidget* menu_bar, const char* label);
 
@@ -102,6 +102,9 @@ class GtkMainWindow final : public FormHost {
   std::string exe_name_;
   GObjectPtr<GtkCssProvider> style_{gtk_css_provider_new()};  // the window's fonts
   std::unique_ptr<WebKitBrowser> browser_;
+  // The browser as the interface: all the window uses of it besides making
+  // it and packing its widget.
+  Browser* web_ = nullptr;
   std::unique_ptr<TForm1> form_;
   GtkWindow* window_ = nullptr;  // owned by GTK until destroyed
   GtkMenuItem* exit_item_ = nullptr;

@@ -2,12 +2,11 @@
 // neighbours: the help menu (the list of keys, Kelvanis について), the keys
 // Ctrl+N, Ctrl+S / Ctrl+Enter and Ctrl+? / F1.
 #include <string>
+
 #include "app/about_dialog.h"
 #include "app/gtk_window.h"
 #include "app/page_dialogs.h"
 #include "app/shortcuts_window.h"
-
-#include "browser/webkit/webkit_browser.h"
 #include "router/guard.h"
 #include "site/site.h"
 
@@ -60,9 +59,8 @@ bool GtkMainWindow::OnDesktopKey(guint modifiers, guint key) {
   } else if (only_control &&
              (key == GDK_KEY_s || key == GDK_KEY_Return || key == GDK_KEY_KP_Enter)) {
     // Only on a page of the local service; elsewhere the key does nothing.
-    const char* uri = webkit_web_view_get_uri(browser_->view());
-    if (uri == nullptr || !g_str_has_prefix(uri, kSiteBaseUrl)) return false;
-    RunScript(SubmitEntryFormScript().c_str());
+    if (!web_->CurrentUrl().starts_with(kSiteBaseUrl)) return false;
+    web_->RunScript(SubmitEntryFormScript());
   } else if ((control && key == GDK_KEY_question) || (modifiers == 0 && key == GDK_KEY_F1)) {
     ShowShortcutsWindow(window_);
   } else {

@@ -30,37 +30,23 @@ GtkWidget* NewDialog(GtkWindow* parent, GtkMessageType type, const std::string& 
   return dialog;
 }
 
-// A page's dialog while the user answers it. The script dialog is closed,
-// and so answered, when the GTK dialog goes, whatever way it goes.
+// A page's dialog while the user answers it. The reply is given when the
+// GTK dialog goes, whatever way it goes: unanswered, it is dropped (no).
 struct PageDialog {
-  WebKitScriptDialog* script;
+  Browser::ScriptDialogReply reply;
   GtkEntry* entry;  // the prompt's text field; null for the others
 
-  static void Close(gpointer data, GClosure* /*closure*/) {
-    auto* dialog = static_cast<PageDialog*>(data);
-    webkit_script_dialog_close(dialog->script);
-    webkit_script_dialog_unref(dialog->script);
-    delete dialog;
-  }
+  static void Close(gpointer data, GClosure* /*closure*/) { delete static_cast<PageDialog*>(data); }
 };
 
 void OnPageDialogResponse(GtkDialog* widget, gint response, gpointer data) {
   auto* dialog = static_cast<PageDialog*>(data);
   const bool yes = response == GTK_RESPONSE_YES;
-  switch (webkit_script_dialog_get_dialog_type(dialog->script)) {
-    case WEBKIT_SCRIPT_DIALOG_CONFIRM:
-    case WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM:
-      webkit_script_dialog_confirm_set_confirmed(dialog->script, yes);
-      break;
-    case WEBKIT_SCRIPT_DIALOG_PROMPT:
-      // Without a text the prompt answers null, as for Cancel.
-      if (yes)
-        webkit_script_dialog_prompt_set_text(dialog->script, gtk_entry_get_text(dialog->entry));
-      break;
-    case WEBKIT_SCRIPT_DIALOG_ALERT:
-      break;
+  if (dialog->reply) {
+    Browser::ScriptDialogReply reply = std::move(dialog->reply);
+    reply(yes, dialog->entry ? gtk_entry_get_text(dialog->entry) : "");
   }
-  gtk_widget_destroy(GTK_WIDGET(widget));  // closes the script dialog
+  gtk_widget_destroy(GTK_WIDGET(widget));
 }
 
 bool EndsWith(const std::string& text, std::string_view end) {
@@ -75,10 +61,8 @@ struct ConfirmButtons {
   bool destructive;
 };
 
-ConfirmButtons ButtonsFor(WebKitWebView* view, const std::string& question) {
-  const char* uri = webkit_web_view_get_uri(view);
-  const bool own_page =
-      uri != nullptr && g_str_has_prefix(uri, (std::string(kLocalServiceScheme) + ":").c_str());
+ConfirmButtons ButtonsFor(const std::string& page_url, const std::string& question) {
+  const bool own_page = page_url.starts_with(std::string(kLocalServiceScheme) + ":");
   if (own_page && EndsWith(question, "を削除しますか？")) {
     return {"キャンセル(_C)", "削除する(_D)", true};
   }
@@ -88,53 +72,44 @@ ConfirmButtons ButtonsFor(WebKitWebView* view, const std::string& question) {
   return {"いいえ(_N)", "はい(_Y)", false};
 }
 
-gboolean OnScriptDialog(WebKitWebView* view, WebKitScriptDialog* script, gpointer parent) {
-  const char* message = webkit_script_dialog_get_message(script);
-  const std::string text = message ? message : "";
+}  // namespace
+
+void ShowPageDialog(GtkWindow* parent, const ScriptDialog& dialog,
+                    Browser::ScriptDialogReply reply) {
+  const std::string& text = dialog.message;
   GtkWidget* widget = nullptr;
   GtkEntry* entry = nullptr;
-  switch (webkit_script_dialog_get_dialog_type(script)) {
-    case WEBKIT_SCRIPT_DIALOG_ALERT:
-      widget = NewDialog(GTK_WINDOW(parent), GTK_MESSAGE_INFO, text, nullptr, "閉じる(_C)");
+  switch (dialog.kind) {
+    case ScriptDialog::Kind::kAlert:
+      widget = NewDialog(parent, GTK_MESSAGE_INFO, text, nullptr, "閉じる(_C)");
       break;
-    case WEBKIT_SCRIPT_DIALOG_CONFIRM: {
-      const ConfirmButtons buttons = ButtonsFor(view, text);
-      widget = NewDialog(GTK_WINDOW(parent), GTK_MESSAGE_QUESTION, text, buttons.no, buttons.yes,
+    case ScriptDialog::Kind::kConfirm: {
+      const ConfirmButtons buttons = ButtonsFor(dialog.page_url, text);
+      widget = NewDialog(parent, GTK_MESSAGE_QUESTION, text, buttons.no, buttons.yes,
                          buttons.destructive);
       break;
     }
-    case WEBKIT_SCRIPT_DIALOG_PROMPT: {
-      widget = NewDialog(GTK_WINDOW(parent), GTK_MESSAGE_QUESTION, text, "キャンセル(_C)", "OK");
+    case ScriptDialog::Kind::kPrompt: {
+      widget = NewDialog(parent, GTK_MESSAGE_QUESTION, text, "キャンセル(_C)", "OK");
       entry = GTK_ENTRY(gtk_entry_new());
-      const char* value = webkit_script_dialog_prompt_get_default_text(script);
-      gtk_entry_set_text(entry, value ? value : "");
+      gtk_entry_set_text(entry, dialog.default_text.c_str());
       gtk_entry_set_activates_default(entry, TRUE);
       gtk_dialog_set_default_response(GTK_DIALOG(widget), GTK_RESPONSE_YES);
       GtkWidget* area = gtk_message_dialog_get_message_area(GTK_MESSAGE_DIALOG(widget));
       gtk_box_pack_end(GTK_BOX(area), GTK_WIDGET(entry), FALSE, FALSE, 0);
       break;
     }
-    case WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM:
+    case ScriptDialog::Kind::kBeforeUnload:
       // The page gives no text of its own here: the question is the program's.
-      widget = NewDialog(GTK_WINDOW(parent), GTK_MESSAGE_QUESTION, kUnsavedQuestion, kKeepEditing,
+      widget = NewDialog(parent, GTK_MESSAGE_QUESTION, kUnsavedQuestion, kKeepEditing,
                          kLeaveUnsaved, true);
       break;
   }
-  if (!widget) return FALSE;  // a kind this program does not know: WebKit's own
-  auto* dialog = new PageDialog{webkit_script_dialog_ref(script), entry};
-  g_signal_connect_data(widget, "response", G_CALLBACK(OnPageDialogResponse), dialog,
+  auto* page_dialog = new PageDialog{std::move(reply), entry};
+  g_signal_connect_data(widget, "response", G_CALLBACK(OnPageDialogResponse), page_dialog,
                         &PageDialog::Close, GConnectFlags(0));
   gtk_widget_show_all(widget);
-  return TRUE;
 }
-
-}  // namespace
-
-void ShowPageDialogsAsOwn(WebKitWebView* view, GtkWindow* parent) {
-  g_signal_connect_object(view, "script-dialog", G_CALLBACK(OnScriptDialog), parent,
-                          GConnectFlags(0));
-}
-
 void AskQuestion(GtkWindow* parent, const std::string& question, const char* no_label,
                  const char* yes_label, bool destructive, std::function<void(bool yes)> on_answer) {
   GtkWidget* dialog =

@@ -15,10 +15,11 @@
 #pragma once
 
 #include <gtk/gtk.h>
-#include <webkit2/webkit2.h>
 
 #include <functional>
 #include <string>
+
+#include "browser/browser.h"
 
 namespace kelvanis {
 
@@ -28,10 +29,12 @@ inline constexpr char kUnsavedQuestion[] =
 inline constexpr char kKeepEditing[] = "編集を続ける(_K)";
 inline constexpr char kLeaveUnsaved[] = "保存せずに移動(_L)";
 
-// Makes `view` show its pages' dialogs as the program's own, transient for
-// `parent`, instead of drawing WebKit's inside the page. The page waits for
-// the answer; the "no" button is the default, so Enter alone never confirms.
-void ShowPageDialogsAsOwn(WebKitWebView* view, GtkWindow* parent);
+// Shows a page's dialog (Browser's ScriptDialog event) as the program's own,
+// transient for `parent`; `reply` gets the answer when the dialog goes,
+// whatever way it goes. The page waits for it; the "no" button is the
+// default, so Enter alone never confirms.
+void ShowPageDialog(GtkWindow* parent, const ScriptDialog& dialog,
+                    Browser::ScriptDialogReply reply);
 
 // Asks `question` with the buttons `no_label` (the default, also Escape)
 // and `yes_label`, styled as destructive when `destructive`; `on_answer`

@@ -1,9 +1,13 @@
-// The embedded browser as the program sees it: one method, Navigate, in a
-// plain and a post form, and one event, BeforeNavigate2, raised before every
-// navigation of the page or of its frames, also those the program starts.
+// The embedded browser as the program sees it: Navigate, in a plain and a
+// post form, and the event BeforeNavigate2, raised before every navigation
+// of the page or of its frames, also those the program starts; besides, what
+// a window around it needs: going back, forward and reloading, the address
+// on show, scripts run in a script world of the program's own, the page's
+// dialogs, and the events of a page shown and of a load that failed.
 //
 // Implementations: the WebKitGTK adapter (browser/webkit/) and the test
-// double (tests/). Nothing outside the adapter includes a WebKit header.
+// double (tests/). Nothing outside the adapter and the window that creates
+// it includes a WebKit header.
 #pragma once
 
 #include <functional>
@@ -47,6 +51,16 @@ struct RequestTrust {
   bool top_level = false;  // the load of the window's top-level page, not a frame's or a script's
 };
 
+// A dialog a page's script opened (alert, confirm, prompt, or the question
+// before leaving a page that asked for one).
+struct ScriptDialog {
+  enum class Kind { kAlert, kConfirm, kPrompt, kBeforeUnload };
+  Kind kind = Kind::kAlert;
+  std::string message;       // UTF-8; "" for kBeforeUnload, whose text is the program's
+  std::string default_text;  // the text a prompt offers; "" for the others
+  std::string page_url;      // the address on show when the page asked (UTF-8)
+};
+
 class Browser {
  public:
   // url: the navigation's URL as the browser holds it (UTF-8 bytes).
@@ -85,6 +99,56 @@ class Browser {
     on_before_navigate2_ = std::move(handler);
   }
 
+  // The history and the page on show, as the browser's own buttons would
+  // do it; going back or forward where the history ends does nothing.
+  virtual void GoBack() = 0;
+  virtual void GoForward() = 0;
+  virtual void Reload() = 0;
+
+  // Shows `html` (UTF-8), a page of the program's own that says why a page
+  // could not be made or loaded, in place of `url`, which stays the
+  // address: going back and forth keeps one history entry for it, a reload
+  // loads `url` itself again, and its load raises no BeforeNavigate2.
+  virtual void ShowErrorPage(const std::string& url, const std::string& html) = 0;
+
+  // The address on show (UTF-8): the page shown, or the one being loaded
+  // once its load has started; "" before the first.
+  virtual std::string CurrentUrl() const = 0;
+
+  // The value of a script as JSON text ("true", "\"text\"", "null"); none
+  // when the script could not run, threw, or ended in a value JSON cannot
+  // hold (undefined, a function).
+  using ScriptDone = std::function<void(const std::optional<std::string>& json)>;
+
+  // Runs `script` in the top-level page, in a script world of the
+  // program's own: it sees the page's document, but no page script sees
+  // its variables or can start it. The browser counts it as the user's
+  // gesture, so run it only on the user's own action. `done`, when given,
+  // is called once with the script's value, later, from the event loop;
+  // never after the browser is gone.
+  virtual void RunScript(const std::string& script, ScriptDone done = nullptr) = 0;
+
+  // The answer to a page's dialog, called at most once: yes is OK (alert),
+  // yes/no (confirm, leaving), or OK/Cancel (prompt, with the text typed).
+  // The page waits for it; a Reply dropped uncalled answers no.
+  using ScriptDialogReply = std::function<void(bool yes, const std::string& text)>;
+  // Returns false to leave the dialog to the browser's own (drawn in the
+  // page), with the Reply dropped unused.
+  using ScriptDialogHandler = std::function<bool(const ScriptDialog& dialog, ScriptDialogReply)>;
+  void SetOnScriptDialog(ScriptDialogHandler handler) { on_script_dialog_ = std::move(handler); }
+
+  // A new page is on show in the top-level frame: its load was committed
+  // (url: the address, UTF-8). Raised for the program's error pages too.
+  using PageShownHandler = std::function<void(const std::string& url)>;
+  void SetOnPageShown(PageShownHandler handler) { on_page_shown_ = std::move(handler); }
+
+  // A load of the top-level page failed (url, and the browser's words for
+  // why); not raised for a load stopped on purpose (a cancelled navigation,
+  // one replaced by another, one handed to a plug-in). Without a handler
+  // the browser shows its own error page.
+  using LoadFailedHandler = std::function<void(const std::string& url, const std::string& reason)>;
+  void SetOnLoadFailed(LoadFailedHandler handler) { on_load_failed_ = std::move(handler); }
+
  protected:
   // For implementations: raises the event and returns its cancel flag.
   bool RaiseBeforeNavigate2(const std::string& url, const std::optional<std::string>& post_data,
@@ -93,9 +157,25 @@ class Browser {
     if (on_before_navigate2_) on_before_navigate2_(url, post_data, source, cancel);
     return cancel;
   }
+  // For implementations: whether a handler took the dialog.
+  bool RaiseScriptDialog(const ScriptDialog& dialog, ScriptDialogReply reply) {
+    return on_script_dialog_ && on_script_dialog_(dialog, std::move(reply));
+  }
+  void RaisePageShown(const std::string& url) {
+    if (on_page_shown_) on_page_shown_(url);
+  }
+  // Returns whether a handler took the failure.
+  bool RaiseLoadFailed(const std::string& url, const std::string& reason) {
+    if (!on_load_failed_) return false;
+    on_load_failed_(url, reason);
+    return true;
+  }
 
  private:
   BeforeNavigate2Handler on_before_navigate2_;
+  ScriptDialogHandler on_script_dialog_;
+  PageShownHandler on_page_shown_;
+  LoadFailedHandler on_load_failed_;
 };
 
 }  // namespace kelvanis

@@ -15,6 +15,8 @@ constexpr char kPostWorld[] = "kelvanis-post";
 // The world of the report script: page scripts neither see its channel nor
 // share its objects.
 constexpr char kReportWorld[] = "kelvanis-report";
+// The world of the scripts the program runs through RunScript.
+constexpr char kProgramWorld[] = "kelvanis-window";
 
 // Injected at document start into every frame, in kReportWorld. It reports
 // each POST form submission ("formdata" is fired for a button, Enter,
@@ -79,6 +81,36 @@ bool BoolProperty(JSCValue* object, const char* name) {
   return value && jsc_value_is_boolean(value.get()) && jsc_value_to_boolean(value.get());
 }
 
+// A ScriptDialog's Reply: answers the page's dialog once, and no when
+// dropped unanswered.
+struct DialogAnswer {
+  WebKitScriptDialog* dialog;
+  bool answered = false;
+  explicit DialogAnswer(WebKitScriptDialog* d) : dialog(webkit_script_dialog_ref(d)) {}
+  DialogAnswer(const DialogAnswer&) = delete;
+  DialogAnswer& operator=(const DialogAnswer&) = delete;
+  ~DialogAnswer() {
+    if (!answered) webkit_script_dialog_close(dialog);  // the page's no
+    webkit_script_dialog_unref(dialog);
+  }
+  void Answer(bool yes, const std::string& text) {
+    if (std::exchange(answered, true)) return;
+    switch (webkit_script_dialog_get_dialog_type(dialog)) {
+      case WEBKIT_SCRIPT_DIALOG_CONFIRM:
+      case WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM:
+        webkit_script_dialog_confirm_set_confirmed(dialog, yes);
+        break;
+      case WEBKIT_SCRIPT_DIALOG_PROMPT:
+        // Without a text the prompt answers null, as for Cancel.
+        if (yes) webkit_script_dialog_prompt_set_text(dialog, text.c_str());
+        break;
+      case WEBKIT_SCRIPT_DIALOG_ALERT:
+        break;
+    }
+    webkit_script_dialog_close(dialog);
+  }
+};
+
 void FinishWithError(WebKitURISchemeRequest* request, GIOErrorEnum code, const char* message) {
   g_autoptr(GError) error = g_error_new_literal(G_IO_ERROR, code, message);
   webkit_uri_scheme_request_finish_error(request, error);
@@ -133,6 +165,8 @@ WebKitBrowser::WebKitBrowser()
   view_.reset(WEBKIT_WEB_VIEW(g_object_ref_sink(view)));
   g_signal_connect(view_.get(), "decide-policy", G_CALLBACK(&WebKitBrowser::OnDecidePolicy), this);
   g_signal_connect(view_.get(), "load-changed", G_CALLBACK(&WebKitBrowser::OnLoadChanged), this);
+  g_signal_connect(view_.get(), "load-failed", G_CALLBACK(&WebKitBrowser::OnLoadFailed), this);
+  g_signal_connect(view_.get(), "script-dialog", G_CALLBACK(&WebKitBrowser::OnScriptDialog), this);
 }
 
 WebKitBrowser::~WebKitBrowser() {
@@ -171,6 +205,91 @@ void WebKitBrowser::Navigate(const std::string& url, int /*flags*/, int /*target
   webkit_web_view_evaluate_javascript(
       view_.get(), script.c_str(), static_cast<gssize>(script.size()), kPostWorld, nullptr,
       cancellable_.get(), &WebKitBrowser::OnPostScriptDone, call.release());
+}
+
+void WebKitBrowser::GoBack() { webkit_web_view_go_back(view_.get()); }
+
+void WebKitBrowser::GoForward() { webkit_web_view_go_forward(view_.get()); }
+
+void WebKitBrowser::Reload() { webkit_web_view_reload(view_.get()); }
+
+std::string WebKitBrowser::CurrentUrl() const {
+  const char* uri = webkit_web_view_get_uri(view_.get());
+  return uri ? uri : "";
+}
+
+void WebKitBrowser::RunScript(const std::string& script, ScriptDone done) {
+  // The browser's cancellable ends the call when the browser goes, and
+  // `done` is then dropped uncalled.
+  webkit_web_view_evaluate_javascript(
+      view_.get(), script.c_str(), static_cast<gssize>(script.size()), kProgramWorld, nullptr,
+      cancellable_.get(), &WebKitBrowser::OnScriptDone, new ScriptDone(std::move(done)));
+}
+
+void WebKitBrowser::OnScriptDone(GObject* view, GAsyncResult* result, gpointer data) {
+  std::unique_ptr<ScriptDone> done(static_cast<ScriptDone*>(data));
+  g_autoptr(GError) error = nullptr;
+  GObjectPtr<JSCValue> value(
+      webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, &error));
+  if (g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED) || !*done) return;
+  std::optional<std::string> json;
+  if (value && !jsc_value_is_undefined(value.get())) {
+    g_autofree char* text = jsc_value_to_json(value.get(), 0);
+    if (text) json = text;
+  }
+  (*done)(json);
+}
+
+gboolean WebKitBrowser::OnScriptDialog(WebKitWebView* view, WebKitScriptDialog* script,
+                                       gpointer self) {
+  ScriptDialog dialog;
+  switch (webkit_script_dialog_get_dialog_type(script)) {
+    case WEBKIT_SCRIPT_DIALOG_ALERT:
+      dialog.kind = ScriptDialog::Kind::kAlert;
+      break;
+    case WEBKIT_SCRIPT_DIALOG_CONFIRM:
+      dialog.kind = ScriptDialog::Kind::kConfirm;
+      break;
+    case WEBKIT_SCRIPT_DIALOG_PROMPT: {
+      dialog.kind = ScriptDialog::Kind::kPrompt;
+      const char* text = webkit_script_dialog_prompt_get_default_text(script);
+      dialog.default_text = text ? text : "";
+      break;
+    }
+    case WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM:
+      dialog.kind = ScriptDialog::Kind::kBeforeUnload;
+      break;
+    default:
+      return FALSE;  // a kind this program does not know: WebKit's own
+  }
+  if (dialog.kind != ScriptDialog::Kind::kBeforeUnload) {
+    const char* message = webkit_script_dialog_get_message(script);
+    dialog.message = message ? message : "";
+  }
+  const char* uri = webkit_web_view_get_uri(view);
+  dialog.page_url = uri ? uri : "";
+  auto answer = std::make_shared<DialogAnswer>(script);
+  bool taken = true;  // a handler that threw has dropped its Reply: no
+  try {               // nothing may reach GLib
+    taken = static_cast<WebKitBrowser*>(self)->RaiseScriptDialog(
+        dialog, [answer](bool yes, const std::string& text) { answer->Answer(yes, text); });
+  } catch (...) {
+  }
+  if (!taken) answer->answered = true;  // WebKit's own dialog answers it
+  return taken;
+}
+
+gboolean WebKitBrowser::OnLoadFailed(WebKitWebView* /*view*/, WebKitLoadEvent /*event*/, gchar* uri,
+                                     GError* error, gpointer self) {
+  // A load that the program or the user stopped is no failure.
+  if (g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) ||
+      g_error_matches(error, WEBKIT_POLICY_ERROR,
+                      WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE) ||
+      g_error_matches(error, WEBKIT_PLUGIN_ERROR, WEBKIT_PLUGIN_ERROR_WILL_HANDLE_LOAD)) {
+    return FALSE;
+  }
+  return static_cast<WebKitBrowser*>(self)->RaiseLoadFailed(uri ? uri : "",
+                                                            error ? error->message : "");
 }
 
 void WebKitBrowser::ShowErrorPage(const std::string& url, const std::string& html) {
@@ -356,6 +475,7 @@ void WebKitBrowser::OnLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gp
   } else if (event == WEBKIT_LOAD_COMMITTED) {
     browser->committed_url_ = uri ? uri : "";
     browser->top_level_load_.reset();
+    browser->RaisePageShown(browser->committed_url_);
   }
 }
 

@@ -25,8 +25,10 @@
 // raises the event with the body that was passed to Navigate and no user
 // gesture, the helper page's own load raises none.
 //
-// ShowErrorPage puts a page of the program's own in place of one that could
-// not be made or loaded; its load raises no event either.
+// RunScript runs in a script world of its own ("kelvanis-window"), apart
+// from the report script's and the posting script's. The view's
+// "script-dialog" raises ScriptDialog, "load-changed" (committed) PageShown
+// and "load-failed" LoadFailed.
 #pragma once
 
 #include <webkit2/webkit2.h>
@@ -81,10 +83,12 @@ class WebKitBrowser final : public Browser {
   // when the Decision is dropped uncalled.
   Decision DeferDecision() override;
 
-  // Shows `html` (UTF-8) as the content of `url`, which stays the address:
-  // going back and forth keeps one history entry for it, and a reload
-  // loads `url` itself again.
-  void ShowErrorPage(const std::string& url, const std::string& html);
+  void GoBack() override;
+  void GoForward() override;
+  void Reload() override;
+  std::string CurrentUrl() const override;
+  void RunScript(const std::string& script, ScriptDone done) override;
+  void ShowErrorPage(const std::string& url, const std::string& html) override;
 
  private:
   // What the page's script told of a form post or a link it activated.
@@ -120,6 +124,10 @@ class WebKitBrowser final : public Browser {
   void AnswerSchemeRequest(WebKitURISchemeRequest* request);
   static void OnLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
   static void OnPostScriptDone(GObject* view, GAsyncResult* result, gpointer call);
+  static void OnScriptDone(GObject* view, GAsyncResult* result, gpointer done);
+  static gboolean OnScriptDialog(WebKitWebView* view, WebKitScriptDialog* dialog, gpointer self);
+  static gboolean OnLoadFailed(WebKitWebView* view, WebKitLoadEvent event, gchar* uri,
+                               GError* error, gpointer self);
 
   void LoadPostPage();
   bool DecideNavigation(WebKitNavigationPolicyDecision* decision, bool new_window);

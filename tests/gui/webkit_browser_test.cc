@@ -1,6 +1,7 @@
 // The WebKitGTK adapter alone, on a real view under Xvfb: the event sees
 // every navigation with the exact body of form posts, cancelling stops a
-// navigation, and Navigate with a body makes a real POST.
+// navigation, Navigate with a body makes a real POST, and the window's part
+// of the interface (scripts, page dialogs) answers as it says.
 #include "browser/webkit/webkit_browser.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "codec/form_fields.h"
@@ -432,6 +434,74 @@ TEST_F(WebKitBrowserTest, FrameAndNewWindowNavigationsRaiseTheEvent) {
   ASSERT_TRUE(WaitForPage(view(), "target.html"));
   ASSERT_EQ(events_.size(), 1u);
   EXPECT_EQ(events_[0].url, "kelvanis://t/target.html");
+}
+
+// RunScript answers with the value as JSON, or none where there is no
+// value to give, and runs apart from the page's own scripts.
+TEST_F(WebKitBrowserTest, RunScriptGivesItsValueAsJsonApartFromThePage) {
+  LoadPage("kelvanis://t/script",
+           "<!DOCTYPE html><script>var secret = 'page';</script>"
+           "<p id=text>the page</p>");
+  struct Case {
+    const char* script;
+    std::optional<std::string> json;
+  };
+  const Case cases[] = {
+      {"document.getElementById('text').textContent", "\"the page\""},
+      {"typeof secret", "\"undefined\""},  // the page's variables are not its
+      {"1 + 1 === 2", "true"},
+      {"({a: [1, null]})", "{\"a\":[1,null]}"},
+      {"undefined", std::nullopt},
+      {"throw new Error('no')", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    std::optional<std::optional<std::string>> answer;
+    browser_.RunScript(c.script, [&](const std::optional<std::string>& json) { answer = json; });
+    ASSERT_TRUE(RunUntil([&] { return answer.has_value(); })) << c.script;
+    EXPECT_EQ(*answer, c.json) << c.script;
+  }
+}
+
+// A page's dialog reaches the handler with its kind and texts; the page
+// gets the answer given, and no for a reply dropped unanswered.
+TEST_F(WebKitBrowserTest, PageDialogsGetTheReplyAndNoWhenItIsDropped) {
+  LoadPage("kelvanis://t/ask", "<!DOCTYPE html><p id=answer></p>");
+  std::vector<ScriptDialog> dialogs;
+  Browser::ScriptDialogReply pending;
+  browser_.SetOnScriptDialog([&](const ScriptDialog& dialog, Browser::ScriptDialogReply reply) {
+    dialogs.push_back(dialog);
+    pending = std::move(reply);  // answered later, as a dialog on screen is
+    return true;
+  });
+  // Asks `question` from a page's timer and answers it, or drops the reply.
+  auto ask = [&](const std::string& question, bool answer) {
+    EvalJs(view(),
+           "setTimeout(function () { document.getElementById('answer').textContent ="
+           " String(" +
+               question + "); }, 0)");
+    EXPECT_TRUE(RunUntil([&] { return pending != nullptr; })) << question;
+    Browser::ScriptDialogReply reply = std::exchange(pending, nullptr);
+    if (answer && reply) reply(true, "typed");
+    reply = nullptr;
+    std::string text;
+    RunUntil([&] {
+      text = EvalJs(view(), "document.getElementById('answer').textContent");
+      return !text.empty();
+    });
+    EvalJs(view(), "document.getElementById('answer').textContent = ''");
+    return text;
+  };
+  EXPECT_EQ(ask("confirm('sure?')", true), "true");
+  EXPECT_EQ(ask("prompt('name?', 'given')", true), "typed");
+  EXPECT_EQ(ask("confirm('sure?')", false), "false");
+  EXPECT_EQ(ask("prompt('name?', 'given')", false), "null");
+  ASSERT_EQ(dialogs.size(), 4u);
+  EXPECT_EQ(dialogs[0].kind, ScriptDialog::Kind::kConfirm);
+  EXPECT_EQ(dialogs[0].message, "sure?");
+  EXPECT_EQ(dialogs[0].page_url, "kelvanis://t/ask");
+  EXPECT_EQ(dialogs[1].kind, ScriptDialog::Kind::kPrompt);
+  EXPECT_EQ(dialogs[1].default_text, "given");
+  browser_.SetOnScriptDialog(nullptr);
 }
 
 // A request body is read whole or not at all: a stream that fails after

@@ -38,6 +38,15 @@ class FakeBrowser : public Browser {
   // until the Decision is called, which sets cancelled.
   Decision DeferDecision() override;
 
+  // The window's part, which no test of the toolkit-free code needs: the
+  // history stays, no script runs (`done` is never called), no page shows.
+  void GoBack() override {}
+  void GoForward() override {}
+  void Reload() override {}
+  std::string CurrentUrl() const override { return ShownUrl(); }
+  void RunScript(const std::string& /*script*/, ScriptDone /*done*/) override {}
+  void ShowErrorPage(const std::string& /*url*/, const std::string& /*html*/) override {}
+
   bool UserNavigate(const std::string& url, const std::optional<std::string>& body = std::nullopt,
                     const NavigationSource& source = kUserClick);
 
