@@ -13,6 +13,8 @@
 // are in assets/texts.js.
 #pragma once
 
+#include <string_view>
+
 // Marks a text for translation without translating it here.
 #ifndef N_
 #define N_(text) text
@@ -168,7 +170,8 @@ inline constexpr char kAddButton[] = N_("登録");
 inline constexpr char kEditHeading[] = N_("編集");
 inline constexpr char kUpdateButton[] = N_("更新");
 inline constexpr char kDeleteButton[] = N_("削除");
-// The delete button's question; the window's dialog knows it by its end.
+// The delete button's question; the window's dialog knows it by its end,
+// kDeleteQuestionEnd.
 inline constexpr char kDeleteQuestion[] = N_("「{title}」を削除しますか？");
 inline constexpr char kDeleteUntitledQuestion[] = N_("番号 {id} の項目（無題）を削除しますか？");
 inline constexpr char kNotSavedNote[] =
@@ -260,6 +263,35 @@ inline constexpr char kIpadicCredit[] =
 inline constexpr char kIcuCredit[] = N_("ICU — Unicode License");
 inline constexpr char kMecabCredit[] = N_("MeCab — BSD / LGPL / GPL");
 inline constexpr char kSqliteCredit[] = N_("SQLite — パブリックドメイン");
+
+// The window's questions and the pages' dialogs (app/page_dialogs.h). A
+// button's caption marks its access key with "_".
+inline constexpr char kUnsavedQuestion[] =
+    N_("入力した内容はまだ保存されていません。\n保存せずにこのページを離れますか？");
+inline constexpr char kKeepEditing[] = N_("編集を続ける(_K)");
+inline constexpr char kLeaveUnsaved[] = N_("保存せずに移動(_L)");
+inline constexpr char kQuitUnsaved[] = N_("保存せずに終了(_Q)");
+inline constexpr char kSaveWaitingQuestion[] =
+    N_("ほかのプログラムがデータベースを使っているため、保存がまだ終わっていません。\n"
+       "保存できるまで待ちますか？ やめると、その変更は保存されません。");
+inline constexpr char kWaitButton[] = N_("待つ(_W)");
+inline constexpr char kGiveUpButton[] = N_("保存をやめる(_G)");
+inline constexpr char kLoadFailedStatus[] = N_("ページを表示できませんでした");
+inline constexpr char kCloseButton[] = N_("閉じる(_C)");
+inline constexpr char kCancelButton[] = N_("キャンセル(_C)");
+inline constexpr char kOkButton[] = N_("OK");
+inline constexpr char kYesButton[] = N_("はい(_Y)");
+inline constexpr char kNoButton[] = N_("いいえ(_N)");
+// The local service's questions, known by their ends: the delete question
+// (kDeleteQuestion, kDeleteUntitledQuestion) and the question before saving
+// a field over the byte limit (the page script's overLimitQuestion in
+// assets/texts.js).
+inline constexpr char kDeleteQuestionEnd[] = N_("を削除しますか？");
+inline constexpr char kConfirmDeleteButton[] = N_("削除する(_D)");
+inline constexpr char kOverLimitQuestionEnd[] = N_("このまま保存しますか？");
+inline constexpr char kSaveAsItIsButton[] = N_("このまま保存(_S)");
+static_assert(std::string_view(kDeleteQuestion).ends_with(kDeleteQuestionEnd) &&
+              std::string_view(kDeleteUntitledQuestion).ends_with(kDeleteQuestionEnd));
 
 // The shortcuts window: its title and what each key does (app/shortcuts.cc).
 inline constexpr char kShortcutsTitle[] = N_("キー操作の一覧");
