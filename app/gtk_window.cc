@@ -9,6 +9,7 @@
 #include "app/launcher.h"
 #include "app/page_dialogs.h"
 #include "app/window_icon.h"
+#include "app/window_scripts.h"
 #include "browser/webkit/webkit_browser.h"
 #include "datadir/data_folder.h"
 #include "pages/error_page.h"
@@ -29,15 +30,6 @@ constexpr char kCss[] =
     "* { font-family: \"Noto Sans CJK JP\", \"Noto Sans JP\", \"IPAPGothic\", "
     "\"VL PGothic\", sans-serif; }";
 
-// The window's questions to the page run in the browser's script world of
-// the program's own, out of reach of the page's scripts.
-constexpr char kHasUnsavedEdits[] =
-    "document.body !== null && document.body.dataset.dirty === \"1\"";
-constexpr char kForgetUnsavedEdits[] = "if (document.body) delete document.body.dataset.dirty;";
-constexpr char kFocusSearchBox[] =
-    "(function () { var form = document.forms['sform'];"
-    " var box = form && form.elements['key'];"
-    " if (box) { box.focus(); box.select(); } })();";
 constexpr guint kPageAnswerMs = 2000;
 
 // A started program until it ends.
@@ -225,7 +217,7 @@ gboolean GtkMainWindow::OnKeyPress(GtkWidget* /*widget*/, GdkEventKey* event, gp
     browser.GoForward();
   } else if (modifiers == GDK_CONTROL_MASK && key == GDK_KEY_f) {
     gtk_widget_grab_focus(window->browser_->widget());
-    browser.RunScript(kFocusSearchBox);
+    browser.RunScript(scripts::kFocusSearchBox);
   } else if (modifiers == GDK_CONTROL_MASK && key == GDK_KEY_k) {
     window->form_->ShowSearchPage();
   } else if (modifiers == 0 && key == GDK_KEY_F5) {
@@ -266,7 +258,7 @@ void GtkMainWindow::LeavePageThen(const char* leave_label, std::function<void()>
       },
       new std::shared_ptr<LeaveRequest>(request),
       +[](gpointer data) { delete static_cast<std::shared_ptr<LeaveRequest>*>(data); });
-  web_->RunScript(kHasUnsavedEdits, [request](const std::optional<std::string>& json) {
+  web_->RunScript(scripts::kHasUnsavedEdits, [request](const std::optional<std::string>& json) {
     if (request->timeout != 0) g_source_remove(std::exchange(request->timeout, 0));
     DecideLeave(request, json == "true");
   });
@@ -284,7 +276,7 @@ void GtkMainWindow::DecideLeave(const std::shared_ptr<LeaveRequest>& request, bo
               [window, leave = std::move(request->leave)](bool yes) {
                 window->leaving_ = false;
                 if (!yes) return;
-                window->web_->RunScript(kForgetUnsavedEdits);
+                window->web_->RunScript(scripts::kForgetUnsavedEdits);
                 leave();
               });
 }

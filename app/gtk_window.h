@@ -15,9 +15,10 @@
 // Unsaved edits: before ホーム and before the window closes (終了, Ctrl+Q,
 // Ctrl+W, the close button) the window asks the page on show whether it
 // holds unsaved edits, which the service's form pages mark with
-// document.body.dataset.dirty = "1". If so, the user is asked whether to
-// leave; if the user agrees, the mark is removed before leaving. A page that
-// does not answer within two seconds counts as unchanged. Before that, while
+// data-dirty="1" on the body (kUnsavedMark, script/names.txt). If so, the
+// user is asked whether to leave; if the user agrees, the mark is removed
+// before leaving. A page that does not answer within two seconds counts as
+// unchanged. Before that, while
 // a save waits for a lock held by another program, the user is asked
 // whether to wait or to give the save up (TForm1::GiveUpWaitingSaves).
 #pragma once

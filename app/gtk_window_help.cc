@@ -7,29 +7,11 @@
 #include "app/gtk_window.h"
 #include "app/page_dialogs.h"
 #include "app/shortcuts_window.h"
+#include "app/window_scripts.h"
 #include "router/guard.h"
 #include "site/site.h"
 
 namespace kelvanis {
-
-namespace {
-
-// Submits the entry form of a page of the local service, as its button
-// does: the new-entry form (or the one that offers a failed entry again),
-// else the edit form. Run in the window's own script world, on the user's
-// key: WebKit counts a script the program runs as the user's gesture, which
-// no page's own script can start.
-std::string SubmitEntryFormScript() {
-  return std::string("(function () {") + " if (location.protocol !== '" + kLocalServiceScheme +
-         ":') return false;" +
-         " var form = document.forms['nform'] || document.forms['rform'] || "
-         "document.forms['eform'];"
-         " if (!form) return false;"
-         " form.requestSubmit();"
-         " return true; })();";
-}
-
-}  // namespace
 
 GtkMenuItem* GtkMainWindow::AddHelpMenu(GtkWidget* menu_bar) {
   GtkWidget* help = gtk_menu_item_new_with_mnemonic("ヘルプ(_E)");
@@ -60,7 +42,8 @@ bool GtkMainWindow::OnDesktopKey(guint modifiers, guint key) {
              (key == GDK_KEY_s || key == GDK_KEY_Return || key == GDK_KEY_KP_Enter)) {
     // Only on a page of the local service; elsewhere the key does nothing.
     if (!web_->CurrentUrl().starts_with(kSiteBaseUrl)) return false;
-    web_->RunScript(SubmitEntryFormScript());
+    // The form's own submission, on the user's key (submit_entry_form.js).
+    web_->RunScript(scripts::kSubmitEntryForm);
   } else if ((control && key == GDK_KEY_question) || (modifiers == 0 && key == GDK_KEY_F1)) {
     ShowShortcutsWindow(window_);
   } else {

@@ -1,5 +1,7 @@
 // Script of the start page (page/home.html) and of the local service's
-// pages.
+// pages. The names it shares with the program (the forms, the unsaved
+// mark: kSearchForm, kUnsavedMark and the like) are from script/names.txt;
+// the build puts them before this text in the program folder's copy.
 //
 // Start page: as soon as the document is parsed, the loose nodes of the
 // entry list are grouped into blocks of kBlockEntries entries, which the
@@ -58,11 +60,11 @@ var kEntryLinks = 'a[href^="javascript:viewlink("]';
 // class on the root element; without this script the list shows as it is).
 document.documentElement.classList.add("kv-grouping");
 
-// The search box of the form "sform".
+// The search box of the start page's search form.
 function search_box() {
-  var form = document.forms["sform"];
-  if (form && form.elements["key"]) return form.elements["key"];
-  return document.querySelector('input[name="key"]');
+  var form = document.forms[kSearchForm];
+  if (form && form.elements[kSearchKey]) return form.elements[kSearchKey];
+  return document.querySelector('input[name="' + kSearchKey + '"]');
 }
 
 // Gives `element` (an entry's title) the placeholder when its text is blank.
@@ -517,7 +519,7 @@ function viewlink(n) {
 
 // The forms whose changes are guarded.
 function entry_forms() {
-  return ["nform", "eform"]
+  return [kNewEntryForm, kEditForm]
     .map(function (name) { return document.forms[name]; })
     .filter(function (form) { return form; });
 }
@@ -537,9 +539,9 @@ function form_changed(form) {
 
 function update_dirty() {
   if (entry_forms().some(form_changed)) {
-    document.body.dataset.dirty = "1";
+    document.body.dataset[kUnsavedMark] = "1";
   } else {
-    delete document.body.dataset.dirty;
+    delete document.body.dataset[kUnsavedMark];
   }
 }
 
@@ -550,8 +552,8 @@ function forget_saved_form() {
   var saved = history.state && history.state.kelvanisSaved;
   if (!saved) return;
   var form = document.forms[saved];
-  if (form && saved === "nform") form.reset();
-  if (form && saved === "eform") {
+  if (form && saved === kNewEntryForm) form.reset();
+  if (form && saved === kEditForm) {
     text_fields(form).forEach(function (field) { field.defaultValue = field.value; });
   }
   history.replaceState(null, "");
@@ -570,10 +572,10 @@ function setup_site_page() {
     if (event.defaultPrevented) return;
     var form = event.target;
     if (entry_forms().indexOf(form) >= 0) history.replaceState({ kelvanisSaved: form.name }, "");
-    delete document.body.dataset.dirty;
+    delete document.body.dataset[kUnsavedMark];
   });
   window.addEventListener("beforeunload", function (event) {
-    if (document.body.dataset.dirty !== "1") return;
+    if (document.body.dataset[kUnsavedMark] !== "1") return;
     event.preventDefault();
     event.returnValue = kTexts.leaveQuestion;
     return kTexts.leaveQuestion;
@@ -581,7 +583,7 @@ function setup_site_page() {
   window.addEventListener("pageshow", function () {
     forget_saved_form();
     update_dirty();
-    var form = document.forms["nform"];
+    var form = document.forms[kNewEntryForm];
     if (form && form.elements["title"]) form.elements["title"].focus();
   });
 }

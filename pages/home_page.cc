@@ -6,6 +6,7 @@
 #include "codec/sjis.h"
 #include "pages/html.h"
 #include "pages/page_file.h"
+#include "script/names.h"
 #include "store/entries.h"
 
 namespace kelvanis {
@@ -76,11 +77,12 @@ void WriteHead(PageFile& page, const PageTexts& texts) {
   page.AppendLine("<body onload=\"load_list()\">");
   page.AppendLine("<center><h1>Kelvanis</h1></center>");
   page.AppendLine("<div align=\"right\"><a href=\"home.html\">home</a></div><hr>");
-  page.AppendLine("<form name=\"sform\" method=\"GET\" action=\"home.html\">");
+  page.AppendLine(std::string("<form name=\"") + names::kSearchForm +
+                  "\" method=\"GET\" action=\"home.html\">");
   page.AppendLine("<table border=0><tr><td width=30></td><td nowrap>");
   page.AppendLine("<input type=\"hidden\" name=\"cmd\" value=\"search\">");
-  page.AppendLine("<b>キーワード：</b><input type=\"text\" name=\"key\" value=\"" + texts.key_text +
-                  "\">");
+  page.AppendLine(std::string("<b>キーワード：</b><input type=\"text\" name=\"") +
+                  names::kSearchKey + "\" value=\"" + texts.key_text + "\">");
   page.AppendLine("&nbsp;&nbsp;<input type=\"submit\" value=\"検索\">");
   page.AppendLine("<span style=\"width:50\"></span>");
   page.AppendLine("<a href=\"" + texts.site + "py/p/new.py?cmd=new&bcmd=" + texts.com_query +

@@ -12,11 +12,12 @@
 #include <string>
 
 #include "browser/browser.h"
+#include "script/names.h"
 
 namespace kelvanis {
 
 // The URL scheme under which the program serves the local service.
-inline constexpr char kLocalServiceScheme[] = "kelvanis";
+using names::kLocalServiceScheme;
 
 // site_url: home_url; home_page_url: the start page's file URL; both UTF-8.
 bool MayChangeCollection(const NavigationSource& source, const std::string& site_url,

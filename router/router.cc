@@ -10,6 +10,7 @@
 #include "pages/html.h"
 #include "router/guard.h"
 #include "router/status_text.h"
+#include "script/names.h"
 #include "store/store.h"
 
 namespace kelvanis {
@@ -63,7 +64,7 @@ void ShowHomePageOutcome(NavigationWindow& window, const std::string& url,
 // Route 1: the start page for the URL's "com" and "key". While the database
 // is locked, the navigation waits for the page to be written.
 void ServeHomePage(NavigationWindow& window, const std::string& url, bool& cancel) {
-  const std::string key = UrlParam(url, "key");
+  const std::string key = UrlParam(url, names::kSearchKey);
   const std::string com = UrlParam(url, "com");
   const std::string page_path = HomePagePath(window.AppDir());
   auto result = std::make_shared<HomePage>();
@@ -92,7 +93,7 @@ void ServeHomePage(NavigationWindow& window, const std::string& url, bool& cance
 // spelled it, still encoded; route 1 decodes it. Only the window's own part
 // of the URL is internal text; the key is the browser's bytes already.
 void RedirectSearch(NavigationWindow& window, const std::string& raw_url) {
-  const std::string key = GetParam(raw_url, "key");
+  const std::string key = GetParam(raw_url, names::kSearchKey);
   window.NavigationBrowser().Navigate(SjisToUtf8(window.HomePageUrl() + "?com=search&key=") + key);
 }
 

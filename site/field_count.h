@@ -1,4 +1,5 @@
-// The script of the local service's entry forms, served as /fieldcount.js:
+// The script of the local service's entry forms (field_count.js, built in),
+// served as /fieldcount.js:
 // beside every text field of a form marked data-limit="N" it shows how many
 // bytes the text takes as stored (two for a full-width character, the
 // length of its reference for a character code page 932 cannot hold, two

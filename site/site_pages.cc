@@ -3,6 +3,8 @@
 #include "codec/hex.h"
 #include "codec/utf8_check.h"
 #include "pages/html.h"
+#include "script/names.h"
+#include "site/site_scripts.h"
 #include "store/store.h"
 #include "texts/fill.h"
 #include "texts/texts.h"
@@ -101,7 +103,15 @@ std::string FormStart(std::string_view name, std::string_view action, bool entry
   return "<form name=\"" + std::string(name) + "\" method=\"POST\" action=\"" +
          std::string(action) +
          "\" enctype=\"application/x-www-form-urlencoded\" accept-charset=\"UTF-8\"" +
-         (entry_fields ? " data-limit=\"" + std::to_string(kMaxStoredValueBytes) + "\"" : "");
+         (entry_fields ? std::string(" ") + names::kByteLimitAttribute + "=\"" +
+                             std::to_string(kMaxStoredValueBytes) + "\""
+                       : "");
+}
+
+// The hidden field of an entry's number.
+std::string IdField(std::string_view id) {
+  return std::string("<input type=\"hidden\" name=\"") + names::kIdField + "\" value=\"" +
+         Text(id) + "\">\n";
 }
 
 // The row of a form's submit button.
@@ -112,42 +122,11 @@ std::string SubmitRow(std::string_view caption) {
 const char kFieldCountScript[] = "<script src=\"/fieldcount.js\"></script>\n";
 
 // The edit form of an entry, whenever the page is shown (also again from the
-// browser's history), asks whether the entry is still stored; when it was
-// deleted meanwhile, the page says so and the form saves a new entry.
-const char kGoneEntryScript[] = R"JS(<script>
-(function () {
-  var form = document.forms["eform"];
-  if (!form) return;
-  var id = form.elements["id"].value;
-  function gone() {
-    var note = document.createElement("p");
-    note.className = "error gone";
-    note.textContent = "番号 " + id + " の項目は削除されています。更新はできません。" +
-        "下の「新しい項目として保存」から、この内容を新しい項目として保存できます。";
-    form.parentNode.insertBefore(note, form.previousElementSibling);
-    form.previousElementSibling.textContent = "新しい項目として保存";
-    form.action = "new_entry.py";
-    form.removeChild(form.elements["id"]);
-    form.querySelector("input[type=submit]").value = "新しい項目として保存";
-    var remove = document.forms["dform"];
-    if (remove) remove.parentNode.removeChild(remove);
-  }
-  window.addEventListener("pageshow", function () {
-    if (!form.elements["id"]) return;
-    var request = new XMLHttpRequest();
-    request.open("GET", "exists.py?id=" + encodeURIComponent(id) + "&n=" +
-                 Date.now() + "-" + Math.random());
-    request.onload = function () {
-      try {
-        if (JSON.parse(request.responseText).exists === false) gone();
-      } catch (e) {
-      }
-    };
-    request.send();
-  });
-})();
-</script>
-)JS";
+// browser's history), asks whether the entry is still stored
+// (gone_entry.js).
+std::string GoneEntryScript() {
+  return std::string("<script>\n") + scripts::kGoneEntry + "</script>\n";
+}
 
 std::string NotesBox(const std::vector<FieldNote>& notes) {
   if (notes.empty()) return "";
@@ -203,9 +182,9 @@ std::vector<std::string> SplitKeywords(std::string_view keywd) {
 
 std::string NewEntryPage(std::string_view back_key) {
   return Head() + "<h2>" + Text(kNewEntryHeading) + "</h2>\n" +
-         FormStart("nform", "new_entry.py", true) + ">\n" + "<table class=\"fields\">\n" +
-         EntryFields("nform", ShownEntry()) + SubmitRow(kAddButton) + "</table></form>\n" +
-         kFieldCountScript + Tail(back_key);
+         FormStart(names::kNewEntryForm, "new_entry.py", true) + ">\n" +
+         "<table class=\"fields\">\n" + EntryFields(names::kNewEntryForm, ShownEntry()) +
+         SubmitRow(kAddButton) + "</table></form>\n" + kFieldCountScript + Tail(back_key);
 }
 
 std::string EntryPage(const ShownEntry& entry, std::string_view back_key,
@@ -228,26 +207,21 @@ std::string EntryPage(const ShownEntry& entry, std::string_view back_key,
   page += "</div>\n";
   if (editable) {
     page += "<hr><h2>" + Text(kEditHeading) + "</h2>\n" +
-            FormStart("eform", "edit_entryp.py", true) + ">\n" +
-            "<input type=\"hidden\" name=\"id\" value=\"" + Text(entry.id) + "\">\n" +
-            "<table class=\"fields\">\n" + EntryFields("eform", entry) + SubmitRow(kUpdateButton) +
-            "</table></form>\n" + FormStart("dform", "edit_delep.py") +
+            FormStart(names::kEditForm, "edit_entryp.py", true) + ">\n" + IdField(entry.id) +
+            "<table class=\"fields\">\n" + EntryFields(names::kEditForm, entry) +
+            SubmitRow(kUpdateButton) + "</table></form>\n" +
+            FormStart(names::kDeleteForm, "edit_delep.py") +
             " onsubmit=\"return confirm(this.dataset.question);\" data-question=\"" +
-            Text(DeleteQuestion(entry)) +
-            "\">\n"
-            "<input type=\"hidden\" name=\"id\" value=\"" +
-            Text(entry.id) +
-            "\">\n"
-            "<input class=\"delete\" type=\"submit\" value=\"" +
-            Text(kDeleteButton) +
+            Text(DeleteQuestion(entry)) + "\">\n" + IdField(entry.id) +
+            "<input class=\"delete\" type=\"submit\" value=\"" + Text(kDeleteButton) +
             "\">\n"
             "</form>\n" +
-            kFieldCountScript + kGoneEntryScript;
+            kFieldCountScript + GoneEntryScript();
   } else if (failed) {
     page += "<hr><h2>" + Text(kSaveAgainHeading) + "</h2>\n" +
-            FormStart("rform", "new_entry.py", true) + ">\n" + "<table class=\"fields\">\n" +
-            EntryFields("rform", entry) + SubmitRow(kSaveAgainButton) + "</table></form>\n" +
-            kFieldCountScript;
+            FormStart(names::kRetryForm, "new_entry.py", true) + ">\n" +
+            "<table class=\"fields\">\n" + EntryFields(names::kRetryForm, entry) +
+            SubmitRow(kSaveAgainButton) + "</table></form>\n" + kFieldCountScript;
   } else {
     page += "<p class=\"error\">" + Text(kNoNumberNote) + "</p>\n";
   }

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "browser/webkit/webkit_scripts.h"
 #include "codec/form_fields.h"
 #include "codec/hex.h"
 #include "codec/utf8_check.h"
@@ -73,28 +74,13 @@ std::string BuildPostScript(const std::string& url, const std::string& body) {
     if (!pairs.empty()) pairs += ",";
     pairs += "[" + JsBytes1252(field.name) + "," + JsBytes1252(field.value) + "]";
   }
-  return "(function () {\n"
-         "  var form = document.createElement(\"form\");\n"
-         "  form.method = \"post\";\n"
-         "  form.enctype = \"application/x-www-form-urlencoded\";\n"
-         "  form.acceptCharset = \"windows-1252\";\n"
-         "  form.target = \"_self\";\n"
-         "  form.style.display = \"none\";\n"
-         "  form.action = " +
-         JsUtf8(url) +
-         ";\n"
-         "  var pairs = [" +
-         pairs +
-         "];\n"
-         "  for (var i = 0; i < pairs.length; i++) {\n"
-         "    var field = document.createElement(\"textarea\");\n"
-         "    field.name = pairs[i][0];\n"
-         "    field.value = pairs[i][1];\n"
-         "    form.appendChild(field);\n"
-         "  }\n"
-         "  (document.body || document.documentElement).appendChild(form);\n"
-         "  HTMLFormElement.prototype.submit.call(form);\n"
-         "})();\n";
+  // post_form.js holds a marker for each, which the literals cannot hold.
+  static constexpr std::string_view kActionMarker = "\"@ACTION@\"";
+  static constexpr std::string_view kPairsMarker = "/*@PAIRS@*/";
+  std::string script = scripts::kPostForm;
+  script.replace(script.find(kActionMarker), kActionMarker.size(), JsUtf8(url));
+  script.replace(script.find(kPairsMarker), kPairsMarker.size(), pairs);
+  return script;
 }
 
 std::string BuildPostPage(const std::string& url, const std::string& body) {

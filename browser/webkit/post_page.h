@@ -16,8 +16,8 @@
 
 namespace kelvanis {
 
-// A script that adds a hidden form of the pairs of `body` to the current
-// document and submits it to `url` in the same frame.
+// A script (post_form.js) that adds a hidden form of the pairs of `body`
+// to the current document and submits it to `url` in the same frame.
 std::string BuildPostScript(const std::string& url, const std::string& body);
 
 // The HTML (UTF-8) of a page that runs BuildPostScript as it is parsed.

@@ -5,11 +5,12 @@
 #include <utility>
 
 #include "browser/webkit/post_page.h"
+#include "browser/webkit/webkit_scripts.h"
+#include "script/names.h"
 
 namespace kelvanis {
 namespace {
 
-constexpr char kReportChannel[] = "kelvanisFormPost";
 constexpr size_t kMaxReports = 32;
 constexpr char kPostWorld[] = "kelvanis-post";
 // The world of the report script: page scripts neither see its channel nor
@@ -17,57 +18,6 @@ constexpr char kPostWorld[] = "kelvanis-post";
 constexpr char kReportWorld[] = "kelvanis-report";
 // The world of the scripts the program runs through RunScript.
 constexpr char kProgramWorld[] = "kelvanis-window";
-
-// Injected at document start into every frame, in kReportWorld. It reports
-// each POST form submission ("formdata" is fired for a button, Enter,
-// requestSubmit and form.submit() alike, after "submit" listeners let it
-// go) and each link the user activates. The submitter, which picks the
-// action, method and target, is known from the "submit" event before.
-constexpr char kReportScript[] = R"JS((function () {
-  var channel = window.webkit.messageHandlers.kelvanisFormPost;
-  var submitters = new WeakMap();
-  function pick(form, submitter, attribute, property) {
-    return submitter && submitter.hasAttribute(attribute) ? submitter[property] : form[property];
-  }
-  function inMainFrame(target) {
-    return window.top === window && (target === '' || /^_(self|top|parent|blank)$/i.test(target));
-  }
-  function lineBreaks(text) {
-    return text.replace(/\r\n|\r|\n/g, '\r\n');
-  }
-  // The fields as UTF-8 form-urlencoded pairs; a file as its name.
-  function encode(data) {
-    var pairs = new URLSearchParams();
-    data.forEach(function (value, name) {
-      pairs.append(lineBreaks(name), lineBreaks(typeof value === 'string' ? value : value.name));
-    });
-    return pairs.toString();
-  }
-  function report(action, form, body, target) {
-    channel.postMessage({action: action, form: form, body: body, page: location.href,
-                         main: inMainFrame(target || '')});
-  }
-  window.addEventListener('submit', function (event) {
-    submitters.set(event.target, event.submitter);
-  }, true);
-  window.addEventListener('formdata', function (event) {
-    var form = event.target, submitter = submitters.get(form) || null;
-    submitters.delete(form);
-    if (pick(form, submitter, 'formmethod', 'method') !== 'post') return;
-    var body = null;
-    try {
-      body = encode(event.formData);
-    } catch (e) {
-    }
-    report(pick(form, submitter, 'formaction', 'action'), true, body,
-           pick(form, submitter, 'formtarget', 'target'));
-  });
-  window.addEventListener('click', function (event) {
-    var link = event.target instanceof Element && event.target.closest('a[href], area[href]');
-    if (link && !event.defaultPrevented) report(link.href, false, null, link.target);
-  });
-})();
-)JS";
 
 std::string StringProperty(JSCValue* object, const char* name) {
   GObjectPtr<JSCValue> value(jsc_value_object_get_property(object, name));
@@ -138,12 +88,16 @@ WebKitBrowser::WebKitBrowser()
     : context_(webkit_web_context_new_ephemeral()),
       content_manager_(webkit_user_content_manager_new()),
       cancellable_(g_cancellable_new()) {
-  g_signal_connect(content_manager_.get(), "script-message-received::kelvanisFormPost",
+  // The report script (report.js), at document start into every frame, in
+  // kReportWorld with its channel.
+  const std::string message_signal =
+      std::string("script-message-received::") + names::kReportChannel;
+  g_signal_connect(content_manager_.get(), message_signal.c_str(),
                    G_CALLBACK(&WebKitBrowser::OnScriptMessage), this);
   webkit_user_content_manager_register_script_message_handler_in_world(
-      content_manager_.get(), kReportChannel, kReportWorld);
+      content_manager_.get(), names::kReportChannel, kReportWorld);
   g_autoptr(WebKitUserScript) script = webkit_user_script_new_for_world(
-      kReportScript, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+      scripts::kReport, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
       WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, kReportWorld, nullptr, nullptr);
   webkit_user_content_manager_add_script(content_manager_.get(), script);
 

@@ -345,8 +345,11 @@ TEST(SiteTest, ServesTheFieldCountScript) {
   SchemeResponse r = Get("/nonexistent/", "fieldcount.js");
   EXPECT_EQ(r.status, 200);
   EXPECT_EQ(r.content_type, "text/javascript; charset=UTF-8");
-  EXPECT_THAT(r.body, HasSubstr("var sizes = atob(\""));
-  EXPECT_THAT(r.body, HasSubstr("form[data-limit]"));
+  // The built-in script with the table in place of its marker, and the
+  // shared name of the forms' attribute declared before it.
+  EXPECT_THAT(r.body, HasSubstr("var sizes = atob(\"VFVV"));
+  EXPECT_THAT(r.body, Not(HasSubstr("@STORED_SIZES@")));
+  EXPECT_THAT(r.body, HasSubstr("const kByteLimitAttribute = \"data-limit\";"));
 }
 
 TEST(SiteTest, ViewerOffersNoFormsWithoutANumber) {
