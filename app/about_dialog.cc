@@ -6,11 +6,7 @@ namespace {
 
 // What the program works with, and under which terms each is distributed.
 const char* kCredits[] = {
-    "IPA 辞書（mecab-ipadic）— 情報処理推進機構 (IPA) のライセンス",
-    "ICU — Unicode License",
-    "MeCab — BSD / LGPL / GPL",
-    "SQLite — パブリックドメイン",
-    nullptr,
+    kIpadicCredit, kIcuCredit, kMecabCredit, kSqliteCredit, nullptr,
 };
 
 }  // namespace
@@ -22,9 +18,7 @@ void ShowAboutDialog(GtkWindow* parent) {
   gtk_window_set_destroy_with_parent(GTK_WINDOW(about), TRUE);
   gtk_about_dialog_set_program_name(about, "Kelvanis Personal");
   gtk_about_dialog_set_version(about, KELVANIS_VERSION);
-  gtk_about_dialog_set_comments(about,
-                                "ケルヴァニス パーソナル\n"
-                                "自分の項目を手元のデータベースに保存し、キーワードで探します。");
+  gtk_about_dialog_set_comments(about, kAboutComments);
   gtk_about_dialog_set_copyright(about, "© 2026 The Kelvanis Personal developers");
   gtk_about_dialog_set_license_type(about, GTK_LICENSE_MIT_X11);
   if (KELVANIS_HOMEPAGE[0] != '\0') gtk_about_dialog_set_website(about, KELVANIS_HOMEPAGE);
@@ -35,7 +29,7 @@ void ShowAboutDialog(GtkWindow* parent) {
   }
   const char* authors[] = {"The Kelvanis Personal developers", nullptr};
   gtk_about_dialog_set_authors(about, authors);
-  gtk_about_dialog_add_credit_section(about, "使っているデータとライブラリ", kCredits);
+  gtk_about_dialog_add_credit_section(about, kCreditsHeading, kCredits);
   // Set last: the program name sets a title of its own.
   gtk_window_set_title(GTK_WINDOW(about), kAboutTitle);
   g_signal_connect(about, "response", G_CALLBACK(gtk_widget_destroy), nullptr);

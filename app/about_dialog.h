@@ -1,4 +1,4 @@
-// "Kelvanis について": the program's names in English and Japanese, its
+// The About dialog, titled kAboutTitle: the program's names in English and Japanese, its
 // version from the build, its licence (MIT), the project's web site when
 // the build names one (KELVANIS_HOMEPAGE), and the data and libraries it
 // works with: the IPA dictionary, ICU, MeCab and SQLite.
@@ -6,9 +6,9 @@
 
 #include <gtk/gtk.h>
 
-namespace kelvanis {
+#include "texts/texts.h"
 
-inline constexpr char kAboutTitle[] = "Kelvanis について";
+namespace kelvanis {
 
 // Shows the dialog over `parent`; its close button destroys it.
 void ShowAboutDialog(GtkWindow* parent);

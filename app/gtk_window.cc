@@ -15,6 +15,7 @@
 #include "pages/error_page.h"
 #include "router/guard.h"
 #include "site/site.h"
+#include "texts/texts.h"
 
 namespace kelvanis {
 namespace {
@@ -30,9 +31,6 @@ constexpr char kCss[] =
     "\"VL PGothic\", sans-serif; }";
 
 constexpr guint kPageAnswerMs = 2000;
-constexpr char kSaveWaitingQuestion[] =
-    "ほかのプログラムがデータベースを使っているため、保存がまだ終わっていません。\n"
-    "保存できるまで待ちますか？ やめると、その変更は保存されません。";
 
 // A started program until it ends.
 struct ProgramWatch {
@@ -109,7 +107,7 @@ GtkMainWindow::GtkMainWindow(std::string exe_name)
   g_signal_connect(window_, "destroy", G_CALLBACK(&GtkMainWindow::OnDestroy), this);
   g_signal_connect(window_, "key-press-event", G_CALLBACK(&GtkMainWindow::OnKeyPress), this);
   web_->SetOnLoadFailed([this](const std::string& url, const std::string& reason) {
-    ShowStatus("ページを表示できませんでした");
+    ShowStatus(kLoadFailedStatus);
     ShowErrorPage(url, ErrorPage(LoadErrorText(url, reason)));
   });
   web_->SetOnPageShown([this](const std::string& url) { form_->PageShown(url); });
@@ -195,7 +193,7 @@ void GtkMainWindow::OnMap(GtkWidget* /*widget*/, gpointer self) {
 gboolean GtkMainWindow::OnDelete(GtkWidget* /*widget*/, GdkEvent* /*event*/, gpointer self) {
   auto* window = static_cast<GtkMainWindow*>(self);
   if (!window->close_confirmed_) {
-    window->LeavePageThen("保存せずに終了(_Q)", [window] {
+    window->LeavePageThen(kQuitUnsaved, [window] {
       window->close_confirmed_ = true;
       window->Close();
     });
@@ -235,7 +233,7 @@ void GtkMainWindow::LeavePageThen(const char* leave_label, std::function<void()>
   if (form_->SaveWaiting()) {
     // A save waits for a lock: it is given up only when the user says so.
     leaving_ = true;
-    AskQuestion(window_, kSaveWaitingQuestion, "待つ(_W)", "保存をやめる(_G)", true,
+    AskQuestion(window_, kSaveWaitingQuestion, kWaitButton, kGiveUpButton, true,
                 [this, alive = std::weak_ptr<bool>(alive_), leave_label,
                  leave = std::move(leave)](bool give_up) mutable {
                   if (alive.expired()) return;

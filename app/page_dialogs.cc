@@ -63,13 +63,13 @@ struct ConfirmButtons {
 
 ConfirmButtons ButtonsFor(const std::string& page_url, const std::string& question) {
   const bool own_page = page_url.starts_with(std::string(kLocalServiceScheme) + ":");
-  if (own_page && EndsWith(question, "を削除しますか？")) {
-    return {"キャンセル(_C)", "削除する(_D)", true};
+  if (own_page && EndsWith(question, kDeleteQuestionEnd)) {
+    return {kCancelButton, kConfirmDeleteButton, true};
   }
-  if (own_page && EndsWith(question, "このまま保存しますか？")) {
-    return {"キャンセル(_C)", "このまま保存(_S)", false};
+  if (own_page && EndsWith(question, kOverLimitQuestionEnd)) {
+    return {kCancelButton, kSaveAsItIsButton, false};
   }
-  return {"いいえ(_N)", "はい(_Y)", false};
+  return {kNoButton, kYesButton, false};
 }
 
 }  // namespace
@@ -81,7 +81,7 @@ void ShowPageDialog(GtkWindow* parent, const ScriptDialog& dialog,
   GtkEntry* entry = nullptr;
   switch (dialog.kind) {
     case ScriptDialog::Kind::kAlert:
-      widget = NewDialog(parent, GTK_MESSAGE_INFO, text, nullptr, "閉じる(_C)");
+      widget = NewDialog(parent, GTK_MESSAGE_INFO, text, nullptr, kCloseButton);
       break;
     case ScriptDialog::Kind::kConfirm: {
       const ConfirmButtons buttons = ButtonsFor(dialog.page_url, text);
@@ -90,7 +90,7 @@ void ShowPageDialog(GtkWindow* parent, const ScriptDialog& dialog,
       break;
     }
     case ScriptDialog::Kind::kPrompt: {
-      widget = NewDialog(parent, GTK_MESSAGE_QUESTION, text, "キャンセル(_C)", "OK");
+      widget = NewDialog(parent, GTK_MESSAGE_QUESTION, text, kCancelButton, kOkButton);
       entry = GTK_ENTRY(gtk_entry_new());
       gtk_entry_set_text(entry, dialog.default_text.c_str());
       gtk_entry_set_activates_default(entry, TRUE);

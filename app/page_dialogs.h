@@ -9,7 +9,8 @@
 // local service's pages (削除する／キャンセル), their question before sending
 // a field over the byte limit (このまま保存／キャンセル) and the question
 // before leaving a changed form (保存せずに移動／編集を続ける, one wording
-// whether the window or the page asks). Any other page's confirm() gets plain
+// whether the window or the page asks: kUnsavedQuestion). Their words are in
+// the catalogue (texts/texts.h). Any other page's confirm() gets plain
 // はい／いいえ, so a page of another origin cannot dress its question as the
 // program's.
 #pragma once
@@ -20,14 +21,9 @@
 #include <string>
 
 #include "browser/browser.h"
+#include "texts/texts.h"
 
 namespace kelvanis {
-
-// The question before leaving a page whose form holds unsaved changes.
-inline constexpr char kUnsavedQuestion[] =
-    "入力した内容はまだ保存されていません。\n保存せずにこのページを離れますか？";
-inline constexpr char kKeepEditing[] = "編集を続ける(_K)";
-inline constexpr char kLeaveUnsaved[] = "保存せずに移動(_L)";
 
 // Shows a page's dialog (Browser's ScriptDialog event) as the program's own,
 // transient for `parent`; `reply` gets the answer when the dialog goes,

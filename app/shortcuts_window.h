@@ -1,13 +1,13 @@
 // The window that lists every key of the program (Ctrl+? and F1), a GTK
-// shortcuts window made from the one table of keys (shortcuts.h).
+// shortcuts window made from the one table of keys (shortcuts.h), titled
+// kShortcutsTitle.
 #pragma once
 
 #include <gtk/gtk.h>
 
-namespace kelvanis {
+#include "texts/texts.h"
 
-// The window's title.
-inline constexpr char kShortcutsTitle[] = "キー操作の一覧";
+namespace kelvanis {
 
 // Shows the list over `parent`; closing it (Escape, its close button)
 // destroys it.

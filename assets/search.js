@@ -73,7 +73,7 @@
     var item = document.createElement("li");
     item.className = "hit";
     item.dataset.id = String(hit.id);
-    item.appendChild(line("htitle", hit.title ? hit.marked.title : ["（無題）"]));
+    item.appendChild(line("htitle", hit.title ? hit.marked.title : [kTexts.untitled]));
     if (hit.desc) item.appendChild(line("hdesc", hit.marked.desc));
     var foot = document.createElement("div");
     foot.className = "hfoot";
@@ -102,15 +102,17 @@
     // The database was locked: the answer may miss changes made elsewhere.
     if (stale) stale.hidden = !answer.stale;
     if (answer.error) {
-      count.textContent = "検索できません: " + answer.error;
+      count.textContent = fill_text(kTexts.searchFailed, { error: answer.error });
     } else if (query.trim() === "") {
       count.textContent = "";
     } else if (answer.count === 0) {
-      count.textContent = "見つかりません";
+      count.textContent = kTexts.notFound;
     } else {
       var shown = answer.results.length;
-      count.textContent =
-        answer.count + " 件" + (answer.count > shown ? "（先頭の " + shown + " 件を表示）" : "");
+      count.textContent = fill_text(answer.count > shown ? kTexts.foundSome : kTexts.foundCount, {
+        count: answer.count,
+        shown: shown,
+      });
     }
     var fragment = document.createDocumentFragment();
     answer.results.forEach(function (hit) {
@@ -122,7 +124,7 @@
     // task after the next animation frame runs after its painting.
     requestAnimationFrame(function () {
       setTimeout(function () {
-        document.title = query ? query + " — 検索" : "検索";
+        document.title = query ? fill_text(kTexts.searchTitleFor, { query: query }) : kTexts.searchTitle;
       }, 0);
     });
   }
@@ -151,11 +153,11 @@
       try {
         answer = JSON.parse(request.responseText);
       } catch (error) {
-        answer = { count: 0, results: [], error: "応答を読めません" };
+        answer = { count: 0, results: [], error: kTexts.unreadableAnswer };
       }
       if (answer.pending) {
         // The index is still being prepared: say so, and ask again soon.
-        count.textContent = "準備中…";
+        count.textContent = kTexts.preparing;
         setTimeout(function () {
           if (number !== asked) return;
           askedFor = null;
@@ -166,7 +168,7 @@
       show(query, answer);
     };
     request.onerror = function () {
-      if (number === asked) show(query, { count: 0, results: [], error: "応答がありません" });
+      if (number === asked) show(query, { count: 0, results: [], error: kTexts.noAnswer });
     };
     request.send();
   }

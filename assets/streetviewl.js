@@ -43,10 +43,6 @@
 
 // The search key that lists every entry; the page file holds it in the box.
 var kAllKey = "ALL";
-// What an entry without a title shows instead.
-var kUntitled = "（無題）";
-// The question before leaving a form with changes.
-var kLeaveQuestion = "入力した内容はまだ保存されていません。保存せずにこのページを離れますか？";
 // The program's own search page, served by the local service whatever
 // home_url names (app/form1.cc opens the same page for Ctrl+K).
 var kSearchPage = "kelvanis://site/py/p/search.py";
@@ -76,7 +72,7 @@ function name_if_untitled(element) {
   if (element.textContent.trim() !== "") return;
   var placeholder = document.createElement("span");
   placeholder.className = "untitled";
-  placeholder.appendChild(document.createTextNode(kUntitled));
+  placeholder.appendChild(document.createTextNode(kTexts.untitled));
   element.appendChild(placeholder);
 }
 
@@ -116,18 +112,19 @@ function show_empty_list(key, all) {
     var link = document.querySelector('a[href*="py/p/new.py"]');
     var start = document.createElement(link ? "a" : "span");
     if (link) start.href = link.getAttribute("href");
-    start.appendChild(document.createTextNode("新規作成"));
-    note.appendChild(document.createTextNode("まだ項目がありません。上の「"));
+    start.appendChild(document.createTextNode(kTexts.newEntry));
+    var around = kTexts.noEntries.split("{link}");
+    note.appendChild(document.createTextNode(around[0]));
     note.appendChild(start);
-    note.appendChild(document.createTextNode("」から最初の項目を登録できます。"));
+    note.appendChild(document.createTextNode(around.slice(1).join("")));
   } else {
     // The start page matches keywords by exact characters; the search page
     // also finds readings, romaji and every field.
-    note.appendChild(document.createTextNode("「" + key + "」に一致する項目はありません。"));
+    note.appendChild(document.createTextNode(fill_text(kTexts.noMatch, { key: key })));
     var further = document.createElement("a");
     further.id = "findfurther";
     further.href = kSearchPage + "?q=" + encodeURIComponent(key);
-    further.appendChild(document.createTextNode("読みやローマ字でも、すべての項目から探す"));
+    further.appendChild(document.createTextNode(kTexts.searchFurther));
     note.appendChild(further);
   }
   place.appendChild(note);
@@ -174,8 +171,8 @@ function add_search_link(box) {
   var link = document.createElement("a");
   link.id = "findlink";
   link.href = kSearchPage;
-  link.title = "読みやローマ字でも、タイトル・説明・キーワード・ルートから探す (Ctrl+K)";
-  link.textContent = "すべての項目から探す";
+  link.title = kTexts.searchLinkHint;
+  link.textContent = kTexts.searchLink;
   box.parentNode.appendChild(document.createTextNode("\u00a0\u00a0"));
   box.parentNode.appendChild(link);
 }
@@ -458,7 +455,7 @@ function load_list() {
   var key = box ? box.value : "";
   var all = key === "" || key === kAllKey;
   if (box) {
-    box.placeholder = "空欄ですべての項目を表示";
+    box.placeholder = kTexts.allPlaceholder;
     if (all) box.value = "";
   }
   var links = document.querySelectorAll(kEntryLinks);
@@ -565,7 +562,7 @@ function forget_saved_form() {
 function setup_site_page() {
   entry_forms().forEach(function (form) {
     var title = form.elements["title"];
-    if (title) title.placeholder = "タイトルを入力してください（空欄でも保存できます）";
+    if (title) title.placeholder = kTexts.titlePlaceholder;
   });
   var heading = document.querySelector(".entry .etitle");
   if (heading) name_if_untitled(heading);
@@ -580,8 +577,8 @@ function setup_site_page() {
   window.addEventListener("beforeunload", function (event) {
     if (document.body.dataset[kUnsavedMark] !== "1") return;
     event.preventDefault();
-    event.returnValue = kLeaveQuestion;
-    return kLeaveQuestion;
+    event.returnValue = kTexts.leaveQuestion;
+    return kTexts.leaveQuestion;
   });
   window.addEventListener("pageshow", function () {
     forget_saved_form();

@@ -2,6 +2,8 @@
 
 #include "codec/utf8_check.h"
 #include "pages/html.h"
+#include "texts/fill.h"
+#include "texts/texts.h"
 
 namespace kelvanis {
 
@@ -57,28 +59,22 @@ std::string ErrorPage(const ErrorPageText& text) {
   page += "<div class=\"reason\">\n" + Paragraphs(text.reason) + "</div>\n";
   page += "<div class=\"advice\">\n" + Paragraphs(text.advice) + "</div>\n";
   if (!text.detail.empty()) {
-    page += "<p class=\"detail\">詳細：" + Text(text.detail) + "</p>\n";
+    page += "<p class=\"detail\">" + Text(Fill(kErrorDetail, {{"detail", text.detail}})) + "</p>\n";
   }
-  page +=
-      "<p class=\"keys\">F5 キーで読み込み直し、Alt+H でホームへ戻ります。</p>\n"
-      "</body></html>\n";
+  page += "<p class=\"keys\">" + Text(kErrorPageKeys) + "</p>\n</body></html>\n";
   return page;
 }
 
 ErrorPageText LoadErrorText(std::string_view url, std::string_view message) {
   ErrorPageText text;
-  text.heading = "ページを表示できません";
-  text.reason = "次のページを読み込めませんでした：" + std::string(url);
+  text.heading = kLoadErrorHeading;
+  text.reason = Fill(kLoadErrorReason, {{"url", url}});
   if (StartsWith(url, "file:")) {
-    text.advice =
-        "ファイルがあり、読み取りできるか確かめてください。"
-        "プログラムのフォルダの page フォルダにあるはずのファイルです。";
+    text.advice = kFileLoadAdvice;
   } else if (StartsWith(url, "http:") || StartsWith(url, "https:")) {
-    text.advice =
-        "ネットワークにつながっているか、"
-        "kelvanis.ini の [common] にある home_url のアドレスが正しいか確かめてください。";
+    text.advice = kWebLoadAdvice;
   } else {
-    text.advice = "アドレスが正しいか確かめてください。";
+    text.advice = kAddressAdvice;
   }
   text.detail = std::string(message);
   return text;

@@ -53,6 +53,7 @@
 
 #include "browser/browser.h"
 #include "store/connection.h"
+#include "texts/texts.h"
 
 namespace kelvanis {
 
@@ -100,12 +101,6 @@ class NavigationWindow {
   // which could not be made; reloading it loads `url` again.
   virtual void ShowErrorPage(const std::string& url, const std::string& html) = 0;
 };
-
-inline constexpr char kPageStoppedText[] = "ページが項目を変更しようとしたため止めました";
-inline constexpr char kFrameStoppedText[] =
-    "ほかのサイトのページの枠からスタートページを変えようとしたため止めました";
-inline constexpr char kPostUnreadText[] =
-    "送信された内容を読み取れなかったため、項目を変更しませんでした";
 
 // The handler of one before-navigation event, with the event's arguments
 // (browser.h). Sets `cancel` in routes 2 to 5, also when it throws. Route 1

@@ -4,10 +4,9 @@
 #include <cstring>
 
 #include "codec/utf8_check.h"
+#include "texts/fill.h"
 
 namespace kelvanis {
-
-namespace {}  // namespace
 
 std::string QuotedText(std::string_view text) {
   const std::string valid = ValidUtf8(text);
@@ -28,12 +27,13 @@ std::string QuotedText(std::string_view text) {
   return quoted;
 }
 
-std::string AddedStatus(long long id) { return "登録しました（番号 " + std::to_string(id) + "）"; }
+std::string AddedStatus(long long id) { return Fill(kAddedStatus, {{"id", std::to_string(id)}}); }
 
-std::string EditedStatus() { return "更新しました"; }
+std::string EditedStatus() { return kEditedStatus; }
 
 std::string DeletedStatus(std::string_view title) {
-  return "削除しました：「" + (title.empty() ? std::string(kUntitled) : QuotedText(title)) + "」";
+  return Fill(kDeletedStatus,
+              {{"title", title.empty() ? std::string(kUntitled) : QuotedText(title)}});
 }
 
 std::string ProblemText(const Status& status) {
@@ -41,66 +41,51 @@ std::string ProblemText(const Status& status) {
     case Status::Code::kOk:
       return std::string();
     case Status::Code::kNoDatabase:
-      return "データベース kelvanis.db がありません";
+      return kNoDatabaseText;
     case Status::Code::kBusy:
-      return "データベースがほかのプログラムに使われています。しばらくしてから、もう一度お試しくだ"
-             "さい";
+      return kDatabaseBusyText;
     case Status::Code::kNotWritable:
-      return "データベースに書き込めません（読み取り専用、または空き容量不足）";
+      return kNotWritableText;
     case Status::Code::kNotFound:
-      return "この番号の項目はありません";
+      return kNotFoundText;
     case Status::Code::kInvalidId:
-      return "項目の番号が正しくありません";
+      return kInvalidIdText;
     case Status::Code::kDamaged:
-      return "データベース kelvanis.db が壊れています";
+      return kDamagedText;
     case Status::Code::kUnreadable:
-      return "データベース kelvanis.db を読み取れません";
+      return kUnreadableText;
     case Status::Code::kFailed:
       break;
   }
-  return "データベースの処理に失敗しました（" + ValidUtf8(status.message()) + "）";
+  return Fill(kStoreFailedText, {{"message", ValidUtf8(status.message())}});
 }
 
 std::string SaveFailedStatus(const Status& status) {
-  return "保存できませんでした：" + ProblemText(status);
+  return Fill(kSaveFailedStatus, {{"problem", ProblemText(status)}});
 }
 
 std::string DeleteFailedStatus(const Status& status) {
-  return "削除できませんでした：" + ProblemText(status);
+  return Fill(kDeleteFailedStatus, {{"problem", ProblemText(status)}});
 }
 
 namespace {
 
 // What to do about a bad database file, step by step.
 std::string BadDatabaseAdvice(const std::string& shown_path, const Status& status) {
-  const std::string first =
-      status.code() == Status::Code::kUnreadable
-          ? "ファイルの権限が原因なら、読み書きできるようにすれば（例：chmod u+rw '" + shown_path +
-                "'）、F5 キーでそのまま表示できます。ディスクの問題なら、次の順に進めてください。\n"
-          : std::string();
-  return first +
-         "1. このプログラムを閉じてください。\n"
-         "2. ファイル " +
-         shown_path +
-         " を別の名前に変えるか、別の場所へ移してください（中身を調べたり、取り出したりできる"
-         "ように、消さずに残してください）。\n"
-         "3. kelvanis-db init で空のデータベースを作ってください。\n"
-         "4. バックアップがあれば kelvanis-db import でそれを読み込んでください。\n"
-         "5. プログラムをもう一度起動してください。";
+  const std::string first = status.code() == Status::Code::kUnreadable
+                                ? Fill(kUnreadableAdvice, {{"path", shown_path}}) + "\n"
+                                : std::string();
+  return first + Fill(kBadDatabaseSteps, {{"path", shown_path}});
 }
 
 std::string BadDatabaseReason(const std::string& shown_path, const Status& status) {
   switch (status.code()) {
     case Status::Code::kDamaged:
-      return "データベース " + shown_path +
-             " が壊れているか、Kelvanis のデータベースではありません。"
-             "一覧が空に見えたり欠けたりしないよう、表示も書き込みもしていません。";
+      return Fill(kDamagedReason, {{"path", shown_path}});
     case Status::Code::kUnreadable:
-      return "データベース " + shown_path +
-             " を読み取れません。ファイルの権限か、ディスクに問題があるかもしれません。"
-             "一覧が空に見えたり欠けたりしないよう、表示も書き込みもしていません。";
+      return Fill(kUnreadableReason, {{"path", shown_path}});
     default:
-      return "データベース " + shown_path + " から項目を読み込めませんでした。";
+      return Fill(kNotReadReason, {{"path", shown_path}});
   }
 }
 
@@ -109,7 +94,7 @@ std::string BadDatabaseReason(const std::string& shown_path, const Status& statu
 ErrorPageText BadDatabaseText(const std::string& path, const Status& status) {
   const std::string shown_path = ValidUtf8(path);
   ErrorPageText text;
-  text.heading = "データベースを使えません";
+  text.heading = kBadDatabaseHeading;
   text.reason = BadDatabaseReason(shown_path, status);
   text.advice = BadDatabaseAdvice(shown_path, status);
   text.detail = status.message();
@@ -117,29 +102,22 @@ ErrorPageText BadDatabaseText(const std::string& path, const Status& status) {
 }
 
 std::string BadDatabaseStatus(const std::string& path, const Status& status) {
-  return ProblemText(status) + "（" + ValidUtf8(status.message()) + "）：プログラムを閉じ、" +
-         ValidUtf8(path) +
-         " を別の場所へ移し、kelvanis-db init のあと kelvanis-db import でバックアップを"
-         "読み込んでください";
+  return Fill(kBadDatabaseStatus, {{"problem", ProblemText(status)},
+                                   {"message", ValidUtf8(status.message())},
+                                   {"path", ValidUtf8(path)}});
 }
 
 std::string OpenerNotStartedText(const std::string& program) {
-  return "公式ホームページを開けませんでした：" + ValidUtf8(program) +
-         " を起動できません。\n既定のウェブブラウザーが設定されているか確かめてください。";
+  return Fill(kOpenerNotStartedText, {{"program", ValidUtf8(program)}});
 }
 
 std::string OpenerFailedText(const std::string& program, int exit_status) {
-  const std::string what =
-      exit_status < 0 ? "が異常終了しました"
-                      : "がエラー（終了コード " + std::to_string(exit_status) + "）で終わりました";
-  return "公式ホームページを開けませんでした：" + ValidUtf8(program) + " " + what +
-         "。\n既定のウェブブラウザーが設定されているか確かめてください。";
+  if (exit_status < 0) return Fill(kOpenerCrashedText, {{"program", ValidUtf8(program)}});
+  return Fill(kOpenerFailedText,
+              {{"program", ValidUtf8(program)}, {"status", std::to_string(exit_status)}});
 }
 
-std::string NoOpenerText() {
-  return "HTML ファイルを開くプログラム (xdg-open, x-www-browser, sensible-browser) "
-         "が見つかりません";
-}
+std::string NoOpenerText() { return kNoOpenerText; }
 
 namespace {
 
@@ -157,35 +135,29 @@ std::string FolderOf(const std::string& path) {
 }  // namespace
 
 std::string PageNotWrittenText(const std::string& path, const Status& status) {
-  return "ファイル " + path + " を作成できません: " + SystemWords(status);
+  return Fill(kFileNotCreatedText, {{"path", path}, {"cause", SystemWords(status)}});
 }
 
 ErrorPageText PageNotWrittenPageText(const std::string& path, const Status& status) {
   const std::string shown_folder = ValidUtf8(FolderOf(path));
   ErrorPageText text;
-  text.heading = "スタートページを表示できません";
+  text.heading = kStartPageNotShownHeading;
   text.detail = PageNotWrittenText(path, status);
   switch (status.error_number()) {
     case ENOENT:
     case ENOTDIR:
-      text.reason = "スタートページを置くフォルダ " + shown_folder + " がありません。";
-      text.advice =
-          "このフォルダを作るか、プログラムのフォルダをもう一度用意してください。"
-          "直したら F5 キーでもう一度読み込めます。";
+      text.reason = Fill(kNoFolderReason, {{"folder", shown_folder}});
+      text.advice = kNoFolderAdvice;
       break;
     case EACCES:
     case EPERM:
     case EROFS:
-      text.reason = "フォルダ " + shown_folder + " に書き込む権限がありません。";
-      text.advice = "このフォルダに書き込めるようにしてください（例：chmod u+w '" + shown_folder +
-                    "'）。または、書き込める場所にプログラムのフォルダを置いてください。"
-                    "直したら F5 キーでもう一度読み込めます。";
+      text.reason = Fill(kNoPermissionReason, {{"folder", shown_folder}});
+      text.advice = Fill(kNoPermissionAdvice, {{"folder", shown_folder}});
       break;
     default:
-      text.reason = "ファイル " + ValidUtf8(path) + " を書き込めませんでした。";
-      text.advice =
-          "ディスクの空き容量と、同じ名前のフォルダなどがその場所をふさいでいないかを"
-          "確かめてください。直したら F5 キーでもう一度読み込めます。";
+      text.reason = Fill(kNotWrittenReason, {{"path", ValidUtf8(path)}});
+      text.advice = kNotWrittenAdvice;
       break;
   }
   return text;
@@ -197,23 +169,23 @@ std::string DataFolderProblemText(const DataFolderStatus& problem) {
     case DataFolderStep::kNone:
       break;
     case DataFolderStep::kHome:
-      return "ホームフォルダが分かりません (HOME が設定されていません)";
+      return kNoHomeText;
     case DataFolderStep::kMakeFolder:
-      return "データフォルダ " + path + " を作成できません (" + problem.cause + ")";
+      return Fill(kFolderNotMadeText, {{"path", path}, {"cause", problem.cause}});
     case DataFolderStep::kInstalledFiles:
-      return "インストールされたファイル " + path + " (kelvanis.ini と page/) が見つかりません";
+      return Fill(kNoInstalledFilesText, {{"path", path}});
     case DataFolderStep::kCreateDatabase:
-      return "データベース " + path + " を作成できません (" + problem.cause + ")";
+      return Fill(kDatabaseNotMadeText, {{"path", path}, {"cause", problem.cause}});
     case DataFolderStep::kWrite:
-      return "データフォルダの " + path + " に書き込めません (" + problem.cause + ")";
+      return Fill(kFolderNotWritableText, {{"path", path}, {"cause", problem.cause}});
   }
-  return "データフォルダを用意できません (" + problem.status.message() + ")";
+  return Fill(kFolderNotReadyText, {{"cause", problem.status.message()}});
 }
 
 std::string ListStatus(long long count, std::string_view key) {
-  const std::string number = std::to_string(count) + " 件";
-  if (key.empty() || key == "ALL") return "全 " + number;
-  return "「" + QuotedText(key) + "」：" + number;
+  const std::string number = std::to_string(count);
+  if (key.empty() || key == "ALL") return Fill(kAllListedStatus, {{"count", number}});
+  return Fill(kFoundStatus, {{"key", QuotedText(key)}, {"count", number}});
 }
 
 }  // namespace kelvanis

@@ -1,6 +1,7 @@
 // The window's words for what happened: the lines its status bar shows
 // (what an operation did, or how many entries the start page lists), and
-// the one place where a Status (store/status.h) becomes Japanese. Each line
+// the one place where a Status (store/status.h) becomes words, taken from
+// the catalogue (texts/texts.h, which also holds the fixed lines). Each line
 // is UTF-8; texts taken from entries or keys are cleaned (ValidUtf8, control
 // characters as spaces) and cut to kMaxQuotedChars characters with "…", so a
 // line never breaks or grows past the bar.
@@ -12,26 +13,24 @@
 #include "datadir/data_folder.h"
 #include "pages/error_page.h"
 #include "store/status.h"
+#include "texts/texts.h"
 
 namespace kelvanis {
 
 inline constexpr size_t kMaxQuotedChars = 40;
 
-// The shown name of an untitled entry.
-inline constexpr char kUntitled[] = "（無題）";
-
-// "登録しました（番号 N）".
+// kAddedStatus with the new entry's id.
 std::string AddedStatus(long long id);
-// "更新しました".
+// kEditedStatus.
 std::string EditedStatus();
-// "削除しました：「title」"; an empty title is shown as kUntitled.
+// kDeletedStatus with the entry's title; an empty title is shown as kUntitled.
 std::string DeletedStatus(std::string_view title);
 // Why `status` (not ok) kept an operation from doing what was asked, as a
-// clause: "データベースがほかのプログラムに使われています…".
+// clause (kDatabaseBusyText and its like).
 std::string ProblemText(const Status& status);
-// "保存できませんでした：" and ProblemText.
+// kSaveFailedStatus with ProblemText.
 std::string SaveFailedStatus(const Status& status);
-// "削除できませんでした：" and ProblemText.
+// kDeleteFailedStatus with ProblemText.
 std::string DeleteFailedStatus(const Status& status);
 
 // A database file at `path` that cannot serve as the collection
@@ -40,23 +39,9 @@ std::string DeleteFailedStatus(const Status& status);
 ErrorPageText BadDatabaseText(const std::string& path, const Status& status);
 // The same in one status bar line.
 std::string BadDatabaseStatus(const std::string& path, const Status& status);
-// The start page's line: "全 N 件" for every entry (key "" or "ALL"),
-// "「key」：N 件" for a search.
+// The start page's line: kAllListedStatus for every entry (key "" or
+// "ALL"), kFoundStatus for a search.
 std::string ListStatus(long long count, std::string_view key);
-
-// The status line while an operation waits for a lock.
-inline constexpr char kWaitingText[] = "待機中…（データベースがほかのプログラムに使われています）";
-// The status line of a save asked for while another waits.
-inline constexpr char kStillWaitingText[] =
-    "待機中…：前の保存がまだ終わっていないため、この操作は行いませんでした";
-// The status line of saves given up while they waited.
-inline constexpr char kGaveUpText[] =
-    "保存を取りやめました：データベースがほかのプログラムに使われていたため、"
-    "変更は保存されていません";
-// The status line of a start page that could not be written.
-inline constexpr char kPageNotWrittenText[] = "スタートページを書き込めませんでした";
-// The exception report of a failure that names no cause.
-inline constexpr char kUnexpectedErrorText[] = "予期しないエラーが発生しました";
 
 // The exception report of an opener of the site (xdg-open and the like)
 // that could not be started, ended with exit status `exit_status` (not 0), or
@@ -67,8 +52,7 @@ std::string OpenerFailedText(const std::string& program, int exit_status);
 std::string NoOpenerText();
 
 // The page file at `path` could not be written (`status` of the page
-// writer, pages/page_file.h): "ファイル <path> を作成できません: " and the
-// system's words.
+// writer, pages/page_file.h): kFileNotCreatedText with the system's words.
 std::string PageNotWrittenText(const std::string& path, const Status& status);
 // The start page at `path` could not be written: the page shown in its
 // place, with why (its folder missing, no permission to write there, or

@@ -6,12 +6,12 @@
 #include "codec/sjis.h"
 #include "codec/utf8_check.h"
 #include "store/store.h"
+#include "texts/fill.h"
+#include "texts/texts.h"
 
 namespace kelvanis {
 
 namespace {
-
-constexpr char kOtherText[] = "保存されている内容は、送信した内容と異なります。";
 
 // Characters named at most in one sentence.
 constexpr size_t kMaxNamed = 5;
@@ -48,8 +48,8 @@ std::vector<std::string> ChangedCharacters(std::string_view posted, size_t kept)
     const std::string shown = SjisToDisplayUtf8(stored);
     if (shown == typed) continue;
     const std::string pair = sequence.well_formed
-                                 ? "「" + std::string(typed) + "」→「" + shown + "」"
-                                 : "UTF-8 でないバイト→「" + shown + "」";
+                                 ? Fill(kChangedCharacter, {{"typed", typed}, {"stored", shown}})
+                                 : Fill(kChangedBytes, {{"stored", shown}});
     bool known = false;
     for (const std::string& seen : pairs) known = known || seen == pair;
     if (!known) pairs.push_back(pair);
@@ -64,26 +64,27 @@ std::string StoredDifference(std::string_view posted, std::string_view stored) {
   if (shown == posted) return "";
   const std::string full = Utf8ToSjis(posted);
   const std::string kept = HexDecode(StoredText(full));
-  if (kept != stored) return kOtherText;
+  if (kept != stored) return kStoredOtherwiseNote;
 
   std::string text;
   if (kept.size() < full.size()) {
     const size_t dropped = CharacterCount(SjisToDisplayUtf8(full)) - CharacterCount(shown);
-    text = std::to_string(kMaxStoredValueBytes) + " バイトを超えたため、末尾の " +
-           std::to_string(dropped) + " 文字は保存されませんでした。";
+    text = Fill(kCutNote, {{"limit", std::to_string(kMaxStoredValueBytes)},
+                           {"count", std::to_string(dropped)}});
   }
   const std::vector<std::string> pairs = ChangedCharacters(posted, kept.size());
   if (!pairs.empty()) {
-    text += "次の文字は別の形で保存されました：";
+    std::string named;
     for (size_t i = 0; i < pairs.size() && i < kMaxNamed; ++i) {
-      text += (i == 0 ? "" : "、") + pairs[i];
+      named += (i == 0 ? "" : kListSeparator) + pairs[i];
     }
-    text += pairs.size() > kMaxNamed ? " など。" : "。";
+    text +=
+        Fill(pairs.size() > kMaxNamed ? kChangedMoreNote : kChangedNote, {{"characters", named}});
   }
   if (posted.find('\0') != std::string_view::npos) {
-    text += "NUL 文字から後は保存されませんでした。";
+    text += kNulNote;
   }
-  return text.empty() ? kOtherText : text;
+  return text.empty() ? kStoredOtherwiseNote : text;
 }
 
 }  // namespace kelvanis

@@ -16,6 +16,8 @@
 #include "site/save_report.h"
 #include "site/site_pages.h"
 #include "store/store.h"
+#include "texts/fill.h"
+#include "texts/texts.h"
 
 namespace kelvanis {
 
@@ -60,7 +62,7 @@ SchemeResponse NotFound(std::string_view message) {
 SchemeResponse Asset(const std::string& app_dir, const std::string& name,
                      const std::string& content_type) {
   std::ifstream file(app_dir + "page/" + name, std::ios::binary);
-  if (!file) return NotFound("ページが見つかりません。");
+  if (!file) return NotFound(kPageNotFoundNote);
   std::ostringstream bytes;
   bytes << file.rdbuf();
   return SchemeResponse{200, content_type, bytes.str()};
@@ -92,23 +94,16 @@ bool StoredEntryBusy(const std::string& app_dir, const std::string& id, std::opt
   return TryReadEntry(app_dir, number, entry, options).busy();
 }
 
-// What the viewer says when the database is held by another program.
-constexpr char kBusyNote[] =
-    "データベースがほかのプログラムに使われているため、項目を読み込めませんでした。"
-    "しばらくしてから、もう一度お試しください。";
-
 // The start page's list posts an entry with "bkey": shown as stored.
 SchemeResponse ViewListed(const std::string& app_dir, const std::string& id,
                           const std::string& back_key, const StoreOptions& options) {
   std::optional<Entry> stored;
   if (StoredEntryBusy(app_dir, id, &stored, options)) {
-    return HtmlResponse(503, MessagePage("データベース使用中", kBusyNote));
+    return HtmlResponse(503, MessagePage(kDatabaseBusyHeading, kEntryBusyNote));
   }
   if (!stored) {
-    return HtmlResponse(200,
-                        MessagePage("項目がありません", "番号 " + id +
-                                                            " の項目はデータベースにありません。"
-                                                            "削除されたのかもしれません。"));
+    return HtmlResponse(200, MessagePage(kNoEntryHeading, Fill(kEntryNotStoredNote, {{"id", id}}) +
+                                                              kMaybeDeletedNote));
   }
   return HtmlResponse(200, EntryPage(Shown(*stored), back_key));
 }
@@ -126,14 +121,12 @@ SchemeResponse ViewHandoff(const std::string& app_dir, const FormFields& fields,
   if (StoredEntryBusy(app_dir, posted.id, &stored, options)) {
     // The save itself went through; only reading it back did not.
     return HtmlResponse(
-        200, EntryPage(posted, back_key,
-                       {{"", std::string(kBusyNote) + "表示しているのは送信した内容です。"}}));
+        200, EntryPage(posted, back_key, {{"", std::string(kEntryBusyNote) + kShowingSentNote}}));
   }
   if (!stored) {
-    return HtmlResponse(200, EntryPage(posted, back_key,
-                                       {{"", "番号 " + posted.id +
-                                                 " の項目はデータベースにありません。"
-                                                 "表示しているのは送信した内容です。"}}));
+    return HtmlResponse(
+        200, EntryPage(posted, back_key,
+                       {{"", Fill(kEntryNotStoredNote, {{"id", posted.id}}) + kShowingSentNote}}));
   }
   std::vector<FieldNote> notes;
   const std::pair<const char*, std::string_view> sent[] = {{"title", posted.title},
@@ -173,9 +166,9 @@ SchemeResponse ViewStored(const std::string& app_dir, const std::string& query,
   FormFields fields = ParseFormFields(query);
   std::optional<Entry> stored;
   if (StoredEntryBusy(app_dir, FieldValue(fields, "id"), &stored, options)) {
-    return HtmlResponse(503, MessagePage("データベース使用中", kBusyNote));
+    return HtmlResponse(503, MessagePage(kDatabaseBusyHeading, kEntryBusyNote));
   }
-  if (!stored) return NotFound("この番号の項目はありません。");
+  if (!stored) return NotFound(kNoSuchEntryNote);
   return HtmlResponse(200, EntryPage(Shown(*stored), FieldValue(fields, "bkey")));
 }
 
@@ -238,7 +231,7 @@ SchemeResponse Answer(const std::string& app_dir, const std::string& method,
   if (target.path == "/streetviewl.js") {
     return Asset(app_dir, "streetviewl.js", "text/javascript; charset=UTF-8");
   }
-  return NotFound("ページが見つかりません。");
+  return NotFound(kPageNotFoundNote);
 }
 
 }  // namespace

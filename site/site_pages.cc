@@ -6,6 +6,8 @@
 #include "script/names.h"
 #include "site/site_scripts.h"
 #include "store/store.h"
+#include "texts/fill.h"
+#include "texts/texts.h"
 
 namespace kelvanis {
 
@@ -43,9 +45,8 @@ std::string Head() {
 }
 
 std::string Tail(std::string_view back_key) {
-  return "<hr><div class=\"nav\"><a class=\"back\" href=\"" + SearchLink(back_key) +
-         "\">一覧へ戻る</a></div>\n"
-         "</body></html>\n";
+  return "<hr><div class=\"nav\"><a class=\"back\" href=\"" + SearchLink(back_key) + "\">" +
+         Text(kBackToList) + "</a></div>\n</body></html>\n";
 }
 
 // A textarea keeps a value's leading line break only after one of its own,
@@ -67,10 +68,10 @@ struct FieldDescription {
 };
 
 constexpr FieldDescription kFields[] = {
-    {"title", "タイトル", false},
-    {"desc", "説明", true},
-    {"keywd", "キーワード", false},
-    {"rout", "ルート", true},
+    {"title", kTitleLabel, false},
+    {"desc", kDescLabel, true},
+    {"keywd", kKeywordsLabel, false},
+    {"rout", kRouteLabel, true},
 };
 
 const char* FieldLabel(std::string_view name) {
@@ -88,7 +89,7 @@ std::string EntryFields(std::string_view form, const ShownEntry& entry) {
   for (size_t i = 0; i < std::size(kFields); ++i) {
     const FieldDescription& field = kFields[i];
     const std::string id = std::string(form) + "-" + field.name;
-    rows += "<tr><th><label for=\"" + id + "\">" + field.label + "</label></th><td>" +
+    rows += "<tr><th><label for=\"" + id + "\">" + Text(field.label) + "</label></th><td>" +
             (field.multiline ? TextArea(field.name, id, *values[i])
                              : TextInput(field.name, id, *values[i])) +
             "</td></tr>\n";
@@ -111,6 +112,11 @@ std::string FormStart(std::string_view name, std::string_view action, bool entry
 std::string IdField(std::string_view id) {
   return std::string("<input type=\"hidden\" name=\"") + names::kIdField + "\" value=\"" +
          Text(id) + "\">\n";
+}
+
+// The row of a form's submit button.
+std::string SubmitRow(std::string_view caption) {
+  return "<tr><td></td><td><input type=\"submit\" value=\"" + Text(caption) + "\"></td></tr>\n";
 }
 
 const char kFieldCountScript[] = "<script src=\"/fieldcount.js\"></script>\n";
@@ -144,8 +150,8 @@ std::string KeywordLinks(std::string_view keywd) {
 
 // The delete button's question, naming the entry.
 std::string DeleteQuestion(const ShownEntry& entry) {
-  if (entry.title.empty()) return "番号 " + entry.id + " の項目（無題）を削除しますか？";
-  return "「" + entry.title + "」を削除しますか？";
+  if (entry.title.empty()) return Fill(kDeleteUntitledQuestion, {{"id", entry.id}});
+  return Fill(kDeleteQuestion, {{"title", entry.title}});
 }
 
 }  // namespace
@@ -175,11 +181,10 @@ std::vector<std::string> SplitKeywords(std::string_view keywd) {
 }
 
 std::string NewEntryPage(std::string_view back_key) {
-  return Head() + "<h2>新規作成</h2>\n" + FormStart(names::kNewEntryForm, "new_entry.py", true) +
-         ">\n" + "<table class=\"fields\">\n" + EntryFields(names::kNewEntryForm, ShownEntry()) +
-         "<tr><td></td><td><input type=\"submit\" value=\"登録\"></td></tr>\n"
-         "</table></form>\n" +
-         kFieldCountScript + Tail(back_key);
+  return Head() + "<h2>" + Text(kNewEntryHeading) + "</h2>\n" +
+         FormStart(names::kNewEntryForm, "new_entry.py", true) + ">\n" +
+         "<table class=\"fields\">\n" + EntryFields(names::kNewEntryForm, ShownEntry()) +
+         SubmitRow(kAddButton) + "</table></form>\n" + kFieldCountScript + Tail(back_key);
 }
 
 std::string EntryPage(const ShownEntry& entry, std::string_view back_key,
@@ -188,58 +193,52 @@ std::string EntryPage(const ShownEntry& entry, std::string_view back_key,
   const bool editable = !failed && IsDecimalId(entry.id);
   std::string page = Head();
   if (failed) {
-    page +=
-        "<p class=\"error\">この項目は保存できませんでした（the entry could not be saved）。"
-        "データベース kelvanis.db がないか、書き込めませんでした。送信した内容は下のとおりです。"
-        "入力し直さずに、下の「もう一度保存」から送り直せます。"
-        "</p>\n";
+    page += "<p class=\"error\">" + Text(kNotSavedNote) + "</p>\n";
   }
   page += NotesBox(notes);
   page += "<div class=\"entry\">\n";
   page += "<h2 class=\"etitle\">" + Text(entry.title) + "</h2>\n";
   page += "<div class=\"ctby\">" + Text(entry.des) + "</div>\n";
   page += "<div class=\"edate\">" + Text(entry.date) + "</div>\n";
-  page += "<div class=\"ekwd\">キーワード:&nbsp;<span class=\"kwds\">" + KeywordLinks(entry.keywd) +
-          "</span></div>\n";
+  page += "<div class=\"ekwd\">" + Text(kShownKeywords) + "&nbsp;<span class=\"kwds\">" +
+          KeywordLinks(entry.keywd) + "</span></div>\n";
   page += "<div class=\"erout\">" + Text(entry.rout) + "</div>\n";
-  page += "<div class=\"eid\">番号: " + Text(entry.id) + "</div>\n";
+  page += "<div class=\"eid\">" + Text(Fill(kShownNumber, {{"id", entry.id}})) + "</div>\n";
   page += "</div>\n";
   if (editable) {
-    page += "<hr><h2>編集</h2>\n" + FormStart(names::kEditForm, "edit_entryp.py", true) + ">\n" +
-            IdField(entry.id) + "<table class=\"fields\">\n" +
-            EntryFields(names::kEditForm, entry) +
-            "<tr><td></td><td><input type=\"submit\" value=\"更新\"></td></tr>\n"
-            "</table></form>\n" +
+    page += "<hr><h2>" + Text(kEditHeading) + "</h2>\n" +
+            FormStart(names::kEditForm, "edit_entryp.py", true) + ">\n" + IdField(entry.id) +
+            "<table class=\"fields\">\n" + EntryFields(names::kEditForm, entry) +
+            SubmitRow(kUpdateButton) + "</table></form>\n" +
             FormStart(names::kDeleteForm, "edit_delep.py") +
             " onsubmit=\"return confirm(this.dataset.question);\" data-question=\"" +
             Text(DeleteQuestion(entry)) + "\">\n" + IdField(entry.id) +
-            "<input class=\"delete\" type=\"submit\" value=\"削除\">\n"
+            "<input class=\"delete\" type=\"submit\" value=\"" + Text(kDeleteButton) +
+            "\">\n"
             "</form>\n" +
             kFieldCountScript + GoneEntryScript();
   } else if (failed) {
-    page += "<hr><h2>もう一度保存する</h2>\n" + FormStart(names::kRetryForm, "new_entry.py", true) +
-            ">\n" + "<table class=\"fields\">\n" + EntryFields(names::kRetryForm, entry) +
-            "<tr><td></td><td><input type=\"submit\" value=\"もう一度保存\"></td></tr>\n"
-            "</table></form>\n" +
-            kFieldCountScript;
+    page += "<hr><h2>" + Text(kSaveAgainHeading) + "</h2>\n" +
+            FormStart(names::kRetryForm, "new_entry.py", true) + ">\n" +
+            "<table class=\"fields\">\n" + EntryFields(names::kRetryForm, entry) +
+            SubmitRow(kSaveAgainButton) + "</table></form>\n" + kFieldCountScript;
   } else {
-    page += "<p class=\"error\">この項目には番号がないため、編集も削除もできません。</p>\n";
+    page += "<p class=\"error\">" + Text(kNoNumberNote) + "</p>\n";
   }
   return page + Tail(back_key);
 }
 
 std::string SearchPage(std::string_view query) {
-  return Head() +
-         "<h2><label for=\"q\">検索</label></h2>\n"
+  return Head() + "<h2><label for=\"q\">" + Text(kSearchHeading) +
+         "</label></h2>\n"
          "<div class=\"finder\"><input type=\"search\" id=\"q\" autocomplete=\"off\" "
          "spellcheck=\"false\" value=\"" +
-         Text(query) +
-         "\" "
-         "placeholder=\"タイトル・説明・キーワード・ルート（読み、ローマ字でも）\"></div>\n"
+         Text(query) + "\" placeholder=\"" + Text(kSearchPlaceholder) +
+         "\"></div>\n"
          "<div id=\"count\" class=\"found\"></div>\n"
-         "<p id=\"stale\" class=\"stale\" role=\"status\" hidden>"
-         "ほかのプログラムがデータベースを使っているため、最新の内容を確かめられませんでした。"
-         "この結果は古いかもしれません。</p>\n"
+         "<p id=\"stale\" class=\"stale\" role=\"status\" hidden>" +
+         Text(kStaleNote) +
+         "</p>\n"
          "<ol id=\"results\" class=\"found\"></ol>\n"
          "<script src=\"/search.js\"></script>\n" +
          Tail("");
@@ -247,12 +246,8 @@ std::string SearchPage(std::string_view query) {
 
 std::string ForeignPostPage(const ShownEntry& posted) {
   std::string page = Head();
-  page +=
-      "<h2>ほかのページから送られた内容</h2>\n"
-      "<p class=\"error foreign\">この内容は Kelvanis Personal が送ったものではありません。"
-      "ほかのページがこの画面に送ってきた値を、そのまま文字として示します。"
-      "保存されたかどうかも、この画面からは分かりません。</p>\n"
-      "<table class=\"fields foreign\">\n";
+  page += "<h2>" + Text(kForeignHeading) + "</h2>\n<p class=\"error foreign\">" +
+          Text(kForeignNote) + "</p>\n<table class=\"fields foreign\">\n";
   const std::pair<const char*, const std::string*> rows[] = {
       {"id", &posted.id},       {"title", &posted.title}, {"des", &posted.des},
       {"keywd", &posted.keywd}, {"date", &posted.date},   {"rout", &posted.rout}};
@@ -262,54 +257,35 @@ std::string ForeignPostPage(const ShownEntry& posted) {
   return page + "</table>\n" + Tail("");
 }
 
-std::string WindowOnlyPage() {
-  return MessagePage("Kelvanis", "項目は Kelvanis Personal のウィンドウでだけ表示します。");
-}
+std::string WindowOnlyPage() { return MessagePage("Kelvanis", kWindowOnlyNote); }
 
 std::string MessagePage(std::string_view heading, std::string_view message) {
   return Head() + "<h2>" + Text(heading) + "</h2>\n<p class=\"error\">" + Text(message) + "</p>\n" +
          Tail("");
 }
 
-std::string NotFoundPage(std::string_view message) { return MessagePage("not found", message); }
+std::string NotFoundPage(std::string_view message) {
+  return MessagePage(kNotFoundHeading, message);
+}
 
 std::string InfoPage(std::string_view app_dir, std::string_view home_url) {
   const std::string dir = Text(app_dir);
-  const std::string url = home_url.empty() ? "（空）" : Text(home_url);
-  return Head() +
-         "<div class=\"info\">\n"
-         "<h2>Kelvanis Personal について</h2>\n"
-         "<p>Kelvanis Personal（ケルヴァニス パーソナル）は、タイトル・説明・キーワード・ルートを"
-         "持つ項目を手元のデータベースに保存し、キーワードで探すプログラムです。"
-         "ページはプログラムの中で作られるので、インターネットにつながなくても使えます。</p>\n"
-         "<h3>データと設定の場所</h3>\n"
+  const std::string url = Text(home_url.empty() ? std::string_view(kEmptyValue) : home_url);
+  return Head() + "<div class=\"info\">\n<h2>" + Text(kInfoHeading) + "</h2>\n<p>" +
+         Text(kInfoIntro) + "</p>\n<h3>" + Text(kInfoPlacesHeading) +
+         "</h3>\n"
          "<table class=\"fields\">\n"
-         "<tr><th>データフォルダ</th><td><code>" +
-         dir +
-         "</code></td></tr>\n"
-         "<tr><th>項目</th><td><code>" +
-         dir +
-         "kelvanis.db</code>（バックアップするのはこのファイルです。"
-         "<code>kelvanis-db export</code> でも書き出せます）</td></tr>\n"
-         "<tr><th>設定</th><td><code>" +
-         dir +
-         "kelvanis.ini</code></td></tr>\n"
-         "<tr><th>ページ</th><td><code>" +
-         dir +
-         "page/</code>（プログラムが書き直すので、バックアップは要りません）</td></tr>\n"
-         "</table>\n"
-         "<h3>公式ホームページのアドレス（home_url）</h3>\n"
-         "<p>設定ファイルの <code>[common]</code> にある <code>home_url</code> は、"
-         "オンラインのサービスのアドレスです。http:// か https:// で始まるアドレスにすると、"
-         "新規作成と項目の表示にそのサービスのページが使われ、メニューの「公式ホームページ」は"
-         "そのアドレスをウェブブラウザーで開きます。</p>\n"
-         "<p>いまの値は <code id=\"home-url\">" +
-         url +
-         "</code> です。<code>kelvanis://site/</code> はプログラムに組み込まれたページを"
-         "使うという意味で、ウェブブラウザーでは開けません。</p>\n"
-         "<p>変えるには、プログラムを閉じてから設定ファイルをテキストエディターで開き、"
-         "次のように書いてください。次に起動したときから使われます。"
-         "このページから設定を変えることはできません。</p>\n"
+         "<tr><th>" +
+         Text(kInfoDataFolder) + "</th><td><code>" + dir + "</code></td></tr>\n<tr><th>" +
+         Text(kInfoEntries) + "</th><td>" + Fill(kInfoEntriesHtml, {{"dir", dir}}) +
+         "</td></tr>\n<tr><th>" + Text(kInfoSettings) + "</th><td><code>" + dir +
+         "kelvanis.ini</code></td></tr>\n<tr><th>" + Text(kInfoPages) + "</th><td>" +
+         Fill(kInfoPagesHtml, {{"dir", dir}}) +
+         "</td></tr>\n"
+         "</table>\n<h3>" +
+         Text(kInfoHomeUrlHeading) + "</h3>\n<p>" + kInfoHomeUrlHtml + "</p>\n<p>" +
+         Fill(kInfoValueHtml, {{"url", url}}) + "</p>\n<p>" + Text(kInfoChange) +
+         "</p>\n"
          "<pre class=\"erout\">[common]\nhome_url=https://example.jp/kelvanis/</pre>\n"
          "</div>\n" +
          Tail("");
