@@ -88,11 +88,17 @@ void ServeHomePage(NavigationWindow& window, const std::string& url, bool& cance
       decide(stop);
     };
   };
+  // Tried again under a lock until the navigation is replaced: a page
+  // nobody will see is not written over the one that replaced it.
+  auto retry = [build](Browser::Decision decide) {
+    return [build, decide] { return decide.Replaced() ? Status() : build(); };
+  };
   if (window.WorksInBackground()) {
     if (Browser::Decision decide = window.NavigationBrowser().DeferDecision()) {
-      window.RunInBackground(build, [&window, build, done = show(decide)](const Status& status) {
-        if (status.busy() && window.WaitsForStore()) {
-          window.WaitForStore(build, done);
+      window.RunInBackground(build, [&window, decide, attempt = retry(decide),
+                                     done = show(decide)](const Status& status) {
+        if (status.busy() && window.WaitsForStore() && !decide.Replaced()) {
+          window.WaitForStore(attempt, done);
         } else {
           done(status);
         }
@@ -102,7 +108,7 @@ void ServeHomePage(NavigationWindow& window, const std::string& url, bool& cance
   }
   if (build().busy() && window.WaitsForStore()) {
     if (Browser::Decision decide = window.NavigationBrowser().DeferDecision()) {
-      window.WaitForStore(build, show(decide));
+      window.WaitForStore(retry(decide), show(decide));
       return;
     }
   }

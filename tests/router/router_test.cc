@@ -618,15 +618,17 @@ TEST_F(RouterTest, StartPageWrittenInTheBackgroundIsLoadedOnlyWhenComplete) {
   struct Case {
     const char* name;
     bool locked;       // by another program until the window says it waits
-    std::string next;  // where the user goes while the page is written; "" nowhere
+    std::string next;  // where the user goes while the page waits; "" nowhere
     std::string shown;
-    const char* page_has;
+    const char* page_has;  // nullptr: no page written
     std::vector<std::string> statuses;
   };
   const Case cases[] = {
       {"alone", false, "", form_.HomePageUrl(), "<html>", {"全 500 件"}},
       {"locked", true, "", form_.HomePageUrl(), "<html>", {kWaitingText, "全 500 件"}},
       {"left", false, other, other, "<html>", {}},
+      // Not tried again once replaced: no page that nobody sees is written.
+      {"locked and left", true, other, other, nullptr, {kWaitingText}},
       {"searched", false, search, search, "value=\"one\"", {"「one」：1 件"}},
   };
   for (const Case& c : cases) {
@@ -637,17 +639,27 @@ TEST_F(RouterTest, StartPageWrittenInTheBackgroundIsLoadedOnlyWhenComplete) {
                          : nullptr;
     EXPECT_FALSE(browser_.UserNavigate(form_.HomePageUrl()));
     ASSERT_TRUE(browser_.navigations()[0].waiting);
-    if (!c.next.empty()) browser_.UserNavigate(c.next);
+    // The user goes on at once, or under a lock once the window waits.
+    bool gone_on = c.next.empty();
+    if (!c.locked && !gone_on) gone_on = !browser_.UserNavigate(c.next);
     for (int i = 0; i < 2000 && host_.RunLaterWork(); ++i) {
-      if (!host_.statuses.empty()) lock.reset();
+      if (!host_.statuses.empty() && !gone_on) {
+        gone_on = !browser_.UserNavigate(c.next);
+      } else if (!host_.statuses.empty()) {
+        lock.reset();
+      }
       std::this_thread::sleep_for(std::chrono::milliseconds(kBackgroundPollMs));
     }
     EXPECT_FALSE(browser_.navigations()[0].waiting);
     EXPECT_EQ(browser_.navigations()[0].cancelled, !c.next.empty());
     EXPECT_EQ(browser_.ShownUrl(), c.shown);
     // Written whole, by the last writer.
-    EXPECT_THAT(HomePage(), HasSubstr(c.page_has));
-    EXPECT_THAT(HomePage(), HasSubstr("</html>"));
+    if (c.page_has) {
+      EXPECT_THAT(HomePage(), HasSubstr(c.page_has));
+      EXPECT_THAT(HomePage(), HasSubstr("</html>"));
+    } else {
+      EXPECT_FALSE(HomePageWritten());
+    }
     EXPECT_EQ(host_.statuses, c.statuses);
   }
   EXPECT_TRUE(host_.exceptions.empty());
