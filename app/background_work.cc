@@ -29,6 +29,7 @@ struct BackgroundWork::Queue {
   explicit Queue(FormHost& host) : host(host) {}
 
   void StartNext();
+  void PollLater();
   void Poll();
 
   FormHost& host;
@@ -53,6 +54,10 @@ void BackgroundWork::Queue::StartNext() {
     }
     return outcome;
   });
+  PollLater();
+}
+
+void BackgroundWork::Queue::PollLater() {
   host.RunLater(kBackgroundPollMs, [weak = self] {
     if (std::shared_ptr<Queue> queue = weak.lock()) queue->Poll();
   });
@@ -60,9 +65,7 @@ void BackgroundWork::Queue::StartNext() {
 
 void BackgroundWork::Queue::Poll() {
   if (running.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
-    host.RunLater(kBackgroundPollMs, [weak = self] {
-      if (std::shared_ptr<Queue> queue = weak.lock()) queue->Poll();
-    });
+    PollLater();
     return;
   }
   Outcome outcome = running.get();
@@ -73,7 +76,8 @@ void BackgroundWork::Queue::Poll() {
     if (outcome.error) std::rethrow_exception(outcome.error);
     done(outcome.status);
   });
-  StartNext();
+  // A thread that cannot be started is reported like a failed piece.
+  HandleEvent(host, [&] { StartNext(); });
 }
 
 BackgroundWork::BackgroundWork(FormHost& host) : queue_(std::make_shared<Queue>(host)) {

@@ -20,7 +20,9 @@
 // answers other events meanwhile. While another program keeps the database
 // locked, route 1 keeps the navigation waiting the same way while the window
 // tries again without blocking (NavigationWindow::WaitForStore), so that the
-// page is complete before the browser loads it. When the lock outlasts the wait, it
+// page is complete before the browser loads it. A waiting navigation that
+// another one replaced meanwhile (Browser::Decision::Replaced) is stopped,
+// says nothing and is not tried again. When the lock outlasts the wait, it
 // writes the busy page (WriteBusyPage) in place of the start page and says
 // so in the status bar (kBusyText). A database that cannot be read whole (damaged,
 // unreadable: store/status.h) is never shown as a list, empty or partial:
