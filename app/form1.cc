@@ -32,9 +32,11 @@ TForm1::TForm1(Browser& browser, FormHost& host, Clock clock)
       clock_(clock ? std::move(clock) : [] { return std::time(nullptr); }),
       status_(host),
       retry_(host, status_),
-      actions_(retry_, status_, [this](long long id) {
-        if (search_) search_->EntryChanged(id);
-      }) {
+      actions_(retry_, status_,
+               [this](long long id) {
+                 if (search_) search_->EntryChanged(id);
+               }),
+      background_(host) {
   CppWebBrowser1.SetOnBeforeNavigate2(
       [this](const std::string& url, const std::optional<std::string>& post_data,
              const NavigationSource& source,
@@ -122,6 +124,11 @@ void TForm1::ShowPageWriteError(const std::string& url, const Status& status) {
 void TForm1::WaitForStore(std::function<Status()> attempt,
                           std::function<void(const Status&)> done) {
   retry_.Wait(false, std::move(attempt), std::move(done));
+}
+
+void TForm1::RunInBackground(std::function<Status()> work,
+                             std::function<void(const Status&)> done) {
+  background_.Run(std::move(work), std::move(done));
 }
 
 void TForm1::GiveUpWaitingSaves() { actions_.GiveUpWaitingSaves(); }

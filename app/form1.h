@@ -28,6 +28,7 @@
 #include <optional>
 #include <string>
 
+#include "app/background_work.h"
 #include "app/entry_actions.h"
 #include "app/form_host.h"
 #include "app/status_line.h"
@@ -95,6 +96,14 @@ class TForm1 : private NavigationWindow {
   void WaitForStore(std::function<Status()> attempt,
                     std::function<void(const Status&)> done) override;
   void ShowPageWriteError(const std::string& url, const Status& status) override;
+  // Whether the start page is written on a thread beside the event loop
+  // (background_work.h), the navigation waiting for it; off by default, on
+  // in the program's window. A host whose RunLater work never runs would
+  // never show the page.
+  void SetWorkInBackground(bool on) { work_in_background_ = on; }
+  bool WorksInBackground() const override { return work_in_background_; }
+  void RunInBackground(std::function<Status()> work,
+                       std::function<void(const Status&)> done) override;
 
   // True while an add, edit or delete waits for a lock.
   bool SaveWaiting() const { return retry_.SaveWaiting(); }
@@ -143,6 +152,9 @@ class TForm1 : private NavigationWindow {
   StatusLine status_;
   StoreRetry retry_;
   EntryActions actions_;
+  bool work_in_background_ = false;
+  // Last: its thread is waited for before the rest goes.
+  BackgroundWork background_;
 };
 
 }  // namespace kelvanis

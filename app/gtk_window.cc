@@ -69,6 +69,8 @@ GtkMainWindow::GtkMainWindow(std::string exe_name)
                                  form_->StoreSettings(), trust);
       });
   form_ = std::make_unique<TForm1>(*browser_, *this);
+  // A long start page is written beside the event loop.
+  form_->SetWorkInBackground(true);
 
   gtk_css_provider_load_from_data(style_.get(), kCss, -1, nullptr);
   gtk_style_context_add_provider_for_screen(gdk_screen_get_default(),

@@ -7,6 +7,9 @@
 // the start page loaded, and in a second window from being shown to the
 // first search answered, asked at once (Ctrl+K, then a key) without waiting
 // for the start page; the index is built or read from its cache meanwhile.
+// The first start makes the cache; the starts after it are timed in turns
+// with the start page written in the event loop and beside it
+// (TForm1::SetWorkInBackground), twice each.
 //
 // The window opens the search page with Ctrl+K (xdotool); then every
 // character of a few queries is typed as a real key press and release
@@ -72,20 +75,24 @@ double MsSince(Clock::time_point start, Clock::time_point end) {
 
 // Times the start of the window, twice on the same folder: to the start page
 // loaded (up to 30,000 entries), and to the first search answered.
-int RunStart(const fs::path& dir, int entries) {
+int RunStart(const fs::path& dir, int entries, bool background) {
+  const char* const how =
+      background ? "page written beside the event loop" : "page written in the event loop";
   // Beyond some tens of thousands the start page takes minutes to load;
   // only the first search is timed.
   if (entries <= 30000) {
     GtkMainWindow window((dir / "kelvanis").string());
+    window.form().SetWorkInBackground(background);
     const auto shown = Clock::now();
     window.Show();
     if (!gui_test::WaitForPage(window.browser().view(), "page/home.html", 600000)) return 1;
-    std::printf("%d entries: window shown to start page loaded: %.0f ms\n", entries,
+    std::printf("%d entries, %s: window shown to start page loaded: %.0f ms\n", entries, how,
                 MsSince(shown, Clock::now()));
     std::fflush(stdout);
   }
   gui_test::RunFor(500);
   GtkMainWindow window((dir / "kelvanis").string());
+  window.form().SetWorkInBackground(background);
   TitleWatch watch;
   WebKitWebView* view = window.browser().view();
   g_signal_connect(view, "notify::title", G_CALLBACK(OnTitle), &watch);
@@ -104,9 +111,10 @@ int RunStart(const fs::path& dir, int entries) {
     return 1;
   }
   std::printf(
-      "%d entries: window shown to search page loaded %.0f ms, to the first search answered "
-      "%.0f ms\n",
-      entries, MsSince(shown, page), MsSince(shown, watch.at));
+      "%d entries, %s: window shown to search page loaded %.0f ms, to the first search "
+      "answered %.0f ms\n",
+      entries, how, MsSince(shown, page), MsSince(shown, watch.at));
+  std::fflush(stdout);
   return 0;
 }
 
@@ -120,11 +128,17 @@ int Run(int entries, bool start) {
   fs::remove(dir / "kelvanis.db");
   MakeSyntheticDatabase((dir / "kelvanis.db").string(), entries);
   if (start) {
-    // Once with nothing kept from before, and once more as the next start.
-    if (RunStart(dir, entries) != 0) return 1;
-    gui_test::RunFor(500);
-    std::printf("again:\n");
-    return RunStart(dir, entries);
+    // Once with nothing kept from before, then as the next starts, both
+    // ways in turns.
+    if (RunStart(dir, entries, true) != 0) return 1;
+    std::printf("again, with the cache:\n");
+    for (int round = 0; round < 2; ++round) {
+      for (const bool background : {false, true}) {
+        gui_test::RunFor(500);
+        if (RunStart(dir, entries, background) != 0) return 1;
+      }
+    }
+    return 0;
   }
 
   GtkMainWindow window((dir / "kelvanis").string());

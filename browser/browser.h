@@ -10,6 +10,7 @@
 // it includes a WebKit header.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <optional>
 #include <string>
@@ -85,8 +86,25 @@ class Browser {
                         const std::string& post_data, const std::string& headers) = 0;
 
   // The answer to a navigation decided later: called once, with cancel true
-  // to stop the navigation or false to let it go on.
-  using Decision = std::function<void(bool cancel)>;
+  // to stop the navigation or false to let it go on. Replaced() tells
+  // whether another navigation came since it was kept, one that the
+  // top-level page began loading or that waits for its own Decision; a
+  // replaced navigation is stopped whatever the answer, so that an older
+  // page never loads over a newer one. An empty Decision is false.
+  class Decision {
+   public:
+    Decision() = default;
+    Decision(std::nullptr_t) {}
+    Decision(std::function<void(bool cancel)> answer, std::function<bool()> replaced)
+        : answer_(std::move(answer)), replaced_(std::move(replaced)) {}
+    explicit operator bool() const { return static_cast<bool>(answer_); }
+    void operator()(bool cancel) const { answer_(cancel); }
+    bool Replaced() const { return replaced_ && replaced_(); }
+
+   private:
+    std::function<void(bool cancel)> answer_;
+    std::function<bool()> replaced_;
+  };
 
   // Called from within the BeforeNavigate2 handler only: keeps the
   // navigation being decided waiting until the returned Decision is called;

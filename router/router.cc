@@ -61,28 +61,55 @@ void ShowHomePageOutcome(NavigationWindow& window, const std::string& url,
   }
 }
 
-// Route 1: the start page for the URL's "com" and "key". While the database
-// is locked, the navigation waits for the page to be written.
+// Route 1: the start page for the URL's "com" and "key". The navigation
+// waits for the page to be written: in the background when the window works
+// there, and while the database is locked.
 void ServeHomePage(NavigationWindow& window, const std::string& url, bool& cancel) {
   const std::string key = UrlParam(url, names::kSearchKey);
   const std::string com = UrlParam(url, "com");
   const std::string page_path = HomePagePath(window.AppDir());
   auto result = std::make_shared<HomePage>();
   // The entries' status, for the wait: a page that cannot be written is
-  // not busy.
-  auto build = [&window, page_path, com, key, result] {
-    *result = BuildHomePage(window.AppDir(), window.SiteUrl(), page_path, com, key,
-                            window.StoreSettings());
+  // not busy. It reads nothing of the window, so it may run on any thread.
+  auto build = [app_dir = window.AppDir(), site_url = window.SiteUrl(), page_path, com, key,
+                options = window.StoreSettings(), result] {
+    *result = BuildHomePage(app_dir, site_url, page_path, com, key, options);
     return result->page.ok() ? result->entries : result->page;
   };
+  auto show = [&window, url, page_path, com, key, result](Browser::Decision decide) {
+    return [&window, url, page_path, com, key, result, decide](const Status&) {
+      // Another page replaced this navigation meanwhile: it stays on show,
+      // without this page's count or error.
+      if (decide.Replaced()) {
+        decide(true);
+        return;
+      }
+      bool stop = false;
+      ShowHomePageOutcome(window, url, page_path, com, key, *result, stop);
+      decide(stop);
+    };
+  };
+  // Tried again under a lock until the navigation is replaced: a page
+  // nobody will see is not written over the one that replaced it.
+  auto retry = [build](Browser::Decision decide) {
+    return [build, decide] { return decide.Replaced() ? Status() : build(); };
+  };
+  if (window.WorksInBackground()) {
+    if (Browser::Decision decide = window.NavigationBrowser().DeferDecision()) {
+      window.RunInBackground(build, [&window, decide, attempt = retry(decide),
+                                     done = show(decide)](const Status& status) {
+        if (status.busy() && window.WaitsForStore() && !decide.Replaced()) {
+          window.WaitForStore(attempt, done);
+        } else {
+          done(status);
+        }
+      });
+      return;
+    }
+  }
   if (build().busy() && window.WaitsForStore()) {
     if (Browser::Decision decide = window.NavigationBrowser().DeferDecision()) {
-      auto done = [&window, url, page_path, com, key, result, decide](const Status&) {
-        bool stop = false;
-        ShowHomePageOutcome(window, url, page_path, com, key, *result, stop);
-        decide(stop);
-      };
-      window.WaitForStore(build, done);
+      window.WaitForStore(retry(decide), show(decide));
       return;
     }
   }

@@ -14,10 +14,13 @@
 //   4 "edit_entryp.py" EditEntry, then PostToViewer;                cancelled
 //   5 "edit_delep.py"  DeleteEntry, then H1Click;                   cancelled
 //
-// While another program keeps the database locked, route 1 keeps the
-// navigation waiting (Browser::DeferDecision) while the window tries again
-// without blocking (NavigationWindow::WaitForStore), so that the page is
-// complete before the browser loads it. When the lock outlasts the wait, it
+// A window that works in the background (NavigationWindow::
+// WorksInBackground) has route 1 write the start page there: the navigation
+// waits (Browser::DeferDecision) until the page is complete, and the window
+// answers other events meanwhile. While another program keeps the database
+// locked, route 1 keeps the navigation waiting the same way while the window
+// tries again without blocking (NavigationWindow::WaitForStore), so that the
+// page is complete before the browser loads it. When the lock outlasts the wait, it
 // writes the busy page (WriteBusyPage) in place of the start page and says
 // so in the status bar (kBusyText). A database that cannot be read whole (damaged,
 // unreadable: store/status.h) is never shown as a list, empty or partial:
@@ -86,6 +89,16 @@ class NavigationWindow {
                             std::function<void(const Status&)> done) {
     (void)attempt;
     done(Status::Busy("busy"));
+  }
+  // Whether the window runs work beside its event loop (RunInBackground).
+  virtual bool WorksInBackground() const { return false; }
+  // Runs `work` beside the event loop and then calls `done` with its Status
+  // from the event loop; pieces run one at a time, in the order given. The
+  // work touches only what it was given. Only when WorksInBackground();
+  // otherwise `done` at once with the work's Status.
+  virtual void RunInBackground(std::function<Status()> work,
+                               std::function<void(const Status&)> done) {
+    done(work());
   }
   // Route 1 could not write the start page at `url` (`status` of the page
   // writer, pages/page_file.h): shows why instead.

@@ -308,6 +308,8 @@ Browser::Decision WebKitBrowser::DeferDecision() {
   // Answers once; a decision dropped unanswered is ignored.
   struct Kept {
     GObjectPtr<WebKitPolicyDecision> decision;
+    std::shared_ptr<unsigned> changes;
+    unsigned changes_then = 0;
     bool answered = false;
     ~Kept() {
       if (!answered && decision) webkit_policy_decision_ignore(decision.get());
@@ -315,15 +317,22 @@ Browser::Decision WebKitBrowser::DeferDecision() {
   };
   auto kept = std::make_shared<Kept>();
   kept->decision = GObjectPtr<WebKitPolicyDecision>::Ref(deciding_);
-  return [kept](bool cancel) {
-    if (kept->answered) return;
-    kept->answered = true;
-    if (cancel) {
-      webkit_policy_decision_ignore(kept->decision.get());
-    } else {
-      webkit_policy_decision_use(kept->decision.get());
-    }
-  };
+  kept->changes = top_level_changes_;
+  kept->changes_then = ++*top_level_changes_;
+  auto replaced = [kept] { return *kept->changes != kept->changes_then; };
+  return Decision(
+      [kept, replaced](bool cancel) {
+        if (kept->answered) return;
+        kept->answered = true;
+        // Letting a replaced navigation go now would put it over the page
+        // that replaced it.
+        if (cancel || replaced()) {
+          webkit_policy_decision_ignore(kept->decision.get());
+        } else {
+          webkit_policy_decision_use(kept->decision.get());
+        }
+      },
+      replaced);
 }
 
 bool WebKitBrowser::DecideNavigation(WebKitNavigationPolicyDecision* decision, bool new_window) {
@@ -426,6 +435,7 @@ void WebKitBrowser::OnLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gp
     // navigation was let go (the view's URI is still the old page's) and
     // before their request.
     browser->top_level_load_ = browser->last_used_url_;
+    ++*browser->top_level_changes_;
   } else if (event == WEBKIT_LOAD_COMMITTED) {
     browser->committed_url_ = uri ? uri : "";
     browser->top_level_load_.reset();

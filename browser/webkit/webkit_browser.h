@@ -36,6 +36,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -80,7 +81,9 @@ class WebKitBrowser final : public Browser {
 
   // Keeps the WebKitPolicyDecision of the navigation being decided (a
   // reference) and answers it when the Decision is called, or ignores it
-  // when the Decision is dropped uncalled.
+  // when the Decision is dropped uncalled. It counts as replaced once the
+  // view has started another top-level load ("load-changed" STARTED) or
+  // another navigation was kept.
   Decision DeferDecision() override;
 
   void GoBack() override;
@@ -145,6 +148,9 @@ class WebKitBrowser final : public Browser {
   // handler kept it for later.
   WebKitPolicyDecision* deciding_ = nullptr;
   bool deferred_ = false;
+  // The top-level loads started and the navigations kept so far; shared
+  // with the kept decisions, which it tells whether they were replaced.
+  std::shared_ptr<unsigned> top_level_changes_ = std::make_shared<unsigned>(0);
   unsigned post_serial_ = 0;
   std::optional<std::string> error_page_url_;  // until its load is decided
   std::optional<std::string> vouched_post_;    // the URL of our post, until its request

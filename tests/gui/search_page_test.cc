@@ -171,6 +171,42 @@ TEST_F(SearchPageTest, SaysPreparingUntilTheIndexIsReadyThenShowsTheResults) {
   EXPECT_TRUE(gui_test::SaveWindow(window_->window(), "search-page-prepared.png"));
 }
 
+// A long start page is written beside the event loop: Ctrl+K and a search
+// are answered meanwhile, and the start page, once written, does not load
+// over the search page that replaced it.
+TEST_F(SearchPageTest, StartPageWrittenAfterTheSearchPageOpenedStaysBehindIt) {
+  window_.reset();
+  sqlite3* db = nullptr;
+  ASSERT_EQ(SQLITE_OK, sqlite3_open((dir_ / "kelvanis.db").c_str(), &db));
+  std::unique_ptr<sqlite3, decltype(&sqlite3_close)> closer(db, sqlite3_close);
+  // 100,000 more entries titled "entry", older than the three.
+  ASSERT_EQ(SQLITE_OK,
+            sqlite3_exec(db,
+                         "with recursive n(i) as (select 4 union all select i + 1 from n "
+                         "where i < 100003) insert into mcnt select i, '656E747279', '', '', "
+                         "'2000/01/01 00:00:00', '' from n",
+                         nullptr, nullptr, nullptr));
+  const fs::path page = dir_ / "page" / "home.html";
+  const auto written_before = fs::exists(page) ? fs::last_write_time(page) : fs::file_time_type();
+
+  window_ = std::make_unique<GtkMainWindow>((dir_ / "kelvanis").string());
+  window_->Show();
+  xid_ =
+      std::to_string(gdk_x11_window_get_xid(gtk_widget_get_window(GTK_WIDGET(window_->window()))));
+  ASSERT_TRUE(gui_test::Xdotool({"windowfocus", "--sync", xid_}));
+  OpenSearchAndType(Way::kCtrlK, "tou");
+  EXPECT_EQ((std::vector<std::string>{"東京タワー", "旅のメモ"}), ResultsFor("tou"));
+
+  // The start page is written whole, and then the search page stays.
+  ASSERT_TRUE(RunUntil(
+      [&] { return fs::exists(page) && fs::last_write_time(page) != written_before; }, 120000));
+  gui_test::RunFor(1000);
+  EXPECT_NE(Uri().find("py/p/search.py"), std::string::npos) << Uri();
+  EXPECT_EQ("2", Run("String(document.querySelectorAll('li.hit').length)"));
+  EXPECT_EQ(StatusText().find("件"), std::string::npos) << StatusText();
+  EXPECT_TRUE(gui_test::SaveWindow(window_->window(), "search-page-before-start-page.png"));
+}
+
 TEST_F(SearchPageTest, TypedReadingFindsTheEntryAndEnterOpensIt) {
   OpenSearchAndType(Way::kCtrlK, "とうきょう");
   EXPECT_EQ((std::vector<std::string>{"東京タワー", "旅のメモ"}), ResultsFor("とうきょう"));

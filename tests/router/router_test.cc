@@ -599,6 +599,72 @@ TEST_F(RouterTest, StartPageThatWaitedAndCannotBeWrittenShowsWhy) {
   EXPECT_TRUE(host_.exceptions.empty());
 }
 
+// A window that works in the background writes the start page beside its
+// event loop: the navigation waits until the page is complete, also through
+// a lock. A page that replaces it meanwhile stays on show, without the start
+// page's count, and of two start pages in a row the later one is written
+// last and shown.
+TEST_F(RouterTest, StartPageWrittenInTheBackgroundIsLoadedOnlyWhenComplete) {
+  std::string rows;
+  for (int id = 1; id <= 500; ++id) {
+    rows += std::string(rows.empty() ? "" : ",") + "(" + std::to_string(id) + ", '" +
+            Hex(id == 1 ? "first" : "entry") + "', '', '" + Hex(id == 1 ? "one" : "") +
+            "', '2000/01/01 00:00:00', '')";
+  }
+  folder_.Exec("insert into mcnt values " + rows);
+  form_.SetWorkInBackground(true);
+  const std::string other = "kelvanis://site/py/p/search.py";
+  const std::string search = form_.HomePageUrl() + "?com=search&key=one";
+  struct Case {
+    const char* name;
+    bool locked;       // by another program until the window says it waits
+    std::string next;  // where the user goes while the page waits; "" nowhere
+    std::string shown;
+    const char* page_has;  // nullptr: no page written
+    std::vector<std::string> statuses;
+  };
+  const Case cases[] = {
+      {"alone", false, "", form_.HomePageUrl(), "<html>", {"全 500 件"}},
+      {"locked", true, "", form_.HomePageUrl(), "<html>", {kWaitingText, "全 500 件"}},
+      {"left", false, other, other, "<html>", {}},
+      // Not tried again once replaced: no page that nobody sees is written.
+      {"locked and left", true, other, other, nullptr, {kWaitingText}},
+      {"searched", false, search, search, "value=\"one\"", {"「one」：1 件"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Reset();
+    host_.statuses.clear();
+    auto lock = c.locked ? std::make_unique<testing::ExclusiveLock>(folder_.dir() + "kelvanis.db")
+                         : nullptr;
+    EXPECT_FALSE(browser_.UserNavigate(form_.HomePageUrl()));
+    ASSERT_TRUE(browser_.navigations()[0].waiting);
+    // The user goes on at once, or under a lock once the window waits.
+    bool gone_on = c.next.empty();
+    if (!c.locked && !gone_on) gone_on = !browser_.UserNavigate(c.next);
+    for (int i = 0; i < 2000 && host_.RunLaterWork(); ++i) {
+      if (!host_.statuses.empty() && !gone_on) {
+        gone_on = !browser_.UserNavigate(c.next);
+      } else if (!host_.statuses.empty()) {
+        lock.reset();
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(kBackgroundPollMs));
+    }
+    EXPECT_FALSE(browser_.navigations()[0].waiting);
+    EXPECT_EQ(browser_.navigations()[0].cancelled, !c.next.empty());
+    EXPECT_EQ(browser_.ShownUrl(), c.shown);
+    // Written whole, by the last writer.
+    if (c.page_has) {
+      EXPECT_THAT(HomePage(), HasSubstr(c.page_has));
+      EXPECT_THAT(HomePage(), HasSubstr("</html>"));
+    } else {
+      EXPECT_FALSE(HomePageWritten());
+    }
+    EXPECT_EQ(host_.statuses, c.statuses);
+  }
+  EXPECT_TRUE(host_.exceptions.empty());
+}
+
 // A database that cannot be read whole is never listed, empty or in part:
 // the start page stays as it was, the window shows which file, what SQLite
 // said and what to do, and the status bar says the same. Nothing is written.

@@ -28,11 +28,20 @@ Browser::Decision FakeBrowser::DeferDecision() {
   const size_t index = raising_;
   navigations_[index].waiting = true;
   // Clear() may forget the record before the answer comes.
-  return [this, index, serial = clears_](bool cancel) {
-    if (serial != clears_ || index >= navigations_.size()) return;
-    navigations_[index].waiting = false;
-    navigations_[index].cancelled = cancel;
+  auto replaced = [this, index] {
+    for (size_t later = index + 1; later < navigations_.size(); ++later) {
+      const Navigation& navigation = navigations_[later];
+      if (navigation.finished >= 0 && !navigation.cancelled) return true;
+    }
+    return false;
   };
+  return Decision(
+      [this, index, serial = clears_, replaced](bool cancel) {
+        if (serial != clears_ || index >= navigations_.size()) return;
+        navigations_[index].waiting = false;
+        navigations_[index].cancelled = cancel || replaced();
+      },
+      [this, serial = clears_, replaced] { return serial == clears_ && replaced(); });
 }
 
 void FakeBrowser::Navigate(const std::string& url) {

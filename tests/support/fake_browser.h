@@ -35,7 +35,9 @@ class FakeBrowser : public Browser {
   // link, a form): raises BeforeNavigate2 and returns whether the handler
   // cancelled it.
   // Keeps the navigation being raised waiting; its record says waiting
-  // until the Decision is called, which sets cancelled.
+  // until the Decision is called, which sets cancelled: as asked, or true
+  // when it was replaced: a later navigation went on or waits meanwhile
+  // (was not cancelled).
   Decision DeferDecision() override;
 
   // The window's part, which no test of the toolkit-free code needs: the
