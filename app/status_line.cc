@@ -6,6 +6,7 @@
 
 #include "codec/form.h"
 #include "router/status_text.h"
+#include "texts/fill.h"
 
 namespace kelvanis {
 
@@ -15,7 +16,9 @@ void StatusLine::Show(const std::string& text) {
   const std::string line =
       in_front_.empty()
           ? text
-          : (waiting ? in_front_ : std::exchange(in_front_, std::string())) + "　" + text;
+          : Fill(kTwoStatuses,
+                 {{"first", waiting ? in_front_ : std::exchange(in_front_, std::string())},
+                  {"second", text}});
   const auto now = std::chrono::steady_clock::now();
   const bool repeated = line == shown_ && now - shown_at_ < kStatusRepeatQuiet;
   shown_ = line;

@@ -3,7 +3,8 @@
 // file in front of each page script of the page folder (streetviewl.js,
 // search.js), so every page that loads one of them has kTexts; the local
 // service's pages load streetviewl.js in their head, before their own
-// scripts. A value's place in a text is "{name}", filled by fill_text. The
+// scripts (the field counter and the check for a deleted entry, built into
+// the program). A value's place in a text is "{name}", filled by fill_text. The
 // start page's own lines are part of the page file and not here; the
 // window's and the local service's words are in texts/texts.h.
 
@@ -31,6 +32,22 @@ var kTexts = {
   searchFurther: N_("読みやローマ字でも、すべての項目から探す"),
   // The title field of the entry forms.
   titlePlaceholder: N_("タイトルを入力してください（空欄でも保存できます）"),
+  // The local service's entry forms: the bytes a field takes as stored
+  // (site/field_count.js), and an edit form whose entry is gone
+  // (site/gone_entry.js). The window's dialog knows overLimitQuestion by its
+  // end (kOverLimitQuestionEnd in texts/texts.h); {fields} is one
+  // overLimitField a line.
+  byteCount: N_("{bytes} / {limit} バイト"),
+  byteCountOver: N_("{bytes} / {limit} バイト：{limit} バイトを超えた分は保存されません"),
+  overLimitField: N_("・{field}：{bytes} バイト"),
+  overLimitQuestion: N_(
+    "次の項目が {limit} バイトを超えています。超えた分は保存されません。\n{fields}\n\nこのまま保存しますか？"
+  ),
+  entryGone: N_(
+    "番号 {id} の項目は削除されています。更新はできません。" +
+      "下の「新しい項目として保存」から、この内容を新しい項目として保存できます。"
+  ),
+  saveAsNew: N_("新しい項目として保存"),
   // The search page.
   searchTitle: N_("検索"),
   searchTitleFor: N_("{query} — 検索"),

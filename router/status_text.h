@@ -1,10 +1,10 @@
 // The window's words for what happened: the lines its status bar shows
 // (what an operation did, or how many entries the start page lists), and
 // the one place where a Status (store/status.h) becomes words, taken from
-// the catalogue (texts/texts.h, which also holds the fixed lines). Each line
-// is UTF-8; texts taken from entries or keys are cleaned (ValidUtf8, control
-// characters as spaces) and cut to kMaxQuotedChars characters with "…", so a
-// line never breaks or grows past the bar.
+// the catalogue (texts/texts.h, which also holds the lines that take no
+// value). Each line is UTF-8; texts taken from entries or keys are cleaned
+// (ValidUtf8, control characters as spaces) and cut to kMaxQuotedChars
+// characters with "…", so a line never breaks or grows past the bar.
 #pragma once
 
 #include <string>

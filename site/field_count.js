@@ -1,6 +1,7 @@
 // The script of the local service's entry forms, served as /fieldcount.js
 // (site/field_count.h tells what it does; kByteLimitAttribute is from
-// script/names.txt).
+// script/names.txt). Its words are the page's kTexts (assets/texts.js),
+// which the page's streetviewl.js brings.
 (function () {
   "use strict";
 
@@ -53,9 +54,10 @@
         entry.bytes = storedBytes(field.value, field.tagName === "TEXTAREA");
         var over = entry.bytes > limit;
         counter.classList.toggle("over", over);
-        counter.textContent =
-          entry.bytes + " / " + limit + " バイト" +
-          (over ? "：" + limit + " バイトを超えた分は保存されません" : "");
+        counter.textContent = fill_text(over ? kTexts.byteCountOver : kTexts.byteCount, {
+          bytes: entry.bytes,
+          limit: limit,
+        });
       };
       field.addEventListener("input", update);
       update();
@@ -67,11 +69,9 @@
       });
       if (over.length === 0) return;
       var lines = over.map(function (entry) {
-        return "・" + label(entry.field) + "：" + entry.bytes + " バイト";
+        return fill_text(kTexts.overLimitField, { field: label(entry.field), bytes: entry.bytes });
       });
-      var message =
-        "次の項目が " + limit + " バイトを超えています。超えた分は保存されません。\n" +
-        lines.join("\n") + "\n\nこのまま保存しますか？";
+      var message = fill_text(kTexts.overLimitQuestion, { limit: limit, fields: lines.join("\n") });
       if (!window.confirm(message)) {
         event.preventDefault();
         over[0].field.focus();

@@ -2,7 +2,7 @@
 // shown (also again from the browser's history), it asks whether the entry
 // is still stored; when it was deleted meanwhile, the page says so and the
 // form saves a new entry. The form and field names are from
-// script/names.txt.
+// script/names.txt; the words are the page's kTexts (assets/texts.js).
 (function () {
   var form = document.forms[kEditForm];
   if (!form) return;
@@ -10,13 +10,12 @@
   function gone() {
     var note = document.createElement("p");
     note.className = "error gone";
-    note.textContent = "番号 " + id + " の項目は削除されています。更新はできません。" +
-        "下の「新しい項目として保存」から、この内容を新しい項目として保存できます。";
+    note.textContent = fill_text(kTexts.entryGone, { id: id });
     form.parentNode.insertBefore(note, form.previousElementSibling);
-    form.previousElementSibling.textContent = "新しい項目として保存";
+    form.previousElementSibling.textContent = kTexts.saveAsNew;
     form.action = "new_entry.py";
     form.removeChild(form.elements[kIdField]);
-    form.querySelector("input[type=submit]").value = "新しい項目として保存";
+    form.querySelector("input[type=submit]").value = kTexts.saveAsNew;
     var remove = document.forms[kDeleteForm];
     if (remove) remove.parentNode.removeChild(remove);
   }

@@ -132,9 +132,11 @@ std::string NotesBox(const std::vector<FieldNote>& notes) {
   if (notes.empty()) return "";
   std::string box = "<div class=\"notice\"><ul>\n";
   for (const FieldNote& note : notes) {
-    box += "<li>";
-    if (!note.field.empty()) box += "<b>" + Text(FieldLabel(note.field)) + "</b>：";
-    box += Text(note.text) + "</li>\n";
+    box += "<li>" +
+           (note.field.empty() ? Text(note.text)
+                               : Fill(kFieldNoteHtml, {{"field", Text(FieldLabel(note.field))},
+                                                       {"note", Text(note.text)}})) +
+           "</li>\n";
   }
   return box + "</ul></div>\n";
 }

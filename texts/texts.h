@@ -34,6 +34,8 @@ inline constexpr char kDeleteFailedStatus[] = N_("削除できませんでした
 // The start page's line: every entry, or the entries a search found.
 inline constexpr char kAllListedStatus[] = N_("全 {count} 件");
 inline constexpr char kFoundStatus[] = N_("「{key}」：{count} 件");
+// Two lines shown at once, the one kept in front first (app/status_line.h).
+inline constexpr char kTwoStatuses[] = N_("{first}　{second}");
 // The status line while an operation waits for a lock.
 inline constexpr char kWaitingText[] =
     N_("待機中…（データベースがほかのプログラムに使われています）");
@@ -206,6 +208,8 @@ inline constexpr char kEntryNotStoredNote[] = N_("番号 {id} の項目はデー
 inline constexpr char kMaybeDeletedNote[] = N_("削除されたのかもしれません。");
 inline constexpr char kShowingSentNote[] = N_("表示しているのは送信した内容です。");
 
+// A remark on one field of an entry, under its label.
+inline constexpr char kFieldNoteHtml[] = N_("<b>{field}</b>：{note}");
 // What became of a save, field by field (site/save_report.h).
 inline constexpr char kStoredOtherwiseNote[] =
     N_("保存されている内容は、送信した内容と異なります。");

@@ -20,6 +20,7 @@
 #include "router/router.h"
 #include "store/schema.h"
 #include "tests/gui/gui_support.h"
+#include "texts/texts.h"
 
 namespace kelvanis {
 namespace {
@@ -820,6 +821,9 @@ TEST_F(ProgramTest, TypedEmojiAndYenComeBackEverywhereAndACutIsNamed) {
   const std::string asked = gui_test::DialogText(question);
   EXPECT_NE(asked.find("説明：1204 バイト"), std::string::npos) << asked;
   EXPECT_NE(asked.find("このまま保存しますか"), std::string::npos) << asked;
+  // The script's question (assets/texts.js) is known by the window's dialog
+  // (texts/texts.h): its buttons say what they do.
+  EXPECT_NE(gui_test::DialogButton(question, kSaveAsItIsButton), nullptr);
   gtk_dialog_response(GTK_DIALOG(question), GTK_RESPONSE_YES);
   ASSERT_TRUE(WaitForNewPage("view.py"));
 
