@@ -139,7 +139,70 @@ bool WaitForPage(WebKitWebView* view, const std::string& part, int timeout_ms) {
       timeout_ms);
 }
 
+namespace {
+
+// A key of the keyboard map that no key symbol is bound to; 0 when none is
+// left.
+KeyCode FreeKeyCode(Display* display) {
+  int min_code = 0;
+  int max_code = 0;
+  XDisplayKeycodes(display, &min_code, &max_code);
+  for (int code = max_code; code >= min_code; --code) {
+    int per_code = 0;
+    KeySym* syms = XGetKeyboardMapping(display, static_cast<KeyCode>(code), 1, &per_code);
+    bool unbound = true;
+    for (int i = 0; i < per_code; ++i) unbound = unbound && syms[i] == NoSymbol;
+    XFree(syms);
+    if (unbound) return static_cast<KeyCode>(code);
+  }
+  return 0;
+}
+
+// xdotool types a character that the keyboard map lacks by binding it to a
+// spare key for the moment of its press and taking the binding back at
+// once; a busy window that reads the key after that gets nothing, and the
+// character is lost. Instead, each such character of `text` is bound to a
+// free key of its own for the rest of the test process, and this waits
+// until GTK's keyboard map has it: xdotool then finds the key and binds
+// nothing.
+void BindKeysFor(const std::string& text) {
+  GdkDisplay* gdk_display = gdk_display_get_default();
+  if (gdk_display == nullptr || !GDK_IS_X11_DISPLAY(gdk_display)) return;
+  Display* display = GDK_DISPLAY_XDISPLAY(gdk_display);
+  std::vector<guint> bound;
+  if (!g_utf8_validate(text.c_str(), static_cast<gssize>(text.size()), nullptr)) return;
+  for (const char* p = text.c_str(); *p != '\0'; p = g_utf8_next_char(p)) {
+    const gunichar c = g_utf8_get_char(p);
+    if (c < 0x80) continue;
+    KeySym sym = gdk_unicode_to_keyval(c);
+    if (XKeysymToKeycode(display, sym) != 0) continue;
+    const KeyCode code = FreeKeyCode(display);
+    if (code == 0) return;  // xdotool binds the rest for the moment
+    KeySym syms[2] = {sym, sym};
+    XChangeKeyboardMapping(display, code, 2, syms, 1);
+    bound.push_back(static_cast<guint>(sym));
+  }
+  if (bound.empty()) return;
+  XSync(display, False);
+  GdkKeymap* keymap = gdk_keymap_get_for_display(gdk_display);
+  RunUntil(
+      [&] {
+        for (guint sym : bound) {
+          GdkKeymapKey* keys = nullptr;
+          gint count = 0;
+          const bool found = gdk_keymap_get_entries_for_keyval(keymap, sym, &keys, &count);
+          g_free(keys);
+          if (!found) return false;
+        }
+        return true;
+      },
+      5000);
+}
+
+}  // namespace
+
 bool Xdotool(const std::vector<std::string>& args, int timeout_ms) {
+  if (args.size() >= 2 && args.front() == "type") BindKeysFor(args.back());
   std::vector<std::string> argv = {"xdotool"};
   argv.insert(argv.end(), args.begin(), args.end());
   Child tool;
