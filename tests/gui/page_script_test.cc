@@ -463,10 +463,11 @@ TEST_F(PageScriptTest, LongListShowsInBlocksAndComesBackToTheSameEntry) {
   }
   Seed(lines);
   StartWindow();
-  // The first block is there with the first frame, the others follow.
-  EXPECT_TRUE(
-      RunUntil([&] { return Run("document.querySelectorAll('.kv-block').length") == "20"; }, 10000))
-      << Run("document.querySelectorAll('.kv-block').length");
+  // The first block is there with the first frame, the others follow; the
+  // page marks when the whole list is in blocks.
+  EXPECT_TRUE(RunUntil(
+      [&] { return Run("performance.getEntriesByName('list-in-blocks').length") == "1"; }, 10000));
+  EXPECT_EQ(Run("document.querySelectorAll('.kv-block').length"), "20");
   EXPECT_EQ(Run("document.querySelectorAll('.kv-spacer').length"), "0");
   EXPECT_EQ(Run("document.getElementById('addlst').parentNode.querySelectorAll('.kv-block')"
                 ".length"),
