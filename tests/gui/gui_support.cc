@@ -541,10 +541,16 @@ void Child::Stop() {
   }
 }
 
-bool WaitForWindowManager(int timeout_ms) {
+bool WaitForViewable(GtkWidget* window, int timeout_ms) {
   Display* display = GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
-  const Atom manager = XInternAtom(display, "WM_S0", False);
-  return RunUntil([&] { return XGetSelectionOwner(display, manager) != None; }, timeout_ms);
+  const Window xid = gdk_x11_window_get_xid(gtk_widget_get_window(window));
+  return RunUntil(
+      [&] {
+        XWindowAttributes attributes{};
+        return XGetWindowAttributes(display, xid, &attributes) &&
+               attributes.map_state == IsViewable;
+      },
+      timeout_ms);
 }
 
 namespace {

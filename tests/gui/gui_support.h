@@ -30,7 +30,9 @@ void StopXvfb();
 bool RunUntil(const std::function<bool()>& done, int timeout_ms = 20000);
 
 // Runs the main context for about `ms` milliseconds. Only for a span that
-// is itself measured or watched, never to wait for something.
+// is the point itself (a button held, a span measured) or the short moment
+// a check that something does not happen allows; never to wait for
+// something to happen.
 void RunFor(int ms);
 
 // Makes an X round trip, then runs the main context until no event source
@@ -138,9 +140,9 @@ class TempDir {
   std::filesystem::path path_ = std::filesystem::path(folder_.path()).parent_path();
 };
 
-// Waits until a window manager has taken the screen (the ICCCM selection
-// WM_S0 has an owner).
-bool WaitForWindowManager(int timeout_ms = 10000);
+// Waits until the X server shows the toplevel `window` (a window manager
+// maps it a moment after the program asked).
+bool WaitForViewable(GtkWidget* window, int timeout_ms = 10000);
 
 // Waits until the X window `xid` (of another process) shows a settled
 // picture with something drawn in its middle: two captures a moment apart

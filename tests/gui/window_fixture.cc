@@ -26,6 +26,7 @@ void WindowFixture::OpenWindow() {
 void WindowFixture::StartWindow() {
   OpenWindow();
   ASSERT_TRUE(WaitForPage(view(), "page/home.html"));
+  ASSERT_TRUE(WaitForViewable(top()));  // only then can it take the focus
   ASSERT_TRUE(Xdotool({"windowfocus", "--sync", Xid()}));
 }
 

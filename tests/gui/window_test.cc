@@ -367,11 +367,14 @@ TEST_F(WindowTest, MenuClicksActAtOnceAndOnce) {
   for (const bool managed : {false, true}) {
     SCOPED_TRACE(managed ? "openbox" : "no window manager");
     if (managed) {
-      ASSERT_TRUE(window_manager.Start({"openbox", "--sm-disable"}));
-      ASSERT_TRUE(gui_test::WaitForWindowManager());
+      // Openbox runs the --startup command once it manages the screen.
+      const fs::path started = tmp_.path() / "openbox-started";
+      ASSERT_TRUE(window_manager.Start(
+          {"openbox", "--sm-disable", "--startup", "touch '" + started.string() + "'"}));
+      ASSERT_TRUE(RunUntil([&] { return fs::exists(started); }, 10000));
     }
     fs::remove(launches);
-    StartWindow();
+    ASSERT_NO_FATAL_FAILURE(StartWindow());
     // Painted where the window manager put it, so that the menu bar is
     // where the clicks go.
     ASSERT_TRUE(gui_test::WaitForPaint());
