@@ -2,8 +2,8 @@
 // main loop that runs until a condition holds or a time limit passes,
 // JavaScript in a WebKitWebView, real key and mouse input through xdotool,
 // screenshots, child processes started and ended by pid, and fresh copies of
-// the program folder. Every wait here is for a condition; none sleeps for a
-// fixed time.
+// the program folder. Every wait here is for a condition; RunFor alone
+// runs for a fixed time, for what is itself a span.
 #pragma once
 
 #include <gtk/gtk.h>
