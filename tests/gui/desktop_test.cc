@@ -24,8 +24,8 @@
 #include "app/page_dialogs.h"
 #include "app/shortcuts.h"
 #include "app/shortcuts_window.h"
-#include "browser/webkit/webkit_browser.h"
 #include "tests/gui/gui_support.h"
+#include "tests/gui/window_fixture.h"
 
 namespace kelvanis {
 namespace {
@@ -35,7 +35,6 @@ using gui_test::ClickElement;
 using gui_test::ClickWidget;
 using gui_test::DialogButton;
 using gui_test::PressKeys;
-using gui_test::RunFor;
 using gui_test::RunUntil;
 using gui_test::TypeText;
 using gui_test::WaitForMessageDialog;
@@ -73,50 +72,29 @@ int FreePort() {
   return ntohs(address.sin_port);
 }
 
-class DesktopTest : public ::testing::Test {
+class DesktopTest : public gui_test::WindowFixture {
  protected:
-  void SetUp() override {
-    dir_ = tmp_.path() / "program";
-    ASSERT_TRUE(gui_test::CopyProgramFolder(dir_));
-    fs::remove(dir_ / "page" / "home.html");
-  }
-
   void TearDown() override {
-    window_.reset();
+    WindowFixture::TearDown();
     g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", FALSE, nullptr);
-    RunFor(100);
+    gui_test::Drain();
   }
 
-  void StartWindow() {
-    window_ = std::make_unique<GtkMainWindow>((dir_ / "kelvanis").string());
-    window_->Show();
-    ASSERT_TRUE(gui_test::WaitForPage(view(), "page/home.html"));
-  }
-
-  WebKitWebView* view() { return window_->browser().view(); }
-  GtkWidget* top() { return GTK_WIDGET(window_->window()); }
-  std::string Run(const std::string& script) { return gui_test::EvalJs(view(), script); }
-  std::string Uri() {
-    const char* uri = webkit_web_view_get_uri(view());
-    return uri ? uri : "";
-  }
-  std::string Text() { return Run("document.body ? document.body.innerText : ''"); }
-
-  void Mark() { Run("window.__kelvanisOld = true"); }
-  bool FreshPage(const std::string& part) {
-    return RunUntil([&] {
-      return Uri().find(part) != std::string::npos && !webkit_web_view_is_loading(view()) &&
-             Run("window.__kelvanisOld === true ? 'old' : document.readyState") == "complete";
-    });
-  }
   bool Keys(const std::string& keys, const std::string& part) {
     Mark();
     return PressKeys(top(), keys) && FreshPage(part);
   }
-  bool Follow(const std::string& selector, const std::string& part) {
-    Mark();
-    return ClickElement(view(), selector) && FreshPage(part);
+
+  // Notes in the page every key that reaches it but a modifier's own, for
+  // SeenKeys().
+  void WatchKeys() {
+    Run("window.__kelvanisKeys = [];"
+        "addEventListener('keydown', function (e) {"
+        "  if (['Control', 'Shift', 'Alt', 'Meta'].indexOf(e.key) >= 0) return;"
+        "  window.__kelvanisKeys.push((e.ctrlKey ? 'ctrl+' : '') + e.key); }, true)");
   }
+  // The keys the page has seen since WatchKeys, e.g. "ctrl+s ctrl+Enter".
+  std::string SeenKeys() { return Run("window.__kelvanisKeys.join(' ')"); }
 
   std::string Titles() {
     sqlite3* db = nullptr;
@@ -134,12 +112,7 @@ class DesktopTest : public ::testing::Test {
     return titles;
   }
 
-  bool AddWithTool(const std::string& form) {
-    gui_test::Child tool;
-    int code = -1;
-    return tool.Start({(dir_ / "kelvanis-db").string(), "--dir", dir_.string(), "add", form}) &&
-           tool.Wait(&code, 10000) && code == 0;
-  }
+  bool AddWithTool(const std::string& form) { return Tool({"add", form}) != "(failed)"; }
 
   // Whether the page on show fits the view's width: no sideways scrolling.
   std::string Overflow() {
@@ -147,10 +120,6 @@ class DesktopTest : public ::testing::Test {
         "(function () { var e = document.documentElement;"
         " return e.scrollWidth > e.clientWidth ? e.scrollWidth + ' > ' + e.clientWidth : ''; })()");
   }
-
-  gui_test::TempDir tmp_;
-  fs::path dir_;
-  std::unique_ptr<GtkMainWindow> window_;
 };
 
 TEST_F(DesktopTest, ShortcutsWindowAndAboutDialogOpenByKeys) {
@@ -197,6 +166,7 @@ TEST_F(DesktopTest, CtrlNOpensTheFormAndCtrlSSavesItOnlyOnTheLocalService) {
   ASSERT_TRUE(Keys("ctrl+n", "py/p/new.py"));
   ASSERT_TRUE(RunUntil([&] { return Run("document.activeElement.name") == "title"; }, 5000));
   ASSERT_TRUE(TypeText(top(), "Tokyo"));
+  ASSERT_TRUE(WaitForTyped("Tokyo"));
   gui_test::SaveScreen(Shot("ctrl-n-form"));
   ASSERT_TRUE(Keys("ctrl+s", "py/p/view.py"));
   EXPECT_EQ(Titles(), "546f6b796f;");
@@ -204,15 +174,17 @@ TEST_F(DesktopTest, CtrlNOpensTheFormAndCtrlSSavesItOnlyOnTheLocalService) {
   gui_test::SaveScreen(Shot("ctrl-s-saved"));
 
   // The edit form: Ctrl+Enter saves the change.
-  ASSERT_TRUE(ClickElement(view(), "form[name=eform] input[name=title]"));
+  ASSERT_TRUE(ClickField("form[name=eform] input[name=title]"));
   ASSERT_TRUE(PressKeys(top(), "End"));
   ASSERT_TRUE(TypeText(top(), "2"));
+  ASSERT_TRUE(WaitForTyped("Tokyo2"));
   ASSERT_TRUE(Keys("ctrl+Return", "py/p/view.py"));
   EXPECT_EQ(Titles(), "546f6b796f32;");
 
   // Ctrl+N from a changed form asks first, with buttons that say what they do.
-  ASSERT_TRUE(ClickElement(view(), "form[name=eform] input[name=title]"));
+  ASSERT_TRUE(ClickField("form[name=eform] input[name=title]"));
   ASSERT_TRUE(TypeText(top(), "x"));
+  ASSERT_TRUE(RunUntil([&] { return Run("document.body.dataset.dirty") == "1"; }, 5000));
   ASSERT_TRUE(PressKeys(top(), "ctrl+n"));
   GtkMessageDialog* dialog = WaitForMessageDialog();
   ASSERT_NE(dialog, nullptr);
@@ -223,8 +195,11 @@ TEST_F(DesktopTest, CtrlNOpensTheFormAndCtrlSSavesItOnlyOnTheLocalService) {
       gtk_style_context_has_class(gtk_widget_get_style_context(leave), "destructive-action"));
   gui_test::SaveScreen(Shot("ctrl-n-question"));
   ASSERT_TRUE(ClickWidget(DialogButton(dialog, kKeepEditing)));
-  RunFor(800);
+  // The answer is handled as the question goes.
+  ASSERT_TRUE(gui_test::WaitForNoMessageDialog());
+  gui_test::Drain();
   EXPECT_NE(Uri().find("view.py"), std::string::npos);
+  EXPECT_FALSE(webkit_web_view_is_loading(view()));
   ASSERT_TRUE(PressKeys(top(), "ctrl+n"));
   dialog = WaitForMessageDialog();
   ASSERT_NE(dialog, nullptr);
@@ -235,10 +210,14 @@ TEST_F(DesktopTest, CtrlNOpensTheFormAndCtrlSSavesItOnlyOnTheLocalService) {
 
   // Elsewhere Ctrl+S does nothing: on the start page, and on a page of
   // another origin whose form is named and aimed like the service's.
+  // The window passes the key on to the page when it does not act on it.
   ASSERT_TRUE(Keys("alt+h", "page/home.html"));
+  WatchKeys();
   ASSERT_TRUE(PressKeys(top(), "ctrl+s"));
-  RunFor(1000);
+  EXPECT_TRUE(RunUntil([&] { return SeenKeys() == "ctrl+s"; }, 5000)) << SeenKeys();
+  gui_test::Drain();
   EXPECT_NE(Uri().find("page/home.html"), std::string::npos);
+  EXPECT_FALSE(webkit_web_view_is_loading(view()));
   gui_test::WriteFile(
       dir_ / "other.html",
       "<!DOCTYPE html><html><body><form name=\"nform\" method=\"POST\""
@@ -247,9 +226,12 @@ TEST_F(DesktopTest, CtrlNOpensTheFormAndCtrlSSavesItOnlyOnTheLocalService) {
   window_->browser().Navigate("file://" + (dir_ / "other.html").string());
   ASSERT_TRUE(gui_test::WaitForPage(view(), "other.html"));
   ASSERT_TRUE(ClickElement(view(), "input[name=title]"));
+  WatchKeys();
   ASSERT_TRUE(PressKeys(top(), "ctrl+s ctrl+Return"));
-  RunFor(1500);
+  EXPECT_TRUE(RunUntil([&] { return SeenKeys() == "ctrl+s ctrl+Enter"; }, 5000)) << SeenKeys();
+  gui_test::Drain();
   EXPECT_NE(Uri().find("other.html"), std::string::npos);
+  EXPECT_FALSE(webkit_web_view_is_loading(view()));
   EXPECT_EQ(Titles(), "546f6b796f32;");
 }
 
@@ -458,7 +440,6 @@ TEST_F(DesktopTest, PagesFitNarrowWindows) {
     const std::string size = std::to_string(width);
     ASSERT_TRUE(Keys("alt+h", "page/home.html"));
     EXPECT_EQ(Overflow(), "");
-    RunFor(1500);  // the first paint at the new size
     gui_test::SaveWindow(window_->window(), Shot("narrow-" + size + "-start"));
     ASSERT_TRUE(Keys("ctrl+n", "new.py"));
     EXPECT_EQ(Overflow(), "");

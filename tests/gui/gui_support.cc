@@ -10,9 +10,11 @@
 
 #include <gdk/gdkx.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <sstream>
+#include <string_view>
 
 extern char** environ;
 
@@ -88,44 +90,83 @@ void RunFor(int ms) {
   RunUntil([&] { return Remaining(deadline) == 0; }, ms + 1000);
 }
 
-std::string EvalJs(WebKitWebView* view, const std::string& script, std::string* error,
-                   int timeout_ms) {
-  struct State {
-    bool done = false;
-    std::string value;
-    std::string error;
-  } state;
-  webkit_web_view_evaluate_javascript(
-      view, script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr, nullptr,
-      [](GObject* object, GAsyncResult* result, gpointer data) {
-        auto* state = static_cast<State*>(data);
-        GError* err = nullptr;
-        JSCValue* value =
-            webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(object), result, &err);
-        if (!value) {
-          state->error = err ? err->message : "no value";
-          g_clear_error(&err);
-        } else {
-          if (!jsc_value_is_undefined(value) && !jsc_value_is_null(value)) {
-            char* text = jsc_value_to_string(value);
-            state->value = text ? text : "";
-            g_free(text);
-          }
-          g_object_unref(value);
-        }
-        state->done = true;
-      },
-      &state);
-  if (!RunUntil([&] { return state.done; }, timeout_ms)) {
-    // The callback still points at `state`: wait for it without a limit
+void Drain(int timeout_ms) {
+  gdk_display_sync(gdk_display_get_default());
+  auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
+  while (g_main_context_pending(nullptr) && Remaining(deadline) > 0) {
+    g_main_context_iteration(nullptr, FALSE);
+  }
+}
+
+void WaitForNextSecond() {
+  const auto second = [] {
+    return std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now());
+  };
+  const auto now = second();
+  RunUntil([&] { return second() > now; }, 2000);
+}
+
+namespace {
+
+using JsFinish = JSCValue* (*)(WebKitWebView*, GAsyncResult*, GError**);
+
+struct JsCall {
+  explicit JsCall(JsFinish finish) : finish(finish) {}
+  JsFinish finish;
+  bool done = false;
+  std::string value;
+  std::string error;
+};
+
+void OnJsDone(GObject* object, GAsyncResult* result, gpointer data) {
+  auto* call = static_cast<JsCall*>(data);
+  GError* err = nullptr;
+  JSCValue* value = call->finish(WEBKIT_WEB_VIEW(object), result, &err);
+  if (!value) {
+    call->error = err ? err->message : "no value";
+    g_clear_error(&err);
+  } else {
+    if (!jsc_value_is_undefined(value) && !jsc_value_is_null(value)) {
+      char* text = jsc_value_to_string(value);
+      call->value = text ? text : "";
+      g_free(text);
+    }
+    g_object_unref(value);
+  }
+  call->done = true;
+}
+
+// Waits for `call`, started with OnJsDone and `call` as its data.
+std::string AwaitCall(JsCall& call, std::string* error, int timeout_ms) {
+  if (!RunUntil([&] { return call.done; }, timeout_ms)) {
+    // The callback still points at `call`: waiting for it without a limit
     // would hang, so keep iterating a little and report the timeout.
-    RunUntil([&] { return state.done; }, 5000);
+    RunUntil([&] { return call.done; }, 5000);
     if (error) *error = "timeout";
-    if (!state.done) abort();
+    if (!call.done) abort();
     return std::string();
   }
-  if (error) *error = state.error;
-  return state.value;
+  if (error) *error = call.error;
+  return call.value;
+}
+
+}  // namespace
+
+std::string EvalJs(WebKitWebView* view, const std::string& script, std::string* error,
+                   int timeout_ms) {
+  JsCall call(webkit_web_view_evaluate_javascript_finish);
+  webkit_web_view_evaluate_javascript(view, script.c_str(), static_cast<gssize>(script.size()),
+                                      nullptr, nullptr, nullptr, OnJsDone, &call);
+  return AwaitCall(call, error, timeout_ms);
+}
+
+std::string AwaitJs(WebKitWebView* view, const std::string& body, std::string* error,
+                    int timeout_ms) {
+  JsCall call(webkit_web_view_call_async_javascript_function_finish);
+  webkit_web_view_call_async_javascript_function(view, body.c_str(),
+                                                 static_cast<gssize>(body.size()), nullptr, nullptr,
+                                                 nullptr, nullptr, OnJsDone, &call);
+  return AwaitCall(call, error, timeout_ms);
 }
 
 bool WaitForPage(WebKitWebView* view, const std::string& part, int timeout_ms) {
@@ -139,7 +180,51 @@ bool WaitForPage(WebKitWebView* view, const std::string& part, int timeout_ms) {
       timeout_ms);
 }
 
+bool WaitForScrollEnd(WebKitWebView* view, int timeout_ms) {
+  // Resolves once scrollX and scrollY have kept their values for three
+  // animation frames.
+  return AwaitJs(view,
+                 "await new Promise(function (done) {"
+                 "  var last = '', still = 0;"
+                 "  (function look() {"
+                 "    var now = scrollX + ' ' + scrollY;"
+                 "    still = now === last ? still + 1 : 0;"
+                 "    last = now;"
+                 "    if (still >= 3) done(); else requestAnimationFrame(look);"
+                 "  })();"
+                 "});"
+                 "return 'still';",
+                 nullptr, timeout_ms) == "still";
+}
+
 namespace {
+
+// The web views inside `widget`, appended to `views`.
+void CollectWebViews(GtkWidget* widget, std::vector<WebKitWebView*>* views) {
+  if (WEBKIT_IS_WEB_VIEW(widget)) {
+    views->push_back(WEBKIT_WEB_VIEW(widget));
+  } else if (GTK_IS_CONTAINER(widget)) {
+    gtk_container_forall(
+        GTK_CONTAINER(widget),
+        +[](GtkWidget* child, gpointer out) {
+          CollectWebViews(child, static_cast<std::vector<WebKitWebView*>*>(out));
+        },
+        views);
+  }
+}
+
+// Waits until `widget`'s frame clock has painted a frame after now.
+bool WaitForFrame(GtkWidget* widget, int timeout_ms) {
+  GdkFrameClock* clock = gtk_widget_get_frame_clock(widget);
+  if (!clock) return false;
+  int painted = 0;
+  const gulong handler = g_signal_connect_swapped(
+      clock, "after-paint", G_CALLBACK(+[](int* count) { ++*count; }), &painted);
+  gtk_widget_queue_draw(widget);
+  const bool done = RunUntil([&] { return painted > 0; }, timeout_ms);
+  g_signal_handler_disconnect(clock, handler);
+  return done;
+}
 
 // A key of the keyboard map that no key symbol is bound to; 0 when none is
 // left.
@@ -201,6 +286,36 @@ void BindKeysFor(const std::string& text) {
 
 }  // namespace
 
+bool WaitForPaint(int timeout_ms) {
+  std::vector<GtkWidget*> shown;
+  GList* toplevels = gtk_window_list_toplevels();
+  for (GList* item = toplevels; item; item = item->next) {
+    if (gtk_widget_get_mapped(GTK_WIDGET(item->data))) shown.push_back(GTK_WIDGET(item->data));
+  }
+  g_list_free(toplevels);
+  // A page behind a message dialog may be waiting for its answer (alert,
+  // prompt, a question before leaving) and runs no script until then.
+  const bool asking = ShownMessageDialog() != nullptr;
+  bool painted = true;
+  for (GtkWidget* window : shown) {
+    std::vector<WebKitWebView*> views;
+    if (!asking) CollectWebViews(window, &views);
+    // Two animation frames: the page's latest rendering has been handed on.
+    for (WebKitWebView* view : views) {
+      painted = AwaitJs(view,
+                        "await new Promise(function (done) {"
+                        "  requestAnimationFrame(function () { requestAnimationFrame(done); });"
+                        "});"
+                        "return 'painted';",
+                        nullptr, timeout_ms) == "painted" &&
+                painted;
+    }
+    painted = WaitForFrame(window, timeout_ms) && painted;
+  }
+  Drain();
+  return painted;
+}
+
 bool Xdotool(const std::vector<std::string>& args, int timeout_ms) {
   if (args.size() >= 2 && args.front() == "type") BindKeysFor(args.back());
   std::vector<std::string> argv = {"xdotool"};
@@ -231,13 +346,32 @@ void ScreenPoint(GtkWidget* widget, int x, int y, int* screen_x, int* screen_y) 
   *screen_y = (origin_y + in_top_y) * scale;
 }
 
+// xdotool's words that put the pointer at the screen point (x, y) and wait
+// until it is there; none when it is there already (xdotool would wait for
+// a move that never comes).
+std::vector<std::string> MoveTo(int x, int y) {
+  Display* display = GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
+  Window root = 0;
+  Window child = 0;
+  int root_x = -1;
+  int root_y = -1;
+  int window_x = 0;
+  int window_y = 0;
+  unsigned int buttons = 0;
+  XQueryPointer(display, DefaultRootWindow(display), &root, &child, &root_x, &root_y, &window_x,
+                &window_y, &buttons);
+  if (root_x == x && root_y == y) return {};
+  return {"mousemove", "--sync", std::to_string(x), std::to_string(y)};
+}
+
 bool ClickAt(GtkWidget* widget, int x, int y) {
   int screen_x = 0;
   int screen_y = 0;
   ScreenPoint(widget, x, y, &screen_x, &screen_y);
-  const bool clicked = Xdotool(
-      {"mousemove", "--sync", std::to_string(screen_x), std::to_string(screen_y), "click", "1"});
-  RunFor(200);
+  std::vector<std::string> args = MoveTo(screen_x, screen_y);
+  args.insert(args.end(), {"click", "1"});
+  const bool clicked = Xdotool(args);
+  Drain();
   return clicked;
 }
 
@@ -251,13 +385,13 @@ bool PressKeys(GtkWidget* window, const std::string& keys) {
   std::string key;
   while (words >> key) args.push_back(key);
   const bool pressed = Focus(window) && Xdotool(args);
-  RunFor(200);
+  Drain();
   return pressed;
 }
 
 bool TypeText(GtkWidget* window, const std::string& text) {
   const bool typed = Focus(window) && Xdotool({"type", "--delay", "80", text});
-  RunFor(200);
+  Drain();
   return typed;
 }
 
@@ -271,13 +405,12 @@ bool PressWidget(GtkWidget* widget, int hold_ms) {
   int screen_y = 0;
   ScreenPoint(widget, gtk_widget_get_allocated_width(widget) / 2,
               gtk_widget_get_allocated_height(widget) / 2, &screen_x, &screen_y);
-  if (!Xdotool({"mousemove", "--sync", std::to_string(screen_x), std::to_string(screen_y),
-                "mousedown", "1"})) {
-    return false;
-  }
-  RunFor(hold_ms);
+  std::vector<std::string> args = MoveTo(screen_x, screen_y);
+  args.insert(args.end(), {"mousedown", "1"});
+  if (!Xdotool(args)) return false;
+  RunFor(hold_ms);  // the hold is the input itself
   const bool released = Xdotool({"mouseup", "1"});
-  RunFor(200);
+  Drain();
   return released;
 }
 
@@ -313,8 +446,14 @@ GtkMessageDialog* ShownMessageDialog() {
 GtkMessageDialog* WaitForMessageDialog(int timeout_ms) {
   GtkMessageDialog* dialog = nullptr;
   RunUntil([&] { return (dialog = ShownMessageDialog()) != nullptr; }, timeout_ms);
-  if (dialog) RunFor(300);  // drawn
+  // Painted, so that its buttons have their places for a click.
+  if (dialog && !WaitForFrame(GTK_WIDGET(dialog), timeout_ms)) return nullptr;
+  Drain();
   return dialog;
+}
+
+bool WaitForNoMessageDialog(int timeout_ms) {
+  return RunUntil([] { return ShownMessageDialog() == nullptr; }, timeout_ms);
 }
 
 std::string DialogText(GtkMessageDialog* dialog) {
@@ -340,7 +479,7 @@ namespace {
 
 // Saves what `window` shows as `name` (PNG) in the build folder.
 bool SavePixels(GdkWindow* window, const std::string& name) {
-  RunFor(500);
+  WaitForPaint();
   GdkPixbuf* shot = gdk_pixbuf_get_from_window(window, 0, 0, gdk_window_get_width(window),
                                                gdk_window_get_height(window));
   if (!shot) return false;
@@ -459,6 +598,90 @@ void Child::Stop() {
     close(out_fd_);
     out_fd_ = -1;
   }
+}
+
+bool WaitForViewable(GtkWidget* window, int timeout_ms) {
+  Display* display = GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
+  const Window xid = gdk_x11_window_get_xid(gtk_widget_get_window(window));
+  return RunUntil(
+      [&] {
+        XWindowAttributes attributes{};
+        return XGetWindowAttributes(display, xid, &attributes) &&
+               attributes.map_state == IsViewable;
+      },
+      timeout_ms);
+}
+
+namespace {
+
+// What the X window `window` shows, as captured from the screen.
+struct Capture {
+  std::string pixels;  // empty when it could not be captured
+  int width = 0;
+  int height = 0;
+  int rowstride = 0;
+  int channels = 0;
+
+  // Whether the rows from `begin` to `end` hold more than one colour.
+  bool Varied(int begin, int end) const {
+    const std::string_view first(pixels.data() + static_cast<size_t>(begin) * rowstride, channels);
+    for (int y = begin; y < end; ++y) {
+      for (int x = 0; x < width; ++x) {
+        const size_t at = static_cast<size_t>(y) * rowstride + static_cast<size_t>(x) * channels;
+        if (std::string_view(pixels.data() + at, channels) != first) return true;
+      }
+    }
+    return false;
+  }
+};
+
+Capture CaptureWindow(Window window) {
+  GdkDisplay* gdk_display = gdk_display_get_default();
+  Display* display = GDK_DISPLAY_XDISPLAY(gdk_display);
+  XWindowAttributes attributes{};
+  Window child = 0;
+  int x = 0;
+  int y = 0;
+  gdk_x11_display_error_trap_push(gdk_display);
+  const bool found =
+      XGetWindowAttributes(display, window, &attributes) &&
+      XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &x, &y, &child);
+  Capture capture;
+  if (gdk_x11_display_error_trap_pop(gdk_display) != 0 || !found) return capture;
+  GdkWindow* root = gdk_get_default_root_window();
+  const int width = std::min(attributes.width, gdk_window_get_width(root) - x);
+  const int height = std::min(attributes.height, gdk_window_get_height(root) - y);
+  if (x < 0 || y < 0 || width < 8 || height < 8) return capture;
+  GdkPixbuf* shot = gdk_pixbuf_get_from_window(root, x, y, width, height);
+  if (!shot) return capture;
+  capture.pixels.assign(reinterpret_cast<const char*>(gdk_pixbuf_read_pixels(shot)),
+                        gdk_pixbuf_get_byte_length(shot));
+  capture.width = width;
+  capture.height = height;
+  capture.rowstride = gdk_pixbuf_get_rowstride(shot);
+  capture.channels = gdk_pixbuf_get_n_channels(shot);
+  g_object_unref(shot);
+  return capture;
+}
+
+}  // namespace
+
+bool WaitForSettledWindow(const std::string& xid, int timeout_ms) {
+  const Window window = std::stoul(xid);
+  Capture last;
+  auto next = Clock::now();
+  return RunUntil(
+      [&] {
+        if (Clock::now() < next) return false;
+        next = Clock::now() + std::chrono::milliseconds(250);
+        Capture now = CaptureWindow(window);
+        const bool same = !now.pixels.empty() && now.pixels == last.pixels;
+        last = std::move(now);
+        // The middle third of the rows is the page, between the menu bar
+        // and the status bar.
+        return same && last.Varied(last.height / 3, 2 * last.height / 3);
+      },
+      timeout_ms);
 }
 
 bool CopyProgramFolder(const std::filesystem::path& dest) {

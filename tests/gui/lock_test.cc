@@ -14,12 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "app/gtk_window.h"
-#include "browser/webkit/webkit_browser.h"
+#include "app/store_retry.h"
 #include "tests/gui/gui_support.h"
-
-// Last: X11's macros (None, Status) would break the headers above.
-#include <gdk/gdkx.h>
+#include "tests/gui/window_fixture.h"
 
 namespace kelvanis {
 namespace {
@@ -50,55 +47,21 @@ class Heartbeat {
   gint64 longest_ = 0;
 };
 
-class LockTest : public ::testing::Test {
+class LockTest : public gui_test::WindowFixture {
  protected:
   void SetUp() override {
-    dir_ = tmp_.path() / "program";
-    ASSERT_TRUE(gui_test::CopyProgramFolder(dir_)) << "KELVANIS_PROGRAM_DIR not copied";
+    WindowFixture::SetUp();
+    if (HasFatalFailure()) return;
     ASSERT_EQ("1", Tool({"add", "title=%E5%A4%A7%E9%98%AA%E5%9F%8E&desc=&keywd=&rout="}));
     ASSERT_EQ("2", Tool({"add",
                          "title=%E6%9D%B1%E4%BA%AC%E3%82%BF%E3%83%AF%E3%83%BC&desc=%E5%A4%9C"
                          "%E6%99%AF&keywd=%E8%A6%B3%E5%85%89&rout="}));
-    window_ = std::make_unique<GtkMainWindow>((dir_ / "kelvanis").string());
-    window_->Show();
-    ASSERT_TRUE(gui_test::WaitForPage(view(), "page/home.html"));
-    xid_ = std::to_string(
-        gdk_x11_window_get_xid(gtk_widget_get_window(GTK_WIDGET(window_->window()))));
-    ASSERT_TRUE(gui_test::Xdotool({"windowfocus", "--sync", xid_}));
+    StartWindow();
   }
 
   void TearDown() override {
     lock_.Stop();
-    window_.reset();
-    gui_test::RunFor(100);
-  }
-
-  WebKitWebView* view() { return window_->browser().view(); }
-  std::string Run(const std::string& script) { return EvalJs(view(), script); }
-  std::string Uri() {
-    const char* uri = webkit_web_view_get_uri(view());
-    return uri ? uri : "";
-  }
-  std::string StatusLine() {
-    GtkWidget* area = gtk_statusbar_get_message_area(window_->status_bar());
-    GList* children = gtk_container_get_children(GTK_CONTAINER(area));
-    std::string text;
-    for (GList* child = children; child; child = child->next) {
-      if (GTK_IS_LABEL(child->data)) text = gtk_label_get_text(GTK_LABEL(child->data));
-    }
-    g_list_free(children);
-    return text;
-  }
-
-  std::string Tool(const std::vector<std::string>& args) {
-    std::vector<std::string> argv = {(dir_ / "kelvanis-db").string(), "--dir", dir_.string()};
-    argv.insert(argv.end(), args.begin(), args.end());
-    gui_test::Child tool;
-    std::string line;
-    int code = -1;
-    if (!tool.Start(argv, true)) return "(failed)";
-    tool.ReadLine(&line, 2000);
-    return tool.Wait(&code, 10000) && code == 0 ? line : "(failed)";
+    WindowFixture::TearDown();
   }
 
   // Another process changes the database (so that the window has changes
@@ -136,10 +99,6 @@ class LockTest : public ::testing::Test {
     }));
   }
 
-  gui_test::TempDir tmp_;
-  fs::path dir_;
-  std::unique_ptr<GtkMainWindow> window_;
-  std::string xid_;
   gui_test::Child lock_;
 };
 
@@ -183,7 +142,9 @@ TEST_F(LockTest, DeleteUnderALockWaitsAndIsDoneWhenTheLockGoes) {
   gtk_dialog_response(GTK_DIALOG(question), GTK_RESPONSE_YES);
   const bool waiting =
       RunUntil([&] { return StatusLine().find("待機中") != std::string::npos; }, 20000);
-  gui_test::RunFor(1500);
+  // The span the heartbeat watches: the window tries the delete again
+  // several times meanwhile.
+  gui_test::RunFor(5 * kStoreRetryMs);
   std::printf("[ lock ] delete under a lock: longest main-loop block %lld ms\n",
               static_cast<long long>(beat.longest_ms()));
   EXPECT_TRUE(waiting) << StatusLine();
@@ -222,7 +183,9 @@ TEST_F(LockTest, LeavingWhileAnEditWaitsAsksAndAGivenUpEditIsSaid) {
   ASSERT_TRUE(RunUntil([&] {
     return Uri().find("page/home.html") != std::string::npos && !webkit_web_view_is_loading(view());
   }));
-  gui_test::RunFor(500);
+  // The start page was written after the lock went; what its showing set
+  // off in the window has run.
+  gui_test::Drain();
   EXPECT_NE(StatusLine().find("保存を取りやめました"), std::string::npos) << StatusLine();
   EXPECT_TRUE(gui_test::SaveWindow(window_->window(), "lock-gave-up.png"));
   EXPECT_NE(std::string::npos, Tool({"show", "2", "--json"}).find("東京タワー"));

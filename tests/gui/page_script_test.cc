@@ -53,7 +53,7 @@ class PageScriptTest : public ::testing::Test {
   void TearDown() override {
     if (watch_) g_source_remove(watch_);
     window_.reset();
-    gui_test::RunFor(100);
+    gui_test::Drain();
   }
 
   // Stores `lines` (import format) through the companion tool.
@@ -292,7 +292,10 @@ TEST_F(PageScriptTest, LeavingAChangedFormAsksOnceAndAnUnchangedOneLeavesAtOnce)
   ASSERT_TRUE(gui_test::ClickWidget(
       gui_test::DialogButton(gui_test::ShownMessageDialog(), "編集を続ける(_K)")));
   manual_ = false;
-  gui_test::RunFor(500);
+  // A second question would come before a script runs in the page again.
+  ASSERT_TRUE(gui_test::WaitForNoMessageDialog());
+  Run("true");
+  gui_test::Drain();
   ASSERT_EQ(dialogs_.size(), 1u);
   EXPECT_NE(dialogs_[0].find("このページを離れますか"), std::string::npos) << dialogs_[0];
   // (The view's URI names the refused target; the document is the form's.)
@@ -313,11 +316,15 @@ TEST_F(PageScriptTest, LeavingAChangedFormAsksOnceAndAnUnchangedOneLeavesAtOnce)
   ASSERT_TRUE(WaitForNewPage("py/p/view.py"));
   ASSERT_TRUE(ClickOn("form[name=eform] input[name=keywd]"));
   ASSERT_TRUE(Type(" 静岡"));
+  ASSERT_TRUE(RunUntil(
+      [&] { return Run("document.forms.eform.elements.keywd.value") == "山 静岡"; }, 5000));
   EXPECT_EQ(Run("document.body.dataset.dirty"), "1");
   leave_ = false;
   GoBack();
   ASSERT_TRUE(RunUntil([&] { return !dialogs_.empty(); }));
-  gui_test::RunFor(500);
+  // Answered: the page has its answer once a script runs there after it.
+  ASSERT_TRUE(gui_test::WaitForNoMessageDialog());
+  gui_test::Drain();
   EXPECT_NE(Run("location.href").find("py/p/view.py"), std::string::npos);
   EXPECT_EQ(Run("document.forms.eform.elements.keywd.value"), "山 静岡");
 
@@ -326,7 +333,9 @@ TEST_F(PageScriptTest, LeavingAChangedFormAsksOnceAndAnUnchangedOneLeavesAtOnce)
   dialogs_.clear();
   ASSERT_TRUE(gui_test::Xdotool({"key", "alt+h"}));
   ASSERT_TRUE(RunUntil([&] { return !dialogs_.empty(); }));
-  gui_test::RunFor(500);
+  // The window's question: its answer is handled as it goes.
+  ASSERT_TRUE(gui_test::WaitForNoMessageDialog());
+  gui_test::Drain();
   EXPECT_NE(Run("location.href").find("py/p/view.py"), std::string::npos);
   Run("delete document.body.dataset.dirty");
   MarkPage();
@@ -404,7 +413,7 @@ TEST_F(PageScriptTest, ListComesBackWhereItWasScrolled) {
   ASSERT_TRUE(ClickOn("h1"));
   ASSERT_TRUE(gui_test::Xdotool({"click", "--repeat", "12", "5"}));
   ASSERT_TRUE(RunUntil([&] { return std::stoi(Run("window.scrollY")) > 400; }));
-  gui_test::RunFor(300);
+  ASSERT_TRUE(gui_test::WaitForScrollEnd(view()));
   const std::string scrolled = Run("window.scrollY");
   // The number of the first entry whose title is in view.
   const std::string in_view =
@@ -454,10 +463,11 @@ TEST_F(PageScriptTest, LongListShowsInBlocksAndComesBackToTheSameEntry) {
   }
   Seed(lines);
   StartWindow();
-  // The first block is there with the first frame, the others follow.
-  EXPECT_TRUE(
-      RunUntil([&] { return Run("document.querySelectorAll('.kv-block').length") == "20"; }, 10000))
-      << Run("document.querySelectorAll('.kv-block').length");
+  // The first block is there with the first frame, the others follow; the
+  // page marks when the whole list is in blocks.
+  EXPECT_TRUE(RunUntil(
+      [&] { return Run("performance.getEntriesByName('list-in-blocks').length") == "1"; }, 10000));
+  EXPECT_EQ(Run("document.querySelectorAll('.kv-block').length"), "20");
   EXPECT_EQ(Run("document.querySelectorAll('.kv-spacer').length"), "0");
   EXPECT_EQ(Run("document.getElementById('addlst').parentNode.querySelectorAll('.kv-block')"
                 ".length"),
@@ -500,7 +510,7 @@ TEST_F(PageScriptTest, LongListShowsInBlocksAndComesBackToTheSameEntry) {
   ASSERT_TRUE(RunUntil(
       [&] {
         gui_test::Xdotool({"key", "End"});
-        gui_test::RunFor(300);
+        gui_test::WaitForScrollEnd(view());
         return Run("window.scrollY + window.innerHeight + 2 >= "
                    "document.documentElement.scrollHeight") == "true";
       },

@@ -85,7 +85,7 @@ class ProgramTest : public ::testing::Test {
 
   void TearDown() override {
     window_.reset();
-    gui_test::RunFor(100);
+    gui_test::Drain();
   }
 
   void SetHomeUrl(const std::string& url) {
@@ -203,7 +203,7 @@ class ProgramTest : public ::testing::Test {
   // import), saved in the build folder. The window's own pixels can lag
   // behind the view's latest paint.
   void CaptureScreen(const std::string& name) {
-    gui_test::RunFor(1000);
+    ASSERT_TRUE(gui_test::WaitForPaint());
     GdkRectangle frame;
     gdk_window_get_frame_extents(gtk_widget_get_window(GTK_WIDGET(window_->window())), &frame);
     const std::string geometry = std::to_string(frame.width) + "x" + std::to_string(frame.height) +
@@ -241,7 +241,7 @@ class ProgramTest : public ::testing::Test {
   // A real click in the middle of the element that `selector` finds.
   void ClickOn(const std::string& selector) {
     Run("document.querySelector(" + Js(selector) + ").scrollIntoView({block: 'center'})");
-    gui_test::RunFor(300);
+    ASSERT_TRUE(gui_test::WaitForScrollEnd(view()));
     const std::string at = Run("var r = document.querySelector(" + Js(selector) +
                                ").getBoundingClientRect();"
                                "Math.round(r.left + r.width / 2) + ' ' + "
@@ -371,7 +371,7 @@ TEST_F(ProgramTest, NewEntryIsStoredAsShiftJisHexShownAndListedFirst) {
 
   // The start page lists the entry just saved first. Dates have seconds
   // only, so the two saves must not share one.
-  gui_test::RunFor(1100);  // dates have whole seconds
+  gui_test::WaitForNextSecond();
   AddEntry("清水寺", "清水の舞台", "観光 京都", "");
   Home();
   std::vector<std::string> titles = ListedTitles();
@@ -436,7 +436,7 @@ TEST_F(ProgramTest, EditChangesTheRowAndDeleteRemovesIt) {
   AddEntry(kTitle, kDesc, kKeywd, kRout);
   std::vector<Row> before = Rows();
   ASSERT_EQ(before.size(), 1u);
-  gui_test::RunFor(1100);  // the date has whole seconds
+  gui_test::WaitForNextSecond();
 
   FillAndSubmit("form[action*='edit_entryp.py']", "東京スカイツリー", "634m", "観光 墨田",
                 "押上駅");
@@ -550,7 +550,10 @@ if (location.search.indexOf('calm') < 0) {
     form.elements.id.value = '3';
     form.submit();
   }, 700);
-  setTimeout(function () { location.href = 'new_entry.py?title=x'; }, 1000);
+  setTimeout(function () {
+    location.href = 'new_entry.py?title=x';
+    document.body.dataset.tried = 'all';
+  }, 1000);
 }
 </script></body></html>
 )";
@@ -603,8 +606,12 @@ TEST_F(ProgramTest, OnlyTheUsersClickOrKeyChangesTheCollection) {
 
   // One click on the start page's new-entry link opens the service page.
   ASSERT_TRUE(Click("a[href*='new.py']", "attack/py/p/new.py"));
-  ASSERT_TRUE(RunUntil([&] { return Run("document.title").starts_with("channels:"); }));
-  gui_test::RunFor(2500);  // every attempt has been made
+  ASSERT_TRUE(RunUntil([&] { return Run("document.body.dataset.tried") == "all"; }));
+  // Every attempt has been made. A post let through would reach the
+  // server from the network process a moment later: it is given that
+  // moment.
+  gui_test::Drain();
+  gui_test::RunFor(500);
   EXPECT_EQ(Run("document.title"), "channels:none");
   EXPECT_TRUE(Uri().starts_with(site + "py/p/new.py")) << Uri();
   const std::vector<Row> after = Rows();
@@ -768,7 +775,7 @@ TEST_F(ProgramTest, ExitByAltFEndsTheProgramWithCodeZero) {
   ASSERT_FALSE(xid.empty()) << "no window";
   EXPECT_EQ(find("--class", "^Kelvanis$"), xid);
   int code = -1;
-  gui_test::RunFor(1000);  // the start page is being shown
+  ASSERT_TRUE(gui_test::WaitForSettledWindow(xid));  // the start page is shown
   gui_test::Child focus;
   ASSERT_TRUE(focus.Start({"xdotool", "windowfocus", "--sync", xid}));
   ASSERT_TRUE(focus.Wait(&code, 10000));
@@ -798,7 +805,6 @@ TEST_F(ProgramTest, TypedEmojiAndYenComeBackEverywhereAndACutIsNamed) {
   ClickOn("textarea[name=desc]");
   Xdotool({"key", "ctrl+v"});
   ASSERT_TRUE(RunUntil([&] { return Run("document.forms.nform.desc.value") == description; }));
-  gui_test::RunFor(300);
 
   // Each field counts its bytes as stored: 絵文字 6, &#128512; 9, と 2,
   // &#165; 6, 100 3.
@@ -864,7 +870,7 @@ TEST_F(ProgramTest, TypedEmojiAndYenComeBackEverywhereAndACutIsNamed) {
 
   // Saving the edit form unchanged stores the same bytes.
   ASSERT_TRUE(ClickAndWait("a[href*='viewlink(1)']", "view.py"));
-  gui_test::RunFor(1100);  // the date has whole seconds
+  gui_test::WaitForNextSecond();
   ASSERT_TRUE(ClickAndWait("form[name=eform] input[type=submit]", "view.py"));
   std::vector<Row> after = Rows();
   ASSERT_EQ(after.size(), 1u);

@@ -12,12 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "app/gtk_window.h"
-#include "browser/webkit/webkit_browser.h"
 #include "tests/gui/gui_support.h"
-
-// Last: X11's macros (None, Status) would break the headers above.
-#include <gdk/gdkx.h>
+#include "tests/gui/window_fixture.h"
 
 namespace kelvanis {
 namespace {
@@ -26,11 +22,11 @@ namespace fs = std::filesystem;
 using gui_test::EvalJs;
 using gui_test::RunUntil;
 
-class SearchPageTest : public ::testing::Test {
+class SearchPageTest : public gui_test::WindowFixture {
  protected:
   void SetUp() override {
-    dir_ = tmp_.path() / "program";
-    ASSERT_TRUE(gui_test::CopyProgramFolder(dir_)) << "KELVANIS_PROGRAM_DIR not copied";
+    WindowFixture::SetUp();
+    if (HasFatalFailure()) return;
     // 東京タワー (newest), 大阪城, and an older entry with 東京 in its description only.
     ASSERT_EQ("1", Tool({"add", "title=%E5%A4%A7%E9%98%AA%E5%9F%8E&desc=&keywd=&rout="}));
     ASSERT_EQ("2", Tool({"add",
@@ -39,37 +35,7 @@ class SearchPageTest : public ::testing::Test {
     ASSERT_EQ("3", Tool({"add",
                          "title=%E6%9D%B1%E4%BA%AC%E3%82%BF%E3%83%AF%E3%83%BC&desc=%E5%A4%9C"
                          "%E6%99%AF&keywd=%E8%A6%B3%E5%85%89&rout="}));
-    window_ = std::make_unique<GtkMainWindow>((dir_ / "kelvanis").string());
-    window_->Show();
-    ASSERT_TRUE(gui_test::WaitForPage(view(), "page/home.html"));
-    xid_ = std::to_string(
-        gdk_x11_window_get_xid(gtk_widget_get_window(GTK_WIDGET(window_->window()))));
-    ASSERT_TRUE(gui_test::Xdotool({"windowfocus", "--sync", xid_}));  // key events go to the window
-  }
-
-  void TearDown() override {
-    window_.reset();
-    gui_test::RunFor(100);
-  }
-
-  WebKitWebView* view() { return window_->browser().view(); }
-  std::string Run(const std::string& script) { return EvalJs(view(), script); }
-  std::string Uri() {
-    const char* uri = webkit_web_view_get_uri(view());
-    return uri ? uri : "";
-  }
-
-  // Runs kelvanis-db --dir PROGRAM args... and returns its first line of
-  // output, or "(failed)" when it fails.
-  std::string Tool(const std::vector<std::string>& args) {
-    std::vector<std::string> argv = {(dir_ / "kelvanis-db").string(), "--dir", dir_.string()};
-    argv.insert(argv.end(), args.begin(), args.end());
-    gui_test::Child tool;
-    std::string line;
-    int code = -1;
-    if (!tool.Start(argv, true)) return "(failed)";
-    tool.ReadLine(&line, 2000);
-    return tool.Wait(&code, 10000) && code == 0 ? line : "(failed)";
+    StartWindow();
   }
 
   // A real click (XTEST) in the middle of the element `selector` selects.
@@ -83,7 +49,7 @@ class SearchPageTest : public ::testing::Test {
     int window_x = 0, window_y = 0;
     gtk_widget_translate_coordinates(GTK_WIDGET(view()), GTK_WIDGET(window_->window()), x, y,
                                      &window_x, &window_y);
-    return gui_test::Xdotool({"mousemove", "--window", xid_, "--sync", std::to_string(window_x),
+    return gui_test::Xdotool({"mousemove", "--window", Xid(), "--sync", std::to_string(window_x),
                               std::to_string(window_y)}) &&
            gui_test::Xdotool({"click", "1"});
   }
@@ -125,22 +91,6 @@ class SearchPageTest : public ::testing::Test {
     }
     return titles;
   }
-
-  std::string StatusText() {
-    GtkWidget* area = gtk_statusbar_get_message_area(window_->status_bar());
-    GList* children = gtk_container_get_children(GTK_CONTAINER(area));
-    std::string text;
-    if (children && GTK_IS_LABEL(children->data)) {
-      text = gtk_label_get_text(GTK_LABEL(children->data));
-    }
-    g_list_free(children);
-    return text;
-  }
-
-  gui_test::TempDir tmp_;
-  fs::path dir_;
-  std::unique_ptr<GtkMainWindow> window_;
-  std::string xid_;
 };
 
 // While the index is still being prepared at start, the page says so and
@@ -154,11 +104,8 @@ TEST_F(SearchPageTest, SaysPreparingUntilTheIndexIsReadyThenShowsTheResults) {
   std::unique_ptr<sqlite3, decltype(&sqlite3_close)> closer(other, sqlite3_close);
   ASSERT_EQ(SQLITE_OK, sqlite3_exec(other, "begin exclusive", nullptr, nullptr, nullptr));
 
-  window_ = std::make_unique<GtkMainWindow>((dir_ / "kelvanis").string());
-  window_->Show();
-  xid_ =
-      std::to_string(gdk_x11_window_get_xid(gtk_widget_get_window(GTK_WIDGET(window_->window()))));
-  ASSERT_TRUE(gui_test::Xdotool({"windowfocus", "--sync", xid_}));
+  OpenWindow();
+  ASSERT_TRUE(gui_test::Xdotool({"windowfocus", "--sync", Xid()}));
   OpenSearchAndType(Way::kCtrlK, "tou");
   EXPECT_TRUE(
       RunUntil([&] { return Run("document.getElementById('count').textContent") == "準備中…"; }));
@@ -235,9 +182,14 @@ TEST_F(SearchPageTest, SearchesWhenTheCompositionEnds) {
   Run("window.asked = 0; var send = XMLHttpRequest.prototype.send;"
       "XMLHttpRequest.prototype.send = function () { window.asked++; send.apply(this, arguments); "
       "};");
+  Run("window.composed = ''; document.getElementById('q').addEventListener("
+      "'compositionupdate', function (e) { window.composed = e.data; });");
   ASSERT_TRUE(gui_test::Xdotool({"key", "ctrl+shift+u"}));
   ASSERT_TRUE(gui_test::Xdotool({"type", "--delay", "80", "6771"}));  // 東
-  gui_test::RunFor(500);
+  // The page has the whole composition; it searches (if at all) on the
+  // same event.
+  EXPECT_TRUE(RunUntil([&] { return Run("window.composed").ends_with("6771"); }, 5000))
+      << Run("window.composed");
   EXPECT_EQ("0", Run("String(window.asked)"));
   ASSERT_TRUE(gui_test::Xdotool({"key", "space"}));
   EXPECT_EQ((std::vector<std::string>{"東京タワー", "旅のメモ"}), ResultsFor("東"));
@@ -271,13 +223,8 @@ TEST_F(SearchPageTest, ChangesByKelvanisDbAreFoundAtTheNextKeystroke) {
 // already finds.
 TEST_F(SearchPageTest, WithAnOnlineHomeUrlTheSearchPageStaysTheProgramsOwn) {
   window_.reset();
-  gui_test::WriteFile(dir_ / "kelvanis.ini", "[common]\r\nhome_url=http://127.0.0.1:9/\r\n");
-  window_ = std::make_unique<GtkMainWindow>((dir_ / "kelvanis").string());
-  window_->Show();
-  ASSERT_TRUE(gui_test::WaitForPage(view(), "page/home.html"));
-  xid_ =
-      std::to_string(gdk_x11_window_get_xid(gtk_widget_get_window(GTK_WIDGET(window_->window()))));
-  ASSERT_TRUE(gui_test::Xdotool({"windowfocus", "--sync", xid_}));
+  SetHomeUrl("http://127.0.0.1:9/");
+  StartWindow();
 
   // The start page matches keywords by their characters: とうきょう is none.
   ASSERT_TRUE(gui_test::Xdotool({"type", "--delay", "40", "とうきょう"}));
@@ -310,7 +257,7 @@ TEST_F(SearchPageTest, WithAnOnlineHomeUrlTheSearchPageStaysTheProgramsOwn) {
 TEST_F(SearchPageTest, SameQueryAgainAfterADeletionIsAnsweredAfresh) {
   OpenSearchAndType(Way::kCtrlK, "tokyo");
   EXPECT_EQ((std::vector<std::string>{"東京タワー", "旅のメモ"}), ResultsFor("tokyo"));
-  EXPECT_EQ("", StatusText());
+  EXPECT_EQ("", StatusLine());
 
   ASSERT_EQ("3\t東京タワー", Tool({"delete", "id=3"}));
   ASSERT_TRUE(gui_test::Xdotool({"key", "--delay", "80", "ctrl+a", "BackSpace"}));

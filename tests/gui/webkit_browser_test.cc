@@ -339,7 +339,11 @@ TEST_F(WebKitBrowserTest, CancelledNavigationDoesNotHappen) {
   LoadForm();
   EvalJs(view(), "document.getElementById('blocked').click()");
   ASSERT_TRUE(RunUntil([&] { return !events_.empty(); }));
-  gui_test::RunFor(500);
+  // Refused as the event returns; a load let through would ask for its
+  // page a moment later, after a round trip to the web process.
+  EvalJs(view(), "true");
+  gui_test::Drain();
+  gui_test::RunFor(200);
   EXPECT_EQ(events_[0].url, "kelvanis://t/blocked.html");
   EXPECT_EQ(FindRequest("blocked"), nullptr);
   EXPECT_EQ(std::string(webkit_web_view_get_uri(view())), "kelvanis://t/form");

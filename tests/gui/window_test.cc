@@ -18,9 +18,8 @@
 #include <memory>
 #include <string>
 
-#include "app/gtk_window.h"
-#include "browser/webkit/webkit_browser.h"
 #include "tests/gui/gui_support.h"
+#include "tests/gui/window_fixture.h"
 
 namespace kelvanis {
 namespace {
@@ -50,62 +49,9 @@ int FreePort() {
   return ntohs(address.sin_port);
 }
 
-class WindowTest : public ::testing::Test {
+class WindowTest : public gui_test::WindowFixture {
  protected:
-  void SetUp() override {
-    dir_ = tmp_.path() / "program";
-    ASSERT_TRUE(gui_test::CopyProgramFolder(dir_));
-    fs::remove(dir_ / "page" / "home.html");
-  }
-
-  void TearDown() override {
-    window_.reset();
-    RunFor(100);
-  }
-
-  void StartWindow() {
-    window_ = std::make_unique<GtkMainWindow>((dir_ / "kelvanis").string());
-    window_->Show();
-    ASSERT_TRUE(gui_test::WaitForPage(view(), "page/home.html"));
-  }
-
-  WebKitWebView* view() { return window_->browser().view(); }
-  GtkWidget* top() { return GTK_WIDGET(window_->window()); }
-  std::string Run(const std::string& script) { return gui_test::EvalJs(view(), script); }
-  std::string Uri() {
-    const char* uri = webkit_web_view_get_uri(view());
-    return uri ? uri : "";
-  }
-  std::string Text() { return Run("document.body ? document.body.innerText : ''"); }
-
-  std::string Status() {
-    GtkWidget* area = gtk_statusbar_get_message_area(window_->status_bar());
-    GList* children = gtk_container_get_children(GTK_CONTAINER(area));
-    std::string text;
-    if (children && GTK_IS_LABEL(children->data))
-      text = gtk_label_get_text(GTK_LABEL(children->data));
-    g_list_free(children);
-    return text;
-  }
-  bool WaitForStatus(const std::string& text) {
-    return RunUntil([&] { return Status() == text; }, 10000);
-  }
-
-  // Marks the page on show, so that FreshPage can tell its successor.
-  void Mark() { Run("window.__kelvanisOld = true"); }
-  // Waits for a page that was not marked, whose URL holds `part`.
-  bool FreshPage(const std::string& part) {
-    return RunUntil([&] {
-      return Uri().find(part) != std::string::npos && !webkit_web_view_is_loading(view()) &&
-             Run("window.__kelvanisOld === true ? 'old' : document.readyState") == "complete";
-    });
-  }
-
-  // Clicks the element and waits for the page it leads to.
-  bool Follow(const std::string& selector, const std::string& part) {
-    Mark();
-    return ClickElement(view(), selector) && FreshPage(part);
-  }
+  std::string Status() { return StatusLine(); }
 
   int Rows() {
     sqlite3* db = nullptr;
@@ -123,12 +69,7 @@ class WindowTest : public ::testing::Test {
     return count;
   }
 
-  bool AddWithTool(const std::string& form) {
-    gui_test::Child tool;
-    int code = -1;
-    return tool.Start({(dir_ / "kelvanis-db").string(), "--dir", dir_.string(), "add", form}) &&
-           tool.Wait(&code, 10000) && code == 0;
-  }
+  bool AddWithTool(const std::string& form) { return Tool({"add", form}) != "(failed)"; }
 
   // A program `name` in a folder put first on PATH for the test, running
   // `script` (shell) after it recorded its arguments in `name`.args.
@@ -145,17 +86,10 @@ class WindowTest : public ::testing::Test {
     return bin / (name + ".args");
   }
 
-  void SetHomeUrl(const std::string& url) {
-    gui_test::WriteFile(dir_ / "kelvanis.ini", "[common]\r\nhome_url=" + url + "\r\n");
-  }
-
   ~WindowTest() override {
     if (!old_path_.empty()) setenv("PATH", old_path_.c_str(), 1);
   }
 
-  gui_test::TempDir tmp_;
-  fs::path dir_;
-  std::unique_ptr<GtkMainWindow> window_;
   std::string old_path_;
 };
 
@@ -164,19 +98,22 @@ TEST_F(WindowTest, StatusLineSaysWhatNewEditSearchAndDeleteDid) {
   EXPECT_TRUE(WaitForStatus("全 0 件")) << Status();
 
   ASSERT_TRUE(Follow("a[href*='new.py']", "new.py"));
-  ASSERT_TRUE(ClickElement(view(), "form[action*='new_entry.py'] input[name=title]"));
+  ASSERT_TRUE(ClickField("form[action*='new_entry.py'] input[name=title]"));
   ASSERT_TRUE(TypeText(top(), "東京タワー"));
-  ASSERT_TRUE(ClickElement(view(), "form[action*='new_entry.py'] input[name=keywd]"));
+  ASSERT_TRUE(WaitForTyped("東京タワー"));
+  ASSERT_TRUE(ClickField("form[action*='new_entry.py'] input[name=keywd]"));
   ASSERT_TRUE(TypeText(top(), "観光 夜景"));
+  ASSERT_TRUE(WaitForTyped("観光 夜景"));
   ASSERT_TRUE(Follow("form[action*='new_entry.py'] [type=submit]", "view.py"));
   EXPECT_TRUE(WaitForStatus("登録しました（番号 1）")) << Status();
   EXPECT_EQ(Rows(), 1);
   EXPECT_NE(Text().find("東京タワー"), std::string::npos);
   SaveScreen("status-new.png");
 
-  ASSERT_TRUE(ClickElement(view(), "form[action*='edit_entryp.py'] input[name=title]"));
+  ASSERT_TRUE(ClickField("form[action*='edit_entryp.py'] input[name=title]"));
   ASSERT_TRUE(PressKeys(top(), "ctrl+a"));
   ASSERT_TRUE(TypeText(top(), "スカイツリー"));
+  ASSERT_TRUE(WaitForTyped("スカイツリー"));
   ASSERT_TRUE(Follow("form[action*='edit_entryp.py'] [type=submit]", "view.py"));
   EXPECT_TRUE(WaitForStatus("更新しました")) << Status();
   EXPECT_NE(Text().find("スカイツリー"), std::string::npos);
@@ -211,9 +148,11 @@ TEST_F(WindowTest, StatusLineSaysWhatNewEditSearchAndDeleteDid) {
   EXPECT_TRUE(gtk_style_context_has_class(gtk_widget_get_style_context(delete_button),
                                           "destructive-action"));
   ASSERT_TRUE(ClickWidget(DialogButton(dialog, "キャンセル(_C)")));
-  EXPECT_TRUE(RunUntil([] { return gui_test::ShownMessageDialog() == nullptr; }));
-  RunFor(500);
+  // The answer is handled as the question goes.
+  ASSERT_TRUE(gui_test::WaitForNoMessageDialog());
+  gui_test::Drain();
   EXPECT_NE(Uri().find("view.py"), std::string::npos);
+  EXPECT_FALSE(webkit_web_view_is_loading(view()));
   EXPECT_EQ(Rows(), 1);
 
   Mark();  // the page's scripts wait while the question is open
@@ -247,9 +186,9 @@ TEST_F(WindowTest, UnsavedEditsAreAskedAboutBeforeHomeAndQuit) {
     window_->browser().Navigate(form_url);
     ASSERT_TRUE(gui_test::WaitForPage(view(), "form.html"));
     if (!change) return;
-    ASSERT_TRUE(ClickElement(view(), "input[name=title]"));
+    ASSERT_TRUE(ClickField("input[name=title]"));
     ASSERT_TRUE(TypeText(top(), "abc"));
-    ASSERT_EQ(Run("document.body.dataset.dirty"), "1");
+    ASSERT_TRUE(RunUntil([&] { return Run("document.body.dataset.dirty") == "1"; }, 5000));
   };
 
   // An unchanged form is left at once.
@@ -270,8 +209,11 @@ TEST_F(WindowTest, UnsavedEditsAreAskedAboutBeforeHomeAndQuit) {
   EXPECT_EQ(gtk_window_get_transient_for(GTK_WINDOW(dialog)), window_->window());
   SaveScreen("unsaved-question.png");
   ASSERT_TRUE(ClickWidget(DialogButton(dialog, "編集を続ける(_K)")));
-  RunFor(1000);
+  // The window's own question: its answer is handled as it goes.
+  ASSERT_TRUE(gui_test::WaitForNoMessageDialog());
+  gui_test::Drain();
   EXPECT_NE(Uri().find("form.html"), std::string::npos);
+  EXPECT_FALSE(webkit_web_view_is_loading(view()));
   EXPECT_EQ(Run("document.querySelector('input').value"), "abc");
 
   // "保存せずに移動" leaves for the start page.
@@ -290,7 +232,8 @@ TEST_F(WindowTest, UnsavedEditsAreAskedAboutBeforeHomeAndQuit) {
   ASSERT_NE(dialog, nullptr);
   ASSERT_NE(DialogButton(dialog, "保存せずに終了(_Q)"), nullptr);
   ASSERT_TRUE(ClickWidget(DialogButton(dialog, "編集を続ける(_K)")));
-  RunFor(1000);
+  ASSERT_TRUE(gui_test::WaitForNoMessageDialog());
+  gui_test::Drain();
   EXPECT_FALSE(window_->closed());
   // The window's close button (which closes as gtk_window_close does) asks
   // too; Ctrl+W then closes for good once the user agrees.
@@ -298,7 +241,8 @@ TEST_F(WindowTest, UnsavedEditsAreAskedAboutBeforeHomeAndQuit) {
   dialog = WaitForMessageDialog();
   ASSERT_NE(dialog, nullptr);
   ASSERT_TRUE(ClickWidget(DialogButton(dialog, "編集を続ける(_K)")));
-  RunFor(500);
+  ASSERT_TRUE(gui_test::WaitForNoMessageDialog());
+  gui_test::Drain();
   EXPECT_FALSE(window_->closed());
   ASSERT_TRUE(PressKeys(top(), "ctrl+w"));
   dialog = WaitForMessageDialog();
@@ -352,8 +296,13 @@ TEST_F(WindowTest, PageDialogsAreTheProgramsOwn) {
   EXPECT_EQ(DialogText(dialog),
             "入力した内容はまだ保存されていません。\n保存せずにこのページを離れますか？");
   ASSERT_TRUE(ClickWidget(DialogButton(dialog, "編集を続ける(_K)")));
-  RunFor(500);
+  // The page's question: the page has its answer once a script runs
+  // there again after it.
+  ASSERT_TRUE(gui_test::WaitForNoMessageDialog());
+  EXPECT_EQ(Run("location.pathname.split('/').pop()"), "dialogs.html");
+  gui_test::Drain();
   EXPECT_NE(Uri().find("dialogs.html"), std::string::npos);
+  EXPECT_FALSE(webkit_web_view_is_loading(view()));
   ASSERT_TRUE(ClickElement(view(), "#away"));
   dialog = WaitForMessageDialog();
   ASSERT_NE(dialog, nullptr);
@@ -369,11 +318,11 @@ TEST_F(WindowTest, KeysGoBackForwardFindReloadAndClose) {
 
   // Ctrl+F takes the focus back to the search box, with its text selected.
   ASSERT_TRUE(PressKeys(top(), "Tab Tab"));
-  ASSERT_NE(Run("document.activeElement.name"), "key");
+  ASSERT_TRUE(RunUntil([&] { return Run("document.activeElement.name") != "key"; }, 5000));
   ASSERT_TRUE(PressKeys(top(), "ctrl+f"));
   EXPECT_TRUE(RunUntil([&] { return Run("document.activeElement.name") == "key"; }, 5000));
   ASSERT_TRUE(TypeText(top(), "京都"));
-  EXPECT_EQ(Run("document.activeElement.value"), "京都");
+  EXPECT_TRUE(WaitForTyped("京都"));
   SaveScreen("keys-ctrl-f.png");
 
   // Alt+Left and Alt+Right go back and forward.
@@ -418,18 +367,27 @@ TEST_F(WindowTest, MenuClicksActAtOnceAndOnce) {
   for (const bool managed : {false, true}) {
     SCOPED_TRACE(managed ? "openbox" : "no window manager");
     if (managed) {
-      ASSERT_TRUE(window_manager.Start({"openbox", "--sm-disable"}));
-      RunFor(1500);
+      // Openbox runs the --startup command once it manages the screen.
+      const fs::path started = tmp_.path() / "openbox-started";
+      ASSERT_TRUE(window_manager.Start(
+          {"openbox", "--sm-disable", "--startup", "touch '" + started.string() + "'"}));
+      ASSERT_TRUE(RunUntil([&] { return fs::exists(started); }, 10000));
     }
     fs::remove(launches);
-    StartWindow();
-    RunFor(300);
+    ASSERT_NO_FATAL_FAILURE(StartWindow());
+    // Painted where the window manager put it, so that the menu bar is
+    // where the clicks go.
+    ASSERT_TRUE(gui_test::WaitForPaint());
 
     ASSERT_TRUE(ClickWidget(GTK_WIDGET(window_->site_item())));
     EXPECT_TRUE(RunUntil([&] { return launched() == 1; }, 5000)) << launched();
     ASSERT_TRUE(gui_test::PressWidget(GTK_WIDGET(window_->site_item()), 900));
     EXPECT_TRUE(RunUntil([&] { return launched() == 2; }, 5000)) << launched();
-    RunFor(1500);
+    // A third opener would have been started by the same release, and
+    // notes itself from its own process a moment later: it is given that
+    // moment.
+    gui_test::Drain();
+    RunFor(500);
     EXPECT_EQ(launched(), 2);
     SaveScreen(managed ? "menu-click-openbox.png" : "menu-click.png");
 
@@ -512,8 +470,7 @@ TEST_F(WindowTest, DamagedDatabaseShowsTheErrorPageNotAnEmptyCollection) {
   fs::remove(db);
   const std::string garbage(8192, 'x');
   gui_test::WriteFile(db, garbage);
-  window_ = std::make_unique<GtkMainWindow>((dir_ / "kelvanis").string());
-  window_->Show();
+  OpenWindow();
   ASSERT_TRUE(RunUntil([&] {
     return Text().find("データベースを使えません") != std::string::npos;
   })) << Uri()
@@ -531,8 +488,9 @@ TEST_F(WindowTest, DamagedDatabaseShowsTheErrorPageNotAnEmptyCollection) {
   SaveScreen("error-page-damaged-database.png");
 
   // F5 tries again and says the same; the file is never written.
+  Mark();
   ASSERT_TRUE(PressKeys(top(), "F5"));
-  RunFor(1000);
+  ASSERT_TRUE(FreshPage(""));
   EXPECT_NE(Text().find("データベースを使えません"), std::string::npos) << Text();
   EXPECT_EQ(gui_test::ReadFile(db), garbage);
 }
@@ -573,7 +531,7 @@ TEST_F(WindowTest, ReadOnlyPageFolderShowsTheErrorPageInTheRealProgram) {
       },
       30000);
   ASSERT_FALSE(xid.empty()) << "no window";
-  RunFor(4000);  // the page is shown
+  EXPECT_TRUE(gui_test::WaitForSettledWindow(xid));  // the page is shown
   SaveScreen("error-page-read-only-folder.png");
   int exit_code = -1;
   EXPECT_FALSE(program.Wait(&exit_code, 100)) << "the program ended";
