@@ -136,21 +136,20 @@ TEST_F(SearchPageTest, StartPageWrittenAfterTheSearchPageOpenedStaysBehindIt) {
   const fs::path page = dir_ / "page" / "home.html";
   const auto written_before = fs::exists(page) ? fs::last_write_time(page) : fs::file_time_type();
 
-  window_ = std::make_unique<GtkMainWindow>((dir_ / "kelvanis").string());
-  window_->Show();
-  xid_ =
-      std::to_string(gdk_x11_window_get_xid(gtk_widget_get_window(GTK_WIDGET(window_->window()))));
-  ASSERT_TRUE(gui_test::Xdotool({"windowfocus", "--sync", xid_}));
+  OpenWindow();
+  ASSERT_TRUE(gui_test::Xdotool({"windowfocus", "--sync", Xid()}));
   OpenSearchAndType(Way::kCtrlK, "tou");
   EXPECT_EQ((std::vector<std::string>{"東京タワー", "旅のメモ"}), ResultsFor("tou"));
 
   // The start page is written whole, and then the search page stays.
   ASSERT_TRUE(RunUntil(
       [&] { return fs::exists(page) && fs::last_write_time(page) != written_before; }, 120000));
+  // What must not happen is the written page loading over the search page;
+  // its navigation is answered from the event loop within moments.
   gui_test::RunFor(1000);
   EXPECT_NE(Uri().find("py/p/search.py"), std::string::npos) << Uri();
   EXPECT_EQ("2", Run("String(document.querySelectorAll('li.hit').length)"));
-  EXPECT_EQ(StatusText().find("件"), std::string::npos) << StatusText();
+  EXPECT_EQ(StatusLine().find("件"), std::string::npos) << StatusLine();
   EXPECT_TRUE(gui_test::SaveWindow(window_->window(), "search-page-before-start-page.png"));
 }
 
