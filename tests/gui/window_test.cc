@@ -496,8 +496,9 @@ TEST_F(WindowTest, DamagedDatabaseShowsTheErrorPageNotAnEmptyCollection) {
 }
 
 // The real program, run by an ordinary user on a page folder it may not
-// write: the window shows the readable page, never WebKit's own.
-TEST_F(WindowTest, ReadOnlyPageFolderShowsTheErrorPageInTheRealProgram) {
+// write: the window says so once, naming the folder, keeps running and
+// writes no start page (error-page-read-only-folder.png shows it).
+TEST_F(WindowTest, ReadOnlyPageFolderIsReportedByTheRealProgram) {
   const uid_t nobody = 65534;
   const fs::path home = tmp_.path() / "home";
   fs::create_directories(home);
@@ -510,6 +511,10 @@ TEST_F(WindowTest, ReadOnlyPageFolderShowsTheErrorPageInTheRealProgram) {
                                          : fs::perms::others_read,
                     fs::perm_options::add);
   }
+  // The data folder and the database are the user's; only page/ is not
+  // writable.
+  ASSERT_EQ(chown(dir_.c_str(), nobody, nobody), 0);
+  ASSERT_EQ(chown((dir_ / "kelvanis.db").c_str(), nobody, nobody), 0);
   ASSERT_EQ(chmod(dir_.c_str(), 0755), 0);
   ASSERT_EQ(chmod((dir_ / "page").c_str(), 0555), 0);
 
@@ -531,7 +536,7 @@ TEST_F(WindowTest, ReadOnlyPageFolderShowsTheErrorPageInTheRealProgram) {
       },
       30000);
   ASSERT_FALSE(xid.empty()) << "no window";
-  EXPECT_TRUE(gui_test::WaitForSettledWindow(xid));  // the page is shown
+  EXPECT_TRUE(gui_test::WaitForSettledWindow(xid));  // the report is shown
   SaveScreen("error-page-read-only-folder.png");
   int exit_code = -1;
   EXPECT_FALSE(program.Wait(&exit_code, 100)) << "the program ended";
