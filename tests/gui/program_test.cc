@@ -20,6 +20,7 @@
 #include "router/router.h"
 #include "store/schema.h"
 #include "tests/gui/gui_support.h"
+#include "tests/gui/window_fixture.h"
 #include "texts/texts.h"
 
 namespace kelvanis {
@@ -181,16 +182,7 @@ class ProgramTest : public ::testing::Test {
   }
 
   // The status bar's text.
-  std::string StatusText() {
-    GtkWidget* area = gtk_statusbar_get_message_area(window_->status_bar());
-    GList* children = gtk_container_get_children(GTK_CONTAINER(area));
-    std::string text;
-    for (GList* child = children; child; child = child->next) {
-      if (GTK_IS_LABEL(child->data)) text = gtk_label_get_text(GTK_LABEL(child->data));
-    }
-    g_list_free(children);
-    return text;
-  }
+  std::string StatusText() { return gui_test::StatusLineOf(*window_); }
 
   // Presses Alt+H and waits for the next start page to be shown.
   void HomeByKey() {

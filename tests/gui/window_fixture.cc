@@ -39,8 +39,8 @@ std::string WindowFixture::Uri() {
   return uri ? uri : "";
 }
 
-std::string WindowFixture::StatusLine() {
-  GtkWidget* area = gtk_statusbar_get_message_area(window_->status_bar());
+std::string StatusLineOf(GtkMainWindow& window) {
+  GtkWidget* area = gtk_statusbar_get_message_area(window.status_bar());
   GList* children = gtk_container_get_children(GTK_CONTAINER(area));
   std::string text;
   for (GList* child = children; child; child = child->next) {
@@ -49,6 +49,8 @@ std::string WindowFixture::StatusLine() {
   g_list_free(children);
   return text;
 }
+
+std::string WindowFixture::StatusLine() { return StatusLineOf(*window_); }
 
 bool WindowFixture::WaitForStatus(const std::string& text) {
   return RunUntil([&] { return StatusLine() == text; }, 10000);

@@ -20,6 +20,9 @@
 
 namespace kelvanis::gui_test {
 
+// The text of `window`'s status line.
+std::string StatusLineOf(GtkMainWindow& window);
+
 class WindowFixture : public ::testing::Test {
  protected:
   // Copies the program folder into dir_, without its start page file: the
