@@ -121,7 +121,8 @@ void ServeHomePage(NavigationWindow& window, const std::string& url, bool& cance
 // of the URL is internal text; the key is the browser's bytes already.
 void RedirectSearch(NavigationWindow& window, const std::string& raw_url) {
   const std::string key = GetParam(raw_url, names::kSearchKey);
-  window.NavigationBrowser().Navigate(SjisToUtf8(window.HomePageUrl() + "?com=search&key=") + key);
+  window.NavigationBrowser().Navigate(
+      SjisToUtf8(window.HomePageUrl() + "?com=search&" + names::kSearchKey + "=") + key);
 }
 
 }  // namespace
