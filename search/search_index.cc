@@ -21,6 +21,7 @@
 #include "search/reading_cache.h"
 #include "search/relevance.h"
 #include "search/romaji.h"
+#include "search/text_blocks.h"
 #include "store/connection.h"
 #include "store/schema.h"
 
@@ -118,20 +119,60 @@ struct SearchIndex::RowTexts {
   std::array<std::string, kSearchFieldCount> made;
 };
 
+namespace {
+
+// An entry's texts in one piece: its date, each field as shown and each
+// field's searchable text (its forms), each followed by kFieldSeparator.
+struct EntryTexts {
+  static constexpr int kDate = 0;
+  static constexpr int kShown = 1;                           // + field
+  static constexpr int kSearchable = 1 + kSearchFieldCount;  // + field
+  static constexpr int kCount = 1 + 2 * kSearchFieldCount;
+
+  // `parts` joined, in a piece of `blocks` or, without, of their own.
+  static EntryTexts Join(const std::array<std::string_view, kCount>& parts, TextBlocks* blocks) {
+    size_t size = 0;
+    for (std::string_view part : parts) size += part.size() + 1;
+    std::shared_ptr<char> data = blocks ? blocks->Take(size) : TextBlocks::TakeAlone(size);
+    EntryTexts texts;
+    char* at = data.get();
+    for (int part = 0; part < kCount; ++part) {
+      at = std::copy(parts[part].begin(), parts[part].end(), at);
+      texts.end[part] = static_cast<uint32_t>(at - data.get());
+      *at++ = kFieldSeparator;
+    }
+    texts.data = std::move(data);
+    return texts;
+  }
+
+  std::string_view Text(int part) const {
+    const uint32_t begin = part == 0 ? 0 : end[part - 1] + 1;
+    return std::string_view(data.get() + begin, end[part] - begin);
+  }
+
+  // Every field's searchable text, separated by kFieldSeparator.
+  std::string_view AllSearchable() const {
+    const uint32_t begin = end[kSearchable - 1] + 1;
+    return std::string_view(data.get() + begin, end[kCount - 1] - begin);
+  }
+
+  // Shared with a write of the cache in progress.
+  std::shared_ptr<const char> data;
+  std::array<uint32_t, kCount> end{};
+};
+
+}  // namespace
+
 struct SearchIndex::Entry {
   long long id = 0;
-  std::string edate;
   uint64_t row_hash = 0;
-  std::array<CacheKey, kSearchFieldCount> key{};    // of each field's stored text
-  std::array<std::string, kSearchFieldCount> text;  // as shown
-  // Every field's forms; shared with a write of the cache in progress.
-  std::shared_ptr<const std::string> searchable;
-  std::array<size_t, kSearchFieldCount> field_end{};
+  std::array<CacheKey, kSearchFieldCount> key{};  // of each field's stored text
+  EntryTexts texts;
 
-  // The searchable text of `field`.
+  std::string_view Edate() const { return texts.Text(EntryTexts::kDate); }
+  std::string_view Shown(int field) const { return texts.Text(EntryTexts::kShown + field); }
   std::string_view Searchable(int field) const {
-    const size_t begin = field == 0 ? 0 : field_end[field - 1] + 1;
-    return std::string_view(searchable->data() + begin, field_end[field] - begin);
+    return texts.Text(EntryTexts::kSearchable + field);
   }
 
   unsigned FieldsWith(const QueryForm& form, bool every_field) const {
@@ -142,7 +183,7 @@ struct SearchIndex::Entry {
   std::array<FieldTexts, kSearchFieldCount> Fields() const {
     std::array<FieldTexts, kSearchFieldCount> fields;
     for (int field = 0; field < kSearchFieldCount; ++field) {
-      fields[field] = {Searchable(field), text[field]};
+      fields[field] = {Searchable(field), Shown(field)};
     }
     return fields;
   }
@@ -315,6 +356,7 @@ void SearchIndex::Reconcile(bool use_cache) {
     cache_->Release();
   }
   std::vector<bool>().swap(cache_used_);
+  blocks_ = TextBlocks();  // its last block stays with the entries in it
   // Changes made elsewhere while the program runs are written after the
   // query, beside it.
   if (cache_dirty_ && use_cache) {
@@ -409,8 +451,7 @@ std::string SearchIndex::Derive(const std::string& text) {
 struct SearchIndex::CacheSnapshot {
   struct Texts {
     std::array<CacheKey, kSearchFieldCount> key;
-    std::array<size_t, kSearchFieldCount> field_end;
-    std::shared_ptr<const std::string> searchable;
+    EntryTexts texts;
   };
   std::vector<Texts> entries;
   mode_t mode = 0;
@@ -420,10 +461,7 @@ struct SearchIndex::CacheSnapshot {
     records.reserve(entries.size() * kSearchFieldCount);
     for (const Texts& entry : entries) {
       for (int field = 0; field < kSearchFieldCount; ++field) {
-        const size_t begin = field == 0 ? 0 : entry.field_end[field - 1] + 1;
-        records.push_back(
-            {entry.key[field],
-             std::string_view(*entry.searchable).substr(begin, entry.field_end[field] - begin)});
+        records.push_back({entry.key[field], entry.texts.Text(EntryTexts::kSearchable + field)});
       }
     }
     cache.Save(std::move(records), mode);
@@ -449,7 +487,7 @@ std::optional<SearchIndex::CacheSnapshot> SearchIndex::TakeSnapshot() {
   snapshot.mode = file.st_mode;
   snapshot.entries.reserve(entries_.size());
   for (const Entry& entry : entries_) {
-    snapshot.entries.push_back({entry.key, entry.field_end, entry.searchable});
+    snapshot.entries.push_back({entry.key, entry.texts});
   }
   return snapshot;
 }
@@ -486,33 +524,29 @@ void SearchIndex::SaveCacheInBackground() {
 void SearchIndex::Store(const char* const* columns, const RowTexts& row) {
   Entry entry;
   entry.id = std::atoll(columns[kIdColumn]);
-  entry.edate = columns[kEdateColumn] ? columns[kEdateColumn] : "";
   entry.row_hash = RowHash(columns);
   entry.key = row.key;
-  // The fields' derived texts joined in one allocation.
-  size_t size = kSearchFieldCount - 1;
+  std::array<std::string, kSearchFieldCount> shown;
+  std::array<std::string_view, EntryTexts::kCount> parts;
+  parts[EntryTexts::kDate] = columns[kEdateColumn] ? columns[kEdateColumn] : "";
   for (int field = 0; field < kSearchFieldCount; ++field) {
     const char* stored = columns[kFieldColumn[field]] ? columns[kFieldColumn[field]] : "";
-    entry.text[field] = DisplayText(stored);
-    size += row.derived[field].size();
+    shown[field] = DisplayText(stored);
+    parts[EntryTexts::kShown + field] = shown[field];
+    parts[EntryTexts::kSearchable + field] = row.derived[field];
   }
-  auto searchable = std::make_shared<std::string>();
-  searchable->reserve(size);
-  for (int field = 0; field < kSearchFieldCount; ++field) {
-    if (field > 0) *searchable += kFieldSeparator;
-    *searchable += row.derived[field];
-    entry.field_end[field] = searchable->size();
-  }
-  entry.searchable = std::move(searchable);
+  // The entries a build reads are kept in blocks; one that changes later
+  // has a piece of its own, so that its old texts leave with it.
+  entry.texts = EntryTexts::Join(parts, built_ ? nullptr : &blocks_);
   auto [slot, added] = slot_of_id_.try_emplace(entry.id, entries_.size());
   // One search (FindOnce) looks at each entry once: no signature to pass
   // over it by.
   const bool signed_entry = !searching_once_;
   if (added) {
-    if (signed_entry) signatures_.emplace_back(*entry.searchable);
+    if (signed_entry) signatures_.emplace_back(entry.texts.AllSearchable());
     entries_.push_back(std::move(entry));
   } else {
-    if (signed_entry) signatures_[slot->second] = Signature(*entry.searchable);
+    if (signed_entry) signatures_[slot->second] = Signature(entry.texts.AllSearchable());
     entries_[slot->second] = std::move(entry);
   }
 }
@@ -728,7 +762,7 @@ SearchResult SearchIndex::Rank(const std::vector<QueryWord>& words, size_t limit
     const Entry& x = entries_[a.slot];
     const Entry& y = entries_[b.slot];
     if (a.score != b.score) return a.score > b.score;
-    if (x.edate != y.edate) return x.edate > y.edate;
+    if (x.Edate() != y.Edate()) return x.Edate() > y.Edate();
     return x.id > y.id;
   };
   result.count = matches.size();
@@ -745,8 +779,8 @@ SearchResult SearchIndex::Rank(const std::vector<QueryWord>& words, size_t limit
 SearchHit SearchIndex::HitOf(const Entry& entry, const std::vector<QueryWord>& words, int rank) {
   SearchHit hit;
   hit.id = entry.id;
-  hit.text = entry.text;
-  hit.edate = entry.edate;
+  for (int field = 0; field < kSearchFieldCount; ++field) hit.text[field] = entry.Shown(field);
+  hit.edate = entry.Edate();
   hit.rank = rank;
   // Each field is marked with the words it holds, and only those are looked
   // for in it.
@@ -761,8 +795,8 @@ SearchHit SearchIndex::HitOf(const Entry& entry, const std::vector<QueryWord>& w
   }
   for (int field = 0; field < kSearchFieldCount; ++field) {
     hit.marked[field] = field == kDescField
-                            ? MarkExcerpt(entry.text[field], held[field], *reader_, kExcerptLength)
-                            : MarkAll(entry.text[field], held[field], *reader_);
+                            ? MarkExcerpt(entry.Shown(field), held[field], *reader_, kExcerptLength)
+                            : MarkAll(entry.Shown(field), held[field], *reader_);
   }
   return hit;
 }

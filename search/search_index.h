@@ -45,8 +45,10 @@
 #include <unordered_map>
 #include <vector>
 
+#include "search/large_memory.h"
 #include "search/marks.h"
 #include "search/signature.h"
+#include "search/text_blocks.h"
 #include "store/status.h"
 
 namespace kelvanis {
@@ -173,9 +175,11 @@ class SearchIndex {
   dev_t device_ = 0;
   ino_t inode_ = 0;
   long long data_version_ = -1;
-  std::vector<Entry> entries_;
-  std::vector<Signature> signatures_;  // of each entry's searchable text, by slot
+  std::vector<Entry, LargeAllocator<Entry>> entries_;
+  // Of each entry's searchable text, by slot.
+  std::vector<Signature, LargeAllocator<Signature>> signatures_;
   std::unordered_map<long long, size_t> slot_of_id_;
+  TextBlocks blocks_;                       // the texts of the entries the first build reads
   std::unique_ptr<CacheWriter> writer_;     // the last write of the cache begun
   std::unique_ptr<Background> background_;  // last: stopped and joined first
 };
