@@ -20,7 +20,7 @@ namespace kelvanis {
 // is read only where it was written.
 namespace {
 
-constexpr char kMagic[8] = {'K', 'L', 'V', 'R', 'D', 'C', '0', '2'};
+constexpr char kMagic[8] = {'K', 'L', 'V', 'R', 'D', 'C', '0', '3'};
 constexpr size_t kRecordSize = 8 + 8 + 4 + 4;
 constexpr uint64_t kHighSeed = 0x6a09e667f3bcc908ull;
 constexpr uint64_t kLowSeed = 0xbb67ae8584caa73bull;
@@ -67,9 +67,10 @@ std::array<uint64_t, N> Hash64(std::string_view text, const std::array<uint64_t,
 
 uint64_t Hash64(std::string_view text, uint64_t seed) { return Hash64<1>(text, {seed})[0]; }
 
-// The file's sum, of its bytes given piece by piece: four hashes side by
+// The file's sum, of its bytes given piece by piece: four sums side by
 // side, each of every fourth eight bytes, then the bytes left over and the
-// length, joined.
+// length, joined. It tells a damaged file from a whole one, not one made to
+// pass for it, so each step is light: a start reads the whole file.
 class Summer {
  public:
   void Add(std::string_view piece) {
@@ -103,7 +104,10 @@ class Summer {
     for (uint64_t i = 0; i < kLanes; ++i) {
       uint64_t word;
       std::memcpy(&word, bytes + 8 * i, 8);
-      ::kelvanis::Add(lanes_[i], word, kSumSeed + i);
+      // Each step is one to one for the lane's state, so one changed word
+      // always changes the sum.
+      lanes_[i] = (lanes_[i] ^ word) * 0x9e3779b97f4a7c15ull;
+      lanes_[i] ^= lanes_[i] >> 29;
     }
   }
 
