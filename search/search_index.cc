@@ -191,8 +191,14 @@ struct SearchIndex::Entry {
 
 struct SearchIndex::Background {
   std::mutex mutex;
-  bool done = false;                   // guarded by mutex
-  std::unique_ptr<SearchIndex> built;  // guarded by mutex; null when the build failed
+  bool done = false;  // the build has ended; guarded by mutex
+  // Guarded by mutex; null when the build failed or was taken over.
+  std::unique_ptr<SearchIndex> built;
+  // The signatures of the built entries, made after the build; the texts
+  // they were made of tell which entries changed since. Guarded by mutex.
+  bool signed_done = false;
+  Signatures signatures;
+  std::vector<EntryTexts> signed_texts;
   std::atomic<bool> stop{false};
   std::thread thread;
 
@@ -224,29 +230,55 @@ void SearchIndex::PrepareInBackground() {
   background_ = std::make_unique<Background>();
   Background* work = background_.get();
   work->thread = std::thread([work, path = path_, cache_path = cache_path_] {
+    // The entries first, unsigned, so that queries are answered as soon as
+    // they can be; then their signatures, which make queries faster.
     std::unique_ptr<SearchIndex> index;
+    std::vector<EntryTexts> texts;
     try {
       index = std::make_unique<SearchIndex>(path, cache_path);
       index->stop_ = &work->stop;
+      index->signed_ = false;
       index->Refresh();
       index->stop_ = nullptr;
+      texts.reserve(index->entries_.size());
+      for (const Entry& entry : index->entries_) texts.push_back(entry.texts);
     } catch (...) {
       index.reset();
     }
+    const bool built = index != nullptr;
+    {
+      std::lock_guard<std::mutex> lock(work->mutex);
+      work->built = std::move(index);
+      work->done = true;
+    }
+    if (!built) return;
+    Signatures signatures;
+    try {
+      signatures.reserve(texts.size());
+      for (const EntryTexts& entry : texts) {
+        if (work->stop) return;
+        signatures.emplace_back(entry.AllSearchable());
+      }
+    } catch (const std::exception&) {
+      return;  // the index keeps scanning every entry
+    }
     std::lock_guard<std::mutex> lock(work->mutex);
-    work->built = std::move(index);
-    work->done = true;
+    work->signatures = std::move(signatures);
+    work->signed_texts = std::move(texts);
+    work->signed_done = true;
   });
 }
 
 bool SearchIndex::TakeBackground() {
   if (!background_) return true;
+  std::unique_ptr<SearchIndex> built;
+  bool signed_done = false;
   {
     std::lock_guard<std::mutex> lock(background_->mutex);
     if (!background_->done) return false;
+    built = std::move(background_->built);
+    signed_done = background_->signed_done;
   }
-  std::unique_ptr<SearchIndex> built = std::move(background_->built);
-  background_.reset();  // the thread has finished: joined at once
   if (built) {
     writer_.reset();  // none has begun before the index is built
     cache_ = std::move(built->cache_);
@@ -258,12 +290,31 @@ bool SearchIndex::TakeBackground() {
     inode_ = built->inode_;
     data_version_ = built->data_version_;
     entries_ = std::move(built->entries_);
-    signatures_ = std::move(built->signatures_);
     slot_of_id_ = std::move(built->slot_of_id_);
+    signatures_.clear();
+    signed_ = false;
     built_ = true;
     // The thread waited for locks as long as the store does; this thread
     // waits as long as it was told.
     if (db_ && busy_timeout_ms_ >= 0) sqlite3_busy_timeout(db_->handle(), busy_timeout_ms_);
+  } else if (!built_) {
+    background_.reset();  // the build failed: the thread has finished
+    return true;
+  }
+  if (signed_done) {
+    // Entries changed or moved since the thread took their texts are
+    // signed again.
+    Signatures signatures = std::move(background_->signatures);
+    const std::vector<EntryTexts> texts = std::move(background_->signed_texts);
+    background_.reset();  // the thread has finished: joined at once
+    signatures.resize(entries_.size());
+    for (size_t slot = 0; slot < entries_.size(); ++slot) {
+      if (slot >= texts.size() || texts[slot].data != entries_[slot].texts.data) {
+        signatures[slot] = Signature(entries_[slot].texts.AllSearchable());
+      }
+    }
+    signatures_ = std::move(signatures);
+    signed_ = true;
   }
   return true;
 }
@@ -317,7 +368,7 @@ void SearchIndex::Reconcile(bool use_cache) {
   std::vector<bool> seen(entries_.size());
   if (use_cache && entries_.empty()) {
     entries_.reserve(cached / kSearchFieldCount);
-    signatures_.reserve(cached / kSearchFieldCount);
+    if (signed_) signatures_.reserve(cached / kSearchFieldCount);
     slot_of_id_.reserve(cached / kSearchFieldCount);
   }
   RowTexts row;
@@ -539,14 +590,11 @@ void SearchIndex::Store(const char* const* columns, const RowTexts& row) {
   // has a piece of its own, so that its old texts leave with it.
   entry.texts = EntryTexts::Join(parts, built_ ? nullptr : &blocks_);
   auto [slot, added] = slot_of_id_.try_emplace(entry.id, entries_.size());
-  // One search (FindOnce) looks at each entry once: no signature to pass
-  // over it by.
-  const bool signed_entry = !searching_once_;
   if (added) {
-    if (signed_entry) signatures_.emplace_back(entry.texts.AllSearchable());
+    if (signed_) signatures_.emplace_back(entry.texts.AllSearchable());
     entries_.push_back(std::move(entry));
   } else {
-    if (signed_entry) signatures_[slot->second] = Signature(entry.texts.AllSearchable());
+    if (signed_) signatures_[slot->second] = Signature(entry.texts.AllSearchable());
     entries_[slot->second] = std::move(entry);
   }
 }
@@ -558,11 +606,11 @@ void SearchIndex::Remove(long long id) {
   slot_of_id_.erase(slot);
   if (freed + 1 != entries_.size()) {
     entries_[freed] = std::move(entries_.back());
-    signatures_[freed] = signatures_.back();
+    if (signed_) signatures_[freed] = signatures_.back();
     slot_of_id_[entries_[freed].id] = freed;
   }
   entries_.pop_back();
-  signatures_.pop_back();
+  if (signed_) signatures_.pop_back();
   cache_dirty_ = true;
 }
 
@@ -628,7 +676,8 @@ SearchResult SearchIndex::FindOnce(std::string_view query, size_t limit) {
     cache_used_.assign(cache_->size(), false);
     cache_used_count_ = 0;
     cache_dirty_ = !cache_loaded_;
-    searching_once_ = true;
+    // Each entry is looked at once: no signature to pass over it by.
+    signed_ = false;
     // Every stored text's derived form, for the cache: views into the cache
     // as read, or into `fresh`.
     std::vector<ReadingCache::Record> records;
@@ -665,24 +714,22 @@ SearchResult SearchIndex::FindOnce(std::string_view query, size_t limit) {
     cache_->Release();
     std::vector<bool>().swap(cache_used_);
     cache_dirty_ = false;
-    searching_once_ = false;
     db_.reset();  // no index is kept: a later Find builds one
     slot_of_id_.clear();
   } catch (const std::exception& error) {
     cache_loaded_ = false;
     if (cache_) cache_->Release();
     std::vector<bool>().swap(cache_used_);
-    searching_once_ = false;
+    signed_ = true;
     db_.reset();
     entries_.clear();
-    signatures_.clear();
     slot_of_id_.clear();
     result.status = StatusOf(error);
     return result;
   }
   result = Rank(words, limit);
   entries_.clear();
-  signatures_.clear();
+  signed_ = true;
   return result;
 }
 
@@ -695,8 +742,7 @@ SearchResult SearchIndex::Rank(const std::vector<QueryWord>& words, size_t limit
     int score = 0;
     uint64_t word_fields = 0;  // 4 bits a word, for the first 16 words
   };
-  // Entries kept for one search (FindOnce) have no signatures.
-  const bool signed_entries = signatures_.size() == entries_.size();
+  const bool signed_entries = signed_;
   std::vector<Match> matches;
   matches.reserve(entries_.size());
   for (size_t slot = 0; slot < entries_.size(); ++slot) matches.push_back(Match{slot});

@@ -10,8 +10,10 @@
 // the rest; newest first (by date, then by id) within each.
 //
 // The index is built from the database on the first query, or on a thread
-// of its own from PrepareInBackground on, and kept in step:
-// the program tells it of each entry it adds, edits or deletes
+// of its own from PrepareInBackground on, and kept in step. A build on that
+// thread hands its entries over as soon as they are read and signs them
+// (search/signature.h) after; queries meanwhile look at every entry.
+// To keep in step, the program tells it of each entry it adds, edits or deletes
 // (EntryChanged), and before each answer it checks the database for changes
 // made elsewhere (another process, a restore: PRAGMA data_version, and the
 // file being replaced), reading again only the entries that differ. It
@@ -165,7 +167,6 @@ class SearchIndex {
   bool cache_dirty_ = false;                 // the file no longer matches the entries
   std::vector<bool> cache_used_;             // by record, while the file is loaded
   size_t cache_used_count_ = 0;              // records set in cache_used_
-  bool searching_once_ = false;              // within FindOnce
   const std::atomic<bool>* stop_ = nullptr;  // set for the background thread's index
   std::unique_ptr<Reader> reader_;
   std::unique_ptr<Romaji> romaji_;
@@ -176,8 +177,11 @@ class SearchIndex {
   ino_t inode_ = 0;
   long long data_version_ = -1;
   std::vector<Entry, LargeAllocator<Entry>> entries_;
-  // Of each entry's searchable text, by slot.
-  std::vector<Signature, LargeAllocator<Signature>> signatures_;
+  using Signatures = std::vector<Signature, LargeAllocator<Signature>>;
+  // Of each entry's searchable text, by slot, when signed_; empty while
+  // the entries are not signed (queries then look at every entry).
+  Signatures signatures_;
+  bool signed_ = true;
   std::unordered_map<long long, size_t> slot_of_id_;
   TextBlocks blocks_;                       // the texts of the entries the first build reads
   std::unique_ptr<CacheWriter> writer_;     // the last write of the cache begun

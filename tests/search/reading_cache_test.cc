@@ -253,6 +253,15 @@ TEST_F(CachedSearchTest, TheProgramsOwnDeleteLeavesTheCacheWhileTheIndexLives) {
 }
 
 TEST_F(CachedSearchTest, PreparedInTheBackgroundAnswersPendingThenFindsWhatChangedMeanwhile) {
+  // Enough entries with long texts that signing them takes a while after
+  // the build.
+  std::string filler;
+  for (int word = 0; filler.size() < 1000; ++word)
+    filler += "w" + std::to_string(word * 7919) + " ";
+  folder_.Exec(
+      "with recursive n(i) as (select 100 union all select i + 1 from n where i < 10099) "
+      "insert into mcnt select i, '" +
+      Stored("filler") + "', '" + Stored(filler) + "', '', '2020/01/01 10:00:00', '' from n");
   SearchIndex index(folder_.db(), cache_);
   index.PrepareInBackground();
   // A change while the thread may still be at work.
@@ -270,6 +279,19 @@ TEST_F(CachedSearchTest, PreparedInTheBackgroundAnswersPendingThenFindsWhatChang
   EXPECT_FALSE(result.pending);
   EXPECT_TRUE(result.status.ok()) << result.status.ToString();
   EXPECT_EQ(Ids(result), (std::vector<long long>{6, 1, 4}));
+  // The entries are signed after the build, beside the queries: entries
+  // that change before the signatures are taken over are found by their
+  // new texts, before and after.
+  Put(folder_, 1, "ぱんだ", "");
+  index.EntryChanged(1);
+  folder_.Exec("delete from mcnt where id=4");
+  index.EntryChanged(4);
+  Put(folder_, 7, "ぱんだの京都", "");
+  for (int round = 0; round < 40; ++round) {
+    EXPECT_EQ(Ids(index.Find("ぱんだ", 100)), (std::vector<long long>{1, 7})) << round;
+    EXPECT_EQ(Ids(index.Find("京都", 100)), (std::vector<long long>{6, 7})) << round;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
   // An empty query is answered at once, built or not.
   SearchIndex other(folder_.db(), cache_);
   other.PrepareInBackground();

@@ -33,6 +33,8 @@ class TestFolder {
     sqlite3* handle = nullptr;
     std::vector<std::string> rows;
     sqlite3_open(db().c_str(), &handle);
+    // A search index being built beside the test may be reading.
+    sqlite3_busy_timeout(handle, 10000);
     char* message = nullptr;
     int rc = sqlite3_exec(
         handle, sql.c_str(),
