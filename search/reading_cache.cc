@@ -196,9 +196,7 @@ CacheKey ReadingCache::KeyOf(std::string_view stored) const {
 }
 
 void ReadingCache::Release() {
-  if (buffer_ != nullptr) ::munmap(buffer_, buffer_size_);
-  buffer_ = nullptr;
-  buffer_size_ = 0;
+  file_.reset();
   data_ = {};
   std::vector<uint32_t>().swap(bucket_start_);
   count_ = table_ = texts_ = 0;
@@ -213,17 +211,18 @@ bool ReadingCache::Load() {
   // changes a file in place (it renames a new one over it), so what is
   // mapped stays as it was read.
   struct stat file {};
+  size_t size = 0;
   if (::fstat(fd, &file) == 0 && S_ISREG(file.st_mode) && file.st_size > 0) {
-    const size_t size = static_cast<size_t>(file.st_size);
+    size = static_cast<size_t>(file.st_size);
     void* memory = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
     if (memory != MAP_FAILED) {
-      buffer_ = static_cast<char*>(memory);
-      buffer_size_ = size;
+      file_ = std::shared_ptr<const char>(
+          static_cast<const char*>(memory),
+          [size](const char* mapped) { ::munmap(const_cast<char*>(mapped), size); });
     }
   }
   ::close(fd);
-  const size_t got = buffer_size_;
-  if (!Check(std::string_view(buffer_, got))) {
+  if (!file_ || !Check(std::string_view(file_.get(), size))) {
     Release();
     return false;
   }

@@ -22,6 +22,7 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -48,9 +49,12 @@ class ReadingCache {
   CacheKey KeyOf(std::string_view stored) const;
 
   // Reads the file; false (and an empty cache) when there is none or it
-  // cannot be used. What Find returns points
-  // into what this read.
+  // cannot be used. What Find returns points into what this read, which
+  // lives until Release, or longer while a pointer from File holds it.
   bool Load();
+
+  // What Load read, kept for as long as the returned pointer lives.
+  std::shared_ptr<const void> File() const { return file_; }
 
   // The derived text recorded for `key`, if any, and in `record` the number
   // of its record (0 to size() - 1), so that a caller can tell which records
@@ -60,7 +64,7 @@ class ReadingCache {
   // The number of records read by Load.
   size_t size() const { return count_; }
 
-  // Drops what Load read.
+  // Drops what Load read (the file goes once no pointer from File holds it).
   void Release();
 
   // One record to write.
@@ -86,9 +90,8 @@ class ReadingCache {
   bool Check(std::string_view data);
   CacheKey KeyAt(size_t record) const;
 
-  char* buffer_ = nullptr;  // the file as mapped
-  size_t buffer_size_ = 0;
-  std::string_view data_;  // the file's contents once checked
+  std::shared_ptr<const char> file_;  // the file as mapped
+  std::string_view data_;             // the file's contents once checked
   // The first record of each range of keys by their top bucket_bits_ bits,
   // and the count at the end.
   std::vector<uint32_t> bucket_start_;

@@ -117,51 +117,71 @@ struct SearchIndex::RowTexts {
   std::array<CacheKey, kSearchFieldCount> key{};
   std::array<std::string_view, kSearchFieldCount> derived;
   std::array<std::string, kSearchFieldCount> made;
+  bool from_cache = false;  // every derived text is in the cache as loaded
 };
 
 namespace {
 
-// An entry's texts in one piece: its date, each field as shown and each
-// field's searchable text (its forms), each followed by kFieldSeparator.
+// An entry's texts: its date, each field as shown and each field's
+// searchable text (its forms). They are a piece of the index's own memory,
+// or, for an entry that a build beside the window read from the cache, the
+// date and the texts as shown are, while the searchable texts are read in
+// place from the cache file until the thread has copied them (Copied).
 struct EntryTexts {
   static constexpr int kDate = 0;
   static constexpr int kShown = 1;                           // + field
   static constexpr int kSearchable = 1 + kSearchFieldCount;  // + field
   static constexpr int kCount = 1 + 2 * kSearchFieldCount;
 
-  // `parts` joined, in a piece of `blocks` or, without, of their own.
-  static EntryTexts Join(const std::array<std::string_view, kCount>& parts, TextBlocks* blocks) {
+  // `parts` copied to a piece of `blocks` or, without, of their own; with
+  // `file`, the searchable texts are not copied but read in place from it.
+  static EntryTexts Make(const std::array<std::string_view, kCount>& parts, TextBlocks* blocks,
+                         std::shared_ptr<const void> file = nullptr) {
+    const int copied = file ? kSearchable : kCount;
     size_t size = 0;
-    for (std::string_view part : parts) size += part.size() + 1;
-    std::shared_ptr<char> data = blocks ? blocks->Take(size) : TextBlocks::TakeAlone(size);
+    for (int part = 0; part < copied; ++part) size += parts[part].size();
+    std::shared_ptr<char> own = blocks ? blocks->Take(size) : TextBlocks::TakeAlone(size);
     EntryTexts texts;
-    char* at = data.get();
-    for (int part = 0; part < kCount; ++part) {
+    texts.text = parts;
+    char* at = own.get();
+    for (int part = 0; part < copied; ++part) {
+      texts.text[part] = std::string_view(at, parts[part].size());
       at = std::copy(parts[part].begin(), parts[part].end(), at);
-      texts.end[part] = static_cast<uint32_t>(at - data.get());
-      *at++ = kFieldSeparator;
     }
-    texts.data = std::move(data);
+    texts.own = std::move(own);
+    texts.file = std::move(file);
     return texts;
   }
 
-  std::string_view Text(int part) const {
-    const uint32_t begin = part == 0 ? 0 : end[part - 1] + 1;
-    return std::string_view(data.get() + begin, end[part] - begin);
+  // The same texts, none of them read from the cache file.
+  EntryTexts Copied(TextBlocks* blocks) const { return file ? Make(text, blocks) : *this; }
+
+  Signature Signed() const {
+    Signature signature;
+    for (int field = 0; field < kSearchFieldCount; ++field)
+      signature.Add(text[kSearchable + field]);
+    return signature;
   }
 
-  // Every field's searchable text, separated by kFieldSeparator.
-  std::string_view AllSearchable() const {
-    const uint32_t begin = end[kSearchable - 1] + 1;
-    return std::string_view(data.get() + begin, end[kCount - 1] - begin);
-  }
-
-  // Shared with a write of the cache in progress.
-  std::shared_ptr<const char> data;
-  std::array<uint32_t, kCount> end{};
+  std::array<std::string_view, kCount> text;
+  // The piece that holds what is not in `file`; shared with a write of the
+  // cache in progress.
+  std::shared_ptr<const char> own;
+  std::shared_ptr<const void> file;  // the cache file as read, while texts are in it
 };
 
 }  // namespace
+
+// What the thread of PrepareInBackground makes after the build: the texts
+// of each entry as it took them, the signatures of those texts and the
+// same texts copied out of the cache file.
+struct SearchIndex::Finishing {
+  std::vector<EntryTexts> taken;
+  Signatures signatures;
+  std::vector<EntryTexts> copied;
+};
+
+namespace {}  // namespace
 
 struct SearchIndex::Entry {
   long long id = 0;
@@ -169,10 +189,10 @@ struct SearchIndex::Entry {
   std::array<CacheKey, kSearchFieldCount> key{};  // of each field's stored text
   EntryTexts texts;
 
-  std::string_view Edate() const { return texts.Text(EntryTexts::kDate); }
-  std::string_view Shown(int field) const { return texts.Text(EntryTexts::kShown + field); }
+  std::string_view Edate() const { return texts.text[EntryTexts::kDate]; }
+  std::string_view Shown(int field) const { return texts.text[EntryTexts::kShown + field]; }
   std::string_view Searchable(int field) const {
-    return texts.Text(EntryTexts::kSearchable + field);
+    return texts.text[EntryTexts::kSearchable + field];
   }
 
   unsigned FieldsWith(const QueryForm& form, bool every_field) const {
@@ -194,11 +214,10 @@ struct SearchIndex::Background {
   bool done = false;  // the build has ended; guarded by mutex
   // Guarded by mutex; null when the build failed or was taken over.
   std::unique_ptr<SearchIndex> built;
-  // The signatures of the built entries, made after the build; the texts
-  // they were made of tell which entries changed since. Guarded by mutex.
-  bool signed_done = false;
-  Signatures signatures;
-  std::vector<EntryTexts> signed_texts;
+  // What the thread made after the build, for an index taken over before
+  // (Finish): guarded by mutex.
+  bool finished = false;  // set when there is nothing more to take over
+  Finishing finishing;
   std::atomic<bool> stop{false};
   std::thread thread;
 
@@ -230,18 +249,21 @@ void SearchIndex::PrepareInBackground() {
   background_ = std::make_unique<Background>();
   Background* work = background_.get();
   work->thread = std::thread([work, path = path_, cache_path = cache_path_] {
-    // The entries first, unsigned, so that queries are answered as soon as
-    // they can be; then their signatures, which make queries faster.
+    // The entries first, unsigned and with their searchable texts read in
+    // place from the cache file, so that queries are answered as soon as
+    // they can be; then their signatures and texts of their own.
     std::unique_ptr<SearchIndex> index;
-    std::vector<EntryTexts> texts;
+    Finishing finishing;
     try {
       index = std::make_unique<SearchIndex>(path, cache_path);
       index->stop_ = &work->stop;
       index->signed_ = false;
+      index->in_place_ = true;
       index->Refresh();
       index->stop_ = nullptr;
-      texts.reserve(index->entries_.size());
-      for (const Entry& entry : index->entries_) texts.push_back(entry.texts);
+      index->in_place_ = false;
+      finishing.taken.reserve(index->entries_.size());
+      for (const Entry& entry : index->entries_) finishing.taken.push_back(entry.texts);
     } catch (...) {
       index.reset();
     }
@@ -250,34 +272,58 @@ void SearchIndex::PrepareInBackground() {
       std::lock_guard<std::mutex> lock(work->mutex);
       work->built = std::move(index);
       work->done = true;
+      work->finished = !built;
     }
     if (!built) return;
-    Signatures signatures;
     try {
-      signatures.reserve(texts.size());
-      for (const EntryTexts& entry : texts) {
+      TextBlocks blocks;
+      finishing.signatures.reserve(finishing.taken.size());
+      finishing.copied.reserve(finishing.taken.size());
+      for (const EntryTexts& texts : finishing.taken) {
         if (work->stop) return;
-        signatures.emplace_back(entry.AllSearchable());
+        finishing.signatures.push_back(texts.Signed());
+        finishing.copied.push_back(texts.Copied(&blocks));
       }
     } catch (const std::exception&) {
-      return;  // the index keeps scanning every entry
+      return;  // the index keeps looking at every entry
     }
     std::lock_guard<std::mutex> lock(work->mutex);
-    work->signatures = std::move(signatures);
-    work->signed_texts = std::move(texts);
-    work->signed_done = true;
+    // Not taken over yet: finished where it is.
+    if (work->built) {
+      work->built->Finish(std::move(finishing));
+    } else {
+      work->finishing = std::move(finishing);
+    }
+    work->finished = true;
   });
+}
+
+void SearchIndex::Finish(Finishing finishing) {
+  Signatures& signatures = finishing.signatures;
+  signatures.resize(entries_.size());
+  for (size_t slot = 0; slot < entries_.size(); ++slot) {
+    Entry& entry = entries_[slot];
+    if (slot < finishing.taken.size() && finishing.taken[slot].own == entry.texts.own) {
+      entry.texts = std::move(finishing.copied[slot]);
+    } else {
+      // Changed or moved since the thread took its texts.
+      entry.texts = entry.texts.Copied(nullptr);
+      signatures[slot] = entry.texts.Signed();
+    }
+  }
+  signatures_ = std::move(signatures);
+  signed_ = true;
 }
 
 bool SearchIndex::TakeBackground() {
   if (!background_) return true;
   std::unique_ptr<SearchIndex> built;
-  bool signed_done = false;
+  bool finished = false;
   {
     std::lock_guard<std::mutex> lock(background_->mutex);
     if (!background_->done) return false;
     built = std::move(background_->built);
-    signed_done = background_->signed_done;
+    finished = background_->finished;
   }
   if (built) {
     writer_.reset();  // none has begun before the index is built
@@ -291,30 +337,19 @@ bool SearchIndex::TakeBackground() {
     data_version_ = built->data_version_;
     entries_ = std::move(built->entries_);
     slot_of_id_ = std::move(built->slot_of_id_);
-    signatures_.clear();
-    signed_ = false;
+    signatures_ = std::move(built->signatures_);
+    signed_ = built->signed_;
     built_ = true;
     // The thread waited for locks as long as the store does; this thread
     // waits as long as it was told.
     if (db_ && busy_timeout_ms_ >= 0) sqlite3_busy_timeout(db_->handle(), busy_timeout_ms_);
-  } else if (!built_) {
-    background_.reset();  // the build failed: the thread has finished
-    return true;
   }
-  if (signed_done) {
-    // Entries changed or moved since the thread took their texts are
-    // signed again.
-    Signatures signatures = std::move(background_->signatures);
-    const std::vector<EntryTexts> texts = std::move(background_->signed_texts);
-    background_.reset();  // the thread has finished: joined at once
-    signatures.resize(entries_.size());
-    for (size_t slot = 0; slot < entries_.size(); ++slot) {
-      if (slot >= texts.size() || texts[slot].data != entries_[slot].texts.data) {
-        signatures[slot] = Signature(entries_[slot].texts.AllSearchable());
-      }
-    }
-    signatures_ = std::move(signatures);
-    signed_ = true;
+  if (finished) {
+    // The thread has finished: joined at once. What it made after the
+    // index was taken over is taken now.
+    Finishing finishing = std::move(background_->finishing);
+    background_.reset();
+    if (!finishing.taken.empty()) Finish(std::move(finishing));
   }
   return true;
 }
@@ -424,6 +459,7 @@ void SearchIndex::UseRecord(size_t record) {
 }
 
 void SearchIndex::Prepare(const char* const* columns, RowTexts& row) {
+  row.from_cache = cache_loaded_;
   for (int field = 0; field < kSearchFieldCount; ++field) {
     const char* stored = columns[kFieldColumn[field]] ? columns[kFieldColumn[field]] : "";
     row.key[field] = cache_->KeyOf(stored);
@@ -434,6 +470,7 @@ void SearchIndex::Prepare(const char* const* columns, RowTexts& row) {
       row.derived[field] = *cached;
     } else {
       cache_dirty_ = true;
+      row.from_cache = false;
       row.made[field] = Derive(DisplayText(stored));
       row.derived[field] = row.made[field];
     }
@@ -512,7 +549,7 @@ struct SearchIndex::CacheSnapshot {
     records.reserve(entries.size() * kSearchFieldCount);
     for (const Texts& entry : entries) {
       for (int field = 0; field < kSearchFieldCount; ++field) {
-        records.push_back({entry.key[field], entry.texts.Text(EntryTexts::kSearchable + field)});
+        records.push_back({entry.key[field], entry.texts.text[EntryTexts::kSearchable + field]});
       }
     }
     cache.Save(std::move(records), mode);
@@ -588,13 +625,16 @@ void SearchIndex::Store(const char* const* columns, const RowTexts& row) {
   }
   // The entries a build reads are kept in blocks; one that changes later
   // has a piece of its own, so that its old texts leave with it.
-  entry.texts = EntryTexts::Join(parts, built_ ? nullptr : &blocks_);
+  // A build beside the window leaves the searchable texts in the cache
+  // file for its thread to copy later.
+  entry.texts = EntryTexts::Make(parts, built_ ? nullptr : &blocks_,
+                                 in_place_ && row.from_cache ? cache_->File() : nullptr);
   auto [slot, added] = slot_of_id_.try_emplace(entry.id, entries_.size());
   if (added) {
-    if (signed_) signatures_.emplace_back(entry.texts.AllSearchable());
+    if (signed_) signatures_.push_back(entry.texts.Signed());
     entries_.push_back(std::move(entry));
   } else {
-    if (signed_) signatures_[slot->second] = Signature(entry.texts.AllSearchable());
+    if (signed_) signatures_[slot->second] = entry.texts.Signed();
     entries_[slot->second] = std::move(entry);
   }
 }

@@ -11,8 +11,10 @@
 //
 // The index is built from the database on the first query, or on a thread
 // of its own from PrepareInBackground on, and kept in step. A build on that
-// thread hands its entries over as soon as they are read and signs them
-// (search/signature.h) after; queries meanwhile look at every entry.
+// thread hands its entries over as soon as they are read, their searchable
+// texts still in the cache file as it was read, and then signs them
+// (search/signature.h) and copies those texts; queries meanwhile look at
+// every entry.
 // To keep in step, the program tells it of each entry it adds, edits or deletes
 // (EntryChanged), and before each answer it checks the database for changes
 // made elsewhere (another process, a restore: PRAGMA data_version, and the
@@ -31,7 +33,8 @@
 //
 // A SearchIndex is for one thread at a time; PrepareInBackground's thread
 // works on an index of its own, which the owner's thread takes over at its
-// first call of Find after the thread has finished.
+// first call of Find after the build, and what the thread made after it
+// (signatures, texts of its own) at a later call.
 #pragma once
 
 #include <sys/types.h>
@@ -143,8 +146,10 @@ class SearchIndex {
   struct RowTexts;
   struct CacheSnapshot;
   struct CacheWriter;
+  struct Finishing;
 
   bool TakeBackground();
+  void Finish(Finishing finishing);
   bool Open();
   void Refresh();
   void Reconcile(bool use_cache);
@@ -182,6 +187,9 @@ class SearchIndex {
   // the entries are not signed (queries then look at every entry).
   Signatures signatures_;
   bool signed_ = true;
+  // Entries read from the cache keep their searchable texts in the cache
+  // file (a build on PrepareInBackground's thread, which copies them after).
+  bool in_place_ = false;
   std::unordered_map<long long, size_t> slot_of_id_;
   TextBlocks blocks_;                       // the texts of the entries the first build reads
   std::unique_ptr<CacheWriter> writer_;     // the last write of the cache begun

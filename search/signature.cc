@@ -4,7 +4,7 @@
 
 namespace kelvanis {
 
-Signature::Signature(std::string_view text) {
+void Signature::Add(std::string_view text) {
   const int32_t size = static_cast<int32_t>(text.size());
   int32_t i = 0;
   int64_t previous = -1;

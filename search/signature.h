@@ -18,7 +18,10 @@ class Signature {
  public:
   // The signature of UTF-8 `text`. Bytes below 0x20 separate texts: no run
   // spans them.
-  explicit Signature(std::string_view text = {});
+  explicit Signature(std::string_view text = {}) { Add(text); }
+
+  // Takes in the characters of another text, as if it followed a separator.
+  void Add(std::string_view text);
 
   // True when every bit of `part` is set here.
   bool Covers(const Signature& part) const;

@@ -253,8 +253,8 @@ TEST_F(CachedSearchTest, TheProgramsOwnDeleteLeavesTheCacheWhileTheIndexLives) {
 }
 
 TEST_F(CachedSearchTest, PreparedInTheBackgroundAnswersPendingThenFindsWhatChangedMeanwhile) {
-  // Enough entries with long texts that signing them takes a while after
-  // the build.
+  // Enough entries with long texts that signing and copying them takes a
+  // while after the build.
   std::string filler;
   for (int word = 0; filler.size() < 1000; ++word)
     filler += "w" + std::to_string(word * 7919) + " ";
@@ -262,6 +262,9 @@ TEST_F(CachedSearchTest, PreparedInTheBackgroundAnswersPendingThenFindsWhatChang
       "with recursive n(i) as (select 100 union all select i + 1 from n where i < 10099) "
       "insert into mcnt select i, '" +
       Stored("filler") + "', '" + Stored(filler) + "', '', '2020/01/01 10:00:00', '' from n");
+  // The cache is there: the build reads the searchable texts in place from
+  // it, and copies them after.
+  SearchIndex(folder_.db(), cache_).Find("京都", 1);
   SearchIndex index(folder_.db(), cache_);
   index.PrepareInBackground();
   // A change while the thread may still be at work.
