@@ -26,11 +26,11 @@
 // background for it is given up as soon as the window sees that (its
 // reading of the entries ends as kStopped), and the old page stays. When
 // the lock outlasts the wait, it writes the busy page (WriteBusyPage) in
-// place of the start page and says so in the status bar (kBusyText). A database that cannot be read whole (damaged,
-// unreadable: store/status.h) is never shown as a list, empty or partial:
-// route 1 leaves the start page as it was, cancels the navigation and shows
-// the error page of router/status_text.h in its place, and the status bar
-// says the same.
+// place of the start page and says so in the status bar (kBusyText). A
+// database that cannot be read whole (damaged, unreadable: store/status.h)
+// is never shown as a list, empty or partial: route 1 leaves the start page
+// as it was, cancels the navigation and shows the error page of
+// router/status_text.h in its place, and the status bar says the same.
 //
 // A navigation to routes 1 and 2 that the page reported to come from a frame
 // of an untrusted page (FromUntrustedFrame, guard.h) is cancelled with the
