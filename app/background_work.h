@@ -6,12 +6,20 @@
 // pieces run one at a time, in the order given, so two of them never write
 // the same file at once. The work must touch nothing that the event loop
 // uses; what it raises is shown through FormHost::ShowException, and its
-// `done` is not called. The destructor waits for the piece at work; pieces
-// not begun are dropped, and no `done` is called afterwards.
+// `done` is not called.
+//
+// A piece may come with a condition, asked from the event loop while the
+// piece waits or works: once it is false, the piece's stop is requested on
+// the stop token its work was given. The work should then end soon with a
+// Status that says so (kStopped, as the store does for StoreOptions::stop);
+// its `done` is still called. The destructor requests the stop of the piece
+// at work and waits for it; pieces not begun are dropped, and no `done` is
+// called afterwards.
 #pragma once
 
 #include <functional>
 #include <memory>
+#include <stop_token>
 
 #include "app/form_host.h"
 #include "store/status.h"
@@ -23,8 +31,10 @@ inline constexpr int kBackgroundPollMs = 10;
 
 class BackgroundWork {
  public:
-  using Work = std::function<Status()>;
+  using Work = std::function<Status(std::stop_token stop)>;
   using Done = std::function<void(const Status&)>;
+  // Whether the piece is still wanted; asked on the event loop's thread.
+  using Wanted = std::function<bool()>;
 
   // `host` must outlive the object.
   explicit BackgroundWork(FormHost& host);
@@ -32,7 +42,8 @@ class BackgroundWork {
   BackgroundWork(const BackgroundWork&) = delete;
   BackgroundWork& operator=(const BackgroundWork&) = delete;
 
-  void Run(Work work, Done done);
+  // Without `still_wanted` the piece is stopped only by the destructor.
+  void Run(Work work, Done done, Wanted still_wanted = nullptr);
 
  private:
   struct Queue;

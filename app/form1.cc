@@ -126,9 +126,10 @@ void TForm1::WaitForStore(std::function<Status()> attempt,
   retry_.Wait(false, std::move(attempt), std::move(done));
 }
 
-void TForm1::RunInBackground(std::function<Status()> work,
-                             std::function<void(const Status&)> done) {
-  background_.Run(std::move(work), std::move(done));
+void TForm1::RunInBackground(std::function<Status(std::stop_token stop)> work,
+                             std::function<void(const Status&)> done,
+                             std::function<bool()> still_wanted) {
+  background_.Run(std::move(work), std::move(done), std::move(still_wanted));
 }
 
 void TForm1::GiveUpWaitingSaves() { actions_.GiveUpWaitingSaves(); }

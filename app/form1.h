@@ -102,8 +102,9 @@ class TForm1 : private NavigationWindow {
   // never show the page.
   void SetWorkInBackground(bool on) { work_in_background_ = on; }
   bool WorksInBackground() const override { return work_in_background_; }
-  void RunInBackground(std::function<Status()> work,
-                       std::function<void(const Status&)> done) override;
+  void RunInBackground(std::function<Status(std::stop_token stop)> work,
+                       std::function<void(const Status&)> done,
+                       std::function<bool()> still_wanted) override;
 
   // True while an add, edit or delete waits for a lock.
   bool SaveWaiting() const { return retry_.SaveWaiting(); }

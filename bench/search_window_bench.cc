@@ -9,7 +9,10 @@
 // for the start page; the index is built or read from its cache meanwhile.
 // The first start makes the cache; the starts after it are timed in turns
 // with the start page written in the event loop and beside it
-// (TForm1::SetWorkInBackground), twice each.
+// (TForm1::SetWorkInBackground), twice each. Each first search also prints
+// the CPU time the process (the window's threads: start page, index) used
+// from the window being shown to the answer; WebKit's own processes are not
+// counted.
 //
 // The window opens the search page with Ctrl+K (xdotool); then every
 // character of a few queries is typed as a real key press and release
@@ -20,6 +23,7 @@
 // all count. It prints every time and the median, and keeps a picture of
 // the page in the build folder (search-page-many.png).
 #include <gtk/gtk.h>
+#include <sys/resource.h>
 #include <webkit2/webkit2.h>
 
 #include <algorithm>
@@ -73,6 +77,14 @@ double MsSince(Clock::time_point start, Clock::time_point end) {
   return std::chrono::duration<double, std::milli>(end - start).count();
 }
 
+// The CPU time of the process so far, user and system, in milliseconds.
+double CpuMs() {
+  struct rusage usage {};
+  ::getrusage(RUSAGE_SELF, &usage);
+  auto ms = [](const timeval& t) { return t.tv_sec * 1000.0 + t.tv_usec / 1000.0; };
+  return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
+
 // Times the start of the window, twice on the same folder: to the start page
 // loaded (up to 30,000 entries), and to the first search answered.
 int RunStart(const fs::path& dir, int entries, bool background) {
@@ -97,6 +109,7 @@ int RunStart(const fs::path& dir, int entries, bool background) {
   WebKitWebView* view = window.browser().view();
   g_signal_connect(view, "notify::title", G_CALLBACK(OnTitle), &watch);
   const auto shown = Clock::now();
+  const double cpu_shown = CpuMs();
   window.Show();
   const std::string xid =
       std::to_string(gdk_x11_window_get_xid(gtk_widget_get_window(GTK_WIDGET(window.window()))));
@@ -110,10 +123,11 @@ int RunStart(const fs::path& dir, int entries, bool background) {
       !gui_test::RunUntil([&] { return watch.title == "x — 検索"; }, 600000)) {
     return 1;
   }
+  const double cpu = CpuMs() - cpu_shown;
   std::printf(
       "%d entries, %s: window shown to search page loaded %.0f ms, to the first search "
-      "answered %.0f ms\n",
-      entries, how, MsSince(shown, page), MsSince(shown, watch.at));
+      "answered %.0f ms (process CPU meanwhile %.0f ms)\n",
+      entries, how, MsSince(shown, page), MsSince(shown, watch.at), cpu);
   std::fflush(stdout);
   return 0;
 }

@@ -37,7 +37,7 @@ std::string UrlParam(const std::string& raw_url, std::string_view name) {
 // What route 1 shows for `result` of writing the start page. A locked
 // database shows neither an empty list nor an old one; one that cannot be
 // read whole shows why instead of the list, and a page that cannot be
-// written why it cannot.
+// written why it cannot. A write that was stopped shows nothing.
 void ShowHomePageOutcome(NavigationWindow& window, const std::string& url,
                          const std::string& page_path, const std::string& com,
                          const std::string& key, const HomePage& result, bool& cancel) {
@@ -47,6 +47,9 @@ void ShowHomePageOutcome(NavigationWindow& window, const std::string& url,
     window.ShowPageWriteError(url, result.page);
   } else if (status.ok() || status.code() == Status::Code::kNoDatabase) {
     window.ShowStatus(ListStatus(result.listed, SjisToDisplayUtf8(key)));
+  } else if (status.stopped()) {
+    // Given up for a navigation that replaced it: that one speaks.
+    cancel = true;
   } else if (status.busy()) {
     window.ShowStatus(kBusyText);
     if (const Status written = WriteBusyPage(page_path, com, key); !written.ok()) {
@@ -70,10 +73,13 @@ void ServeHomePage(NavigationWindow& window, const std::string& url, bool& cance
   const std::string page_path = HomePagePath(window.AppDir());
   auto result = std::make_shared<HomePage>();
   // The entries' status, for the wait: a page that cannot be written is
-  // not busy. It reads nothing of the window, so it may run on any thread.
+  // not busy. It reads nothing of the window, so it may run on any thread;
+  // a stop requested on `stop` ends it with no page written.
   auto build = [app_dir = window.AppDir(), site_url = window.SiteUrl(), page_path, com, key,
-                options = window.StoreSettings(), result] {
-    *result = BuildHomePage(app_dir, site_url, page_path, com, key, options);
+                options = window.StoreSettings(), result](std::stop_token stop) {
+    StoreOptions stoppable = options;
+    stoppable.stop = std::move(stop);
+    *result = BuildHomePage(app_dir, site_url, page_path, com, key, stoppable);
     return result->page.ok() ? result->entries : result->page;
   };
   auto show = [&window, url, page_path, com, key, result](Browser::Decision decide) {
@@ -92,22 +98,28 @@ void ServeHomePage(NavigationWindow& window, const std::string& url, bool& cance
   // Tried again under a lock until the navigation is replaced: a page
   // nobody will see is not written over the one that replaced it.
   auto retry = [build](Browser::Decision decide) {
-    return [build, decide] { return decide.Replaced() ? Status() : build(); };
+    return [build, decide] {
+      return decide.Replaced() ? Status::Stopped("replaced by another navigation")
+                               : build(std::stop_token());
+    };
   };
   if (window.WorksInBackground()) {
     if (Browser::Decision decide = window.NavigationBrowser().DeferDecision()) {
-      window.RunInBackground(build, [&window, decide, attempt = retry(decide),
-                                     done = show(decide)](const Status& status) {
-        if (status.busy() && window.WaitsForStore() && !decide.Replaced()) {
-          window.WaitForStore(attempt, done);
-        } else {
-          done(status);
-        }
-      });
+      // A stopped write (replaced meanwhile) is not busy: never tried again.
+      window.RunInBackground(
+          build,
+          [&window, decide, attempt = retry(decide), done = show(decide)](const Status& status) {
+            if (status.busy() && window.WaitsForStore() && !decide.Replaced()) {
+              window.WaitForStore(attempt, done);
+            } else {
+              done(status);
+            }
+          },
+          [decide] { return !decide.Replaced(); });
       return;
     }
   }
-  if (build().busy() && window.WaitsForStore()) {
+  if (build(std::stop_token()).busy() && window.WaitsForStore()) {
     if (Browser::Decision decide = window.NavigationBrowser().DeferDecision()) {
       window.WaitForStore(retry(decide), show(decide));
       return;

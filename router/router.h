@@ -22,13 +22,15 @@
 // tries again without blocking (NavigationWindow::WaitForStore), so that the
 // page is complete before the browser loads it. A waiting navigation that
 // another one replaced meanwhile (Browser::Decision::Replaced) is stopped,
-// says nothing and is not tried again. When the lock outlasts the wait, it
-// writes the busy page (WriteBusyPage) in place of the start page and says
-// so in the status bar (kBusyText). A database that cannot be read whole (damaged,
-// unreadable: store/status.h) is never shown as a list, empty or partial:
-// route 1 leaves the start page as it was, cancels the navigation and shows
-// the error page of router/status_text.h in its place, and the status bar
-// says the same.
+// says nothing and is not tried again; the page being written in the
+// background for it is given up as soon as the window sees that (its
+// reading of the entries ends as kStopped), and the old page stays. When
+// the lock outlasts the wait, it writes the busy page (WriteBusyPage) in
+// place of the start page and says so in the status bar (kBusyText). A
+// database that cannot be read whole (damaged, unreadable: store/status.h)
+// is never shown as a list, empty or partial: route 1 leaves the start page
+// as it was, cancels the navigation and shows the error page of
+// router/status_text.h in its place, and the status bar says the same.
 //
 // A navigation to routes 1 and 2 that the page reported to come from a frame
 // of an untrusted page (FromUntrustedFrame, guard.h) is cancelled with the
@@ -54,6 +56,7 @@
 #include <ctime>
 #include <functional>
 #include <optional>
+#include <stop_token>
 #include <string>
 
 #include "browser/browser.h"
@@ -96,11 +99,16 @@ class NavigationWindow {
   virtual bool WorksInBackground() const { return false; }
   // Runs `work` beside the event loop and then calls `done` with its Status
   // from the event loop; pieces run one at a time, in the order given. The
-  // work touches only what it was given. Only when WorksInBackground();
-  // otherwise `done` at once with the work's Status.
-  virtual void RunInBackground(std::function<Status()> work,
-                               std::function<void(const Status&)> done) {
-    done(work());
+  // work touches only what it was given. Once `still_wanted`, asked from
+  // the event loop, says false, the stop of the work is requested on the
+  // token it was given (app/background_work.h); `done` is still called.
+  // Only when WorksInBackground(); otherwise `done` at once with the work's
+  // Status.
+  virtual void RunInBackground(std::function<Status(std::stop_token stop)> work,
+                               std::function<void(const Status&)> done,
+                               std::function<bool()> still_wanted) {
+    (void)still_wanted;
+    done(work(std::stop_token()));
   }
   // Route 1 could not write the start page at `url` (`status` of the page
   // writer, pages/page_file.h): shows why instead.

@@ -54,6 +54,8 @@ std::string ProblemText(const Status& status) {
       return kDamagedText;
     case Status::Code::kUnreadable:
       return kUnreadableText;
+    case Status::Code::kStopped:
+      return kStoppedText;
     case Status::Code::kFailed:
       break;
   }

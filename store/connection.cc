@@ -31,6 +31,8 @@ Status StatusOfCode(int rc, const std::string& message) {
     case SQLITE_READONLY:
     case SQLITE_FULL:
       return Status::NotWritable(message);
+    case SQLITE_INTERRUPT:
+      return Status::Stopped(message);
     default:
       return Status::Failed(message);
   }
@@ -38,6 +40,16 @@ Status StatusOfCode(int rc, const std::string& message) {
 
 // The words of the busy status; kelvanis-db prints them as they are.
 constexpr char kLockedText[] = "database is locked by another program; try again later";
+
+// How many of the engine's steps run between two looks at the stop token.
+constexpr int kStopCheckSteps = 1000;
+
+// SQLite's progress handler: a non-zero answer interrupts the statement.
+int StopRequested(void* stop) { return static_cast<std::stop_token*>(stop)->stop_requested(); }
+
+// The words of a status of a stop that came before the file was opened, as
+// SQLite words one that came later.
+constexpr char kInterruptedText[] = "interrupted";
 
 }  // namespace
 
@@ -54,7 +66,12 @@ Status CheckDatabaseFile(const std::string& path) {
   return Status::Unreadable(std::strerror(error));
 }
 
-Connection::Connection(const std::string& path, const StoreOptions& options) : path_(path) {
+Connection::Connection(const std::string& path, const StoreOptions& options)
+    : path_(path), stop_(options.stop) {
+  if (stop_.stop_requested()) {
+    status_ = Status::Stopped(kInterruptedText);
+    return;
+  }
   status_ = CheckDatabaseFile(path);
   if (!status_.ok()) return;
   // Without SQLITE_OPEN_CREATE a file that vanished meanwhile is not made.
@@ -64,6 +81,7 @@ Connection::Connection(const std::string& path, const StoreOptions& options) : p
     return;
   }
   sqlite3_busy_timeout(db_, options.busy_timeout_ms);
+  if (stop_.stop_possible()) sqlite3_progress_handler(db_, kStopCheckSteps, StopRequested, &stop_);
   status_ = CheckTable();
 }
 

@@ -9,8 +9,10 @@
 // empty collection. Every connection waits for a lock held by another
 // process (a second instance, a backup) up to the busy timeout of its
 // StoreOptions; one held longer is reported as kBusy, never taken for an
-// empty result. The handle is closed when the Connection goes out of scope,
-// also after a failed open.
+// empty result. A connection given a stop token (StoreOptions::stop) ends
+// its statements soon after another thread requests the stop: they fail as
+// kStopped, never as an ok or shortened result. The handle is closed when
+// the Connection goes out of scope, also after a failed open.
 //
 // Every value reaches a statement as a bound parameter; every result is read
 // column by column.
@@ -19,6 +21,7 @@
 #include <sqlite3.h>
 
 #include <functional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,9 +36,16 @@ inline constexpr int kBusyTimeoutMs = 5000;
 
 // What the caller of a store operation chooses.
 struct StoreOptions {
+  StoreOptions() = default;
+  explicit StoreOptions(int wait_ms) : busy_timeout_ms(wait_ms) {}
+
   // How long a connection waits for a lock held by another connection
   // before the operation ends as kBusy; 0 does not wait.
   int busy_timeout_ms = kBusyTimeoutMs;
+  // Once a stop is requested on it, the operation ends as kStopped: at
+  // once when it has not opened the file yet, else within a few thousand
+  // steps of SQLite's engine. An empty token never stops.
+  std::stop_token stop;
 };
 
 class Connection {
@@ -49,8 +59,8 @@ class Connection {
 
   // True when the file existed, opened and holds the table mcnt.
   bool ok() const { return status_.ok(); }
-  // Why the connection is not ok(): kNoDatabase, kUnreadable, kDamaged or
-  // kBusy (the check of the table met a lock). Like every Status of the
+  // Why the connection is not ok(): kNoDatabase, kUnreadable, kDamaged,
+  // kBusy (the check of the table met a lock) or kStopped. Like every Status of the
   // store, its message names the cause without the path, which the caller
   // knows.
   const Status& status() const { return status_; }
@@ -61,8 +71,9 @@ class Connection {
   // SQLITE_BUSY and SQLITE_LOCKED are kBusy; SQLITE_NOTADB and
   // SQLITE_CORRUPT kDamaged; SQLITE_CANTOPEN, SQLITE_IOERR, SQLITE_PERM,
   // SQLITE_AUTH and SQLITE_NOLFS kUnreadable; SQLITE_READONLY and
-  // SQLITE_FULL kNotWritable; any other error kFailed. The message is
-  // SQLite's own ("file is not a database").
+  // SQLITE_FULL kNotWritable; SQLITE_INTERRUPT (a requested stop)
+  // kStopped; any other error kFailed. The message is SQLite's own ("file
+  // is not a database").
   Status StatusOf(int rc) const;
 
   // Runs one statement without parameters or results ("begin immediate",
@@ -82,6 +93,8 @@ class Connection {
   Status CheckTable();
 
   std::string path_;
+  // Read by SQLite's progress handler; it lives as long as the handle.
+  std::stop_token stop_;
   sqlite3* db_ = nullptr;
   Status status_;
 };

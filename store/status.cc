@@ -23,6 +23,8 @@ const char* CodeName(Status::Code code) {
       return "unreadable";
     case Status::Code::kNotWritable:
       return "not writable";
+    case Status::Code::kStopped:
+      return "stopped";
     case Status::Code::kFailed:
       return "failed";
   }

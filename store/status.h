@@ -30,6 +30,7 @@ class Status {
     kDamaged,      // the file is not a database, is corrupt, or lacks the table mcnt
     kUnreadable,   // the file cannot be opened or read (permissions, I/O error)
     kNotWritable,  // a file or folder cannot be written (read-only, disk full)
+    kStopped,      // the caller asked the operation to stop before its end
     kFailed,       // anything else
   };
 
@@ -47,6 +48,7 @@ class Status {
   static Status NotWritable(std::string message) {
     return {Code::kNotWritable, std::move(message)};
   }
+  static Status Stopped(std::string message) { return {Code::kStopped, std::move(message)}; }
   static Status Failed(std::string message) { return {Code::kFailed, std::move(message)}; }
   // A system call on `path` failed with errno `error_number`: kNotWritable
   // when the file or folder cannot be written (no permission, a read-only
@@ -60,6 +62,9 @@ class Status {
   bool ok() const { return code_ == Code::kOk; }
   bool busy() const { return code_ == Code::kBusy; }
   bool not_found() const { return code_ == Code::kNotFound; }
+  // Ended early because its caller asked it to stop: its work is not done,
+  // and nothing is wrong with the file.
+  bool stopped() const { return code_ == Code::kStopped; }
   // The database file is there but cannot serve as the collection: damaged
   // or unreadable. Such a file must never be shown as an empty collection
   // nor written to.
@@ -87,7 +92,7 @@ class Status {
 
 // The name of `code` as ToString writes it: "ok", "busy", "not found",
 // "invalid id", "no database", "damaged", "unreadable", "not writable",
-// "failed".
+// "stopped", "failed".
 const char* CodeName(Status::Code code);
 
 }  // namespace kelvanis

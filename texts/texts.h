@@ -68,6 +68,7 @@ inline constexpr char kNotFoundText[] = N_("この番号の項目はありませ
 inline constexpr char kInvalidIdText[] = N_("項目の番号が正しくありません");
 inline constexpr char kDamagedText[] = N_("データベース kelvanis.db が壊れています");
 inline constexpr char kUnreadableText[] = N_("データベース kelvanis.db を読み取れません");
+inline constexpr char kStoppedText[] = N_("処理を途中で取りやめました");
 inline constexpr char kStoreFailedText[] = N_("データベースの処理に失敗しました（{message}）");
 
 // ---- A database file that cannot serve as the collection ----

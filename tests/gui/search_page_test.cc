@@ -119,9 +119,10 @@ TEST_F(SearchPageTest, SaysPreparingUntilTheIndexIsReadyThenShowsTheResults) {
 }
 
 // A long start page is written beside the event loop: Ctrl+K and a search
-// are answered meanwhile, and the start page, once written, does not load
-// over the search page that replaced it.
-TEST_F(SearchPageTest, StartPageWrittenAfterTheSearchPageOpenedStaysBehindIt) {
+// are answered meanwhile, and the write, replaced by the search page, is
+// given up: the old start page stays as it was, no file is left of the
+// write, the search page stays and the status bar says nothing of it.
+TEST_F(SearchPageTest, StartPageReplacedByTheSearchPageIsGivenUp) {
   window_.reset();
   sqlite3* db = nullptr;
   ASSERT_EQ(SQLITE_OK, sqlite3_open((dir_ / "kelvanis.db").c_str(), &db));
@@ -133,24 +134,35 @@ TEST_F(SearchPageTest, StartPageWrittenAfterTheSearchPageOpenedStaysBehindIt) {
                          "where i < 100003) insert into mcnt select i, '656E747279', '', '', "
                          "'2000/01/01 00:00:00', '' from n",
                          nullptr, nullptr, nullptr));
-  const fs::path page = dir_ / "page" / "home.html";
-  const auto written_before = fs::exists(page) ? fs::last_write_time(page) : fs::file_time_type();
+  const fs::path folder = dir_ / "page";
+  const std::string before = gui_test::ReadFile(folder / "home.html");
+  ASSERT_NE(before.find("lcnt\" value=\"3\""), std::string::npos);
+  // The start page and what a write in progress keeps beside it.
+  auto page_files = [&] {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+      const std::string name = entry.path().filename().string();
+      if (name.find("home") != std::string::npos) names.push_back(name);
+    }
+    return names;
+  };
 
   OpenWindow();
   ASSERT_TRUE(gui_test::Xdotool({"windowfocus", "--sync", Xid()}));
   OpenSearchAndType(Way::kCtrlK, "tou");
   EXPECT_EQ((std::vector<std::string>{"東京タワー", "旅のメモ"}), ResultsFor("tou"));
 
-  // The start page is written whole, and then the search page stays.
-  ASSERT_TRUE(RunUntil(
-      [&] { return fs::exists(page) && fs::last_write_time(page) != written_before; }, 120000));
-  // What must not happen is the written page loading over the search page;
-  // its navigation is answered from the event loop within moments.
+  // The write ends without its page: its unfinished file goes.
+  EXPECT_TRUE(RunUntil([&] { return page_files() == std::vector<std::string>{"home.html"}; }));
+  // What must not happen is a page loading over the search page, or the
+  // status bar speaking of the start page; either would follow within
+  // moments of the write's end.
   gui_test::RunFor(1000);
+  EXPECT_EQ(before, gui_test::ReadFile(folder / "home.html"));
   EXPECT_NE(Uri().find("py/p/search.py"), std::string::npos) << Uri();
   EXPECT_EQ("2", Run("String(document.querySelectorAll('li.hit').length)"));
-  EXPECT_EQ(StatusLine().find("件"), std::string::npos) << StatusLine();
-  EXPECT_TRUE(gui_test::SaveWindow(window_->window(), "search-page-before-start-page.png"));
+  EXPECT_EQ("", StatusLine());
+  EXPECT_TRUE(gui_test::SaveWindow(window_->window(), "search-page-start-page-given-up.png"));
 }
 
 TEST_F(SearchPageTest, TypedReadingFindsTheEntryAndEnterOpensIt) {

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -220,6 +221,24 @@ TEST_F(HomePageTest, LockedDatabaseKeepsThePreviousPage) {
                              std::filesystem::directory_iterator()));
   EXPECT_TRUE(BuildHomePage(folder_.path(), "", page_, "", "").entries.ok());
   EXPECT_NE(std::string::npos, ReadFile(page_).find("value=\"title\""));
+}
+
+// A write whose stop was requested leaves the previous page and no
+// temporary file, as a failed read does.
+TEST_F(HomePageTest, StoppedWriteKeepsThePreviousPage) {
+  folder_.CreateDatabase();
+  Put(1, "title", "", "k", "2024/01/01 00:00:00", "");
+  WriteFile(page_, "previous page");
+  std::stop_source stop;
+  stop.request_stop();
+  StoreOptions options;
+  options.stop = stop.get_token();
+  const HomePage result = BuildHomePage(folder_.path(), "", page_, "", "", options);
+  EXPECT_EQ(Status::Code::kStopped, result.entries.code());
+  EXPECT_EQ(0, result.listed);
+  EXPECT_EQ("previous page", ReadFile(page_));
+  EXPECT_EQ(1, std::distance(std::filesystem::directory_iterator(folder_.path() + "page"),
+                             std::filesystem::directory_iterator()));
 }
 
 TEST_F(HomePageTest, BusyPageAsksToTryTheSameRequestAgain) {

@@ -602,8 +602,8 @@ TEST_F(RouterTest, StartPageThatWaitedAndCannotBeWrittenShowsWhy) {
 // A window that works in the background writes the start page beside its
 // event loop: the navigation waits until the page is complete, also through
 // a lock. A page that replaces it meanwhile stays on show, without the start
-// page's count, and of two start pages in a row the later one is written
-// last and shown.
+// page's count, the write given up (or done whole if it ended first), and
+// of two start pages in a row the later one is written last and shown.
 TEST_F(RouterTest, StartPageWrittenInTheBackgroundIsLoadedOnlyWhenComplete) {
   std::string rows;
   for (int id = 1; id <= 500; ++id) {
@@ -622,11 +622,12 @@ TEST_F(RouterTest, StartPageWrittenInTheBackgroundIsLoadedOnlyWhenComplete) {
     std::string shown;
     const char* page_has;  // nullptr: no page written
     std::vector<std::string> statuses;
+    bool may_stop = false;  // page_has, or no page when stopped in time
   };
   const Case cases[] = {
       {"alone", false, "", form_.HomePageUrl(), "<html>", {"全 500 件"}},
       {"locked", true, "", form_.HomePageUrl(), "<html>", {kWaitingText, "全 500 件"}},
-      {"left", false, other, other, "<html>", {}},
+      {"left", false, other, other, "<html>", {}, true},
       // Not tried again once replaced: no page that nobody sees is written.
       {"locked and left", true, other, other, nullptr, {kWaitingText}},
       {"searched", false, search, search, "value=\"one\"", {"「one」：1 件"}},
@@ -654,7 +655,7 @@ TEST_F(RouterTest, StartPageWrittenInTheBackgroundIsLoadedOnlyWhenComplete) {
     EXPECT_EQ(browser_.navigations()[0].cancelled, !c.next.empty());
     EXPECT_EQ(browser_.ShownUrl(), c.shown);
     // Written whole, by the last writer.
-    if (c.page_has) {
+    if (c.page_has && (!c.may_stop || HomePageWritten())) {
       EXPECT_THAT(HomePage(), HasSubstr(c.page_has));
       EXPECT_THAT(HomePage(), HasSubstr("</html>"));
     } else {
@@ -662,6 +663,43 @@ TEST_F(RouterTest, StartPageWrittenInTheBackgroundIsLoadedOnlyWhenComplete) {
     }
     EXPECT_EQ(host_.statuses, c.statuses);
   }
+  EXPECT_TRUE(host_.exceptions.empty());
+}
+
+// A start page replaced while it is written in the background is given up
+// as soon as the window sees that: the old page stays as it was, with no
+// file left of the write, and the status bar and the page that replaced it
+// say nothing of it.
+TEST_F(RouterTest, StartPageReplacedWhileWrittenInTheBackgroundIsGivenUp) {
+  // Long enough to write that the window sees the replacement first.
+  folder_.Exec(
+      "with recursive n(i) as (select 1 union all select i + 1 from n where i < 30000) "
+      "insert into mcnt select i, '" +
+      Hex("an entry with a title") + "', '" + Hex("its description, a little longer") + "', '" +
+      Hex("keyword") + "', '2000/01/01 00:00:00', '' from n");
+  testing::WriteFile(folder_.home_page(), "previous page");
+  form_.SetWorkInBackground(true);
+  host_.statuses.clear();
+  const std::string other = "kelvanis://site/py/p/search.py";
+
+  EXPECT_FALSE(browser_.UserNavigate(form_.HomePageUrl()));
+  ASSERT_TRUE(browser_.navigations()[0].waiting);
+  EXPECT_FALSE(browser_.UserNavigate(other));
+  for (int i = 0; i < 2000 && host_.RunLaterWork(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(kBackgroundPollMs));
+  }
+  EXPECT_FALSE(browser_.navigations()[0].waiting);
+  EXPECT_TRUE(browser_.navigations()[0].cancelled);
+  EXPECT_EQ(browser_.ShownUrl(), other);
+  EXPECT_EQ(HomePage(), "previous page");
+  std::vector<std::string> page_files;  // the page and any file a write left
+  for (const auto& entry : std::filesystem::directory_iterator(folder_.dir() + "page")) {
+    const std::string name = entry.path().filename().string();
+    if (name.find("home") != std::string::npos) page_files.push_back(name);
+  }
+  EXPECT_EQ(page_files, std::vector<std::string>{"home.html"});
+  EXPECT_TRUE(host_.statuses.empty());
+  EXPECT_TRUE(host_.error_pages.empty());
   EXPECT_TRUE(host_.exceptions.empty());
 }
 

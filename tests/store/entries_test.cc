@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -100,6 +101,46 @@ TEST_F(EntriesTest, EntriesComeNewestFirst) {
   VisitEntries(folder_.path(), "",
                [&](const EntryRow& row) { ids.push_back(std::string(row.id)); });
   EXPECT_EQ((std::vector<std::string>{"3", "1", "2"}), ids);
+}
+
+// A query whose caller requests its stop ends as kStopped, never as a
+// whole or an empty result: before it opened the file, or in the middle of
+// its rows. A stop that is never requested changes nothing.
+TEST_F(EntriesTest, RequestedStopEndsTheQueryAsStopped) {
+  folder_.CreateDatabase();
+  constexpr int kEntries = 5000;
+  folder_.Exec("with recursive n(i) as (select 1 union all select i + 1 from n where i < " +
+               std::to_string(kEntries) +
+               ") insert into mcnt select i, '41', '', '', '2024/01/01 00:00:00', '' from n");
+  struct Case {
+    const char* name;
+    int stop_after;  // rows visited before the stop is requested; -1 never
+    Status::Code code;
+  };
+  for (const Case& c :
+       {Case{"never", -1, Status::Code::kOk}, Case{"before", 0, Status::Code::kStopped},
+        Case{"midway", 10, Status::Code::kStopped}}) {
+    SCOPED_TRACE(c.name);
+    std::stop_source stop;
+    if (c.stop_after == 0) stop.request_stop();
+    StoreOptions options;
+    options.stop = stop.get_token();
+    int visited = 0;
+    const Status status = VisitEntries(
+        folder_.path(), "",
+        [&](const EntryRow&) {
+          if (++visited == c.stop_after) stop.request_stop();
+        },
+        options);
+    EXPECT_EQ(CodeName(c.code), std::string(CodeName(status.code()))) << status.ToString();
+    if (c.stop_after < 0) {
+      EXPECT_EQ(kEntries, visited);
+    } else {
+      // Stopped soon after the request, far before the end.
+      EXPECT_GE(visited, c.stop_after);
+      EXPECT_LT(visited, c.stop_after + kEntries / 5);
+    }
+  }
 }
 
 }  // namespace

@@ -23,7 +23,7 @@ constexpr std::time_t kNow = 1700000000;
 constexpr std::time_t kLater = kNow + 3600;
 
 // A short wait for the lock tests.
-constexpr StoreOptions kShortWait{100};
+const StoreOptions kShortWait{100};
 
 class StoreTest : public ::testing::Test {
  protected:
