@@ -27,7 +27,7 @@
   var asked = 0; // number of the latest request
   var askedFor = ""; // and its query; an empty box needs no answer
   var selected = -1;
-  var kPendingRetryMs = 150; // between questions while the index is prepared
+  var kPendingRetryMs = 40; // between questions while the index is prepared
 
   function items() {
     return list.querySelectorAll("li.hit");

@@ -203,10 +203,17 @@ void ReadingCache::Release() {
 }
 
 bool ReadingCache::Load() {
+  const std::function<bool()> whole = Map();
+  if (whole && whole()) return true;
   Release();
-  if (path_.empty()) return false;
+  return false;
+}
+
+std::function<bool()> ReadingCache::Map() {
+  Release();
+  if (path_.empty()) return {};
   const int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
+  if (fd < 0) return {};
   // The file is mapped, not copied: it can be large. Its writer never
   // changes a file in place (it renames a new one over it), so what is
   // mapped stays as it was read.
@@ -222,22 +229,27 @@ bool ReadingCache::Load() {
     }
   }
   ::close(fd);
-  if (!file_ || !Check(std::string_view(file_.get(), size))) {
+  if (!file_ || !CheckShape(std::string_view(file_.get(), size))) {
     Release();
-    return false;
+    return {};
   }
-  return true;
+  return [file = file_, data = data_] { return SumIsRight(data); };
 }
 
-bool ReadingCache::Check(std::string_view data) {
-  // Whole, ours and of this version, or not at all.
-  if (data.size() < sizeof kMagic + 8) return false;
+bool ReadingCache::SumIsRight(std::string_view data) {
+  if (data.size() < 8) return false;
   const size_t body = data.size() - 8;
   uint64_t sum = 0;
   std::memcpy(&sum, data.data() + body, 8);
   Summer summer;
   summer.Add(data.substr(0, body));
-  if (sum != summer.Finish()) return false;
+  return sum == summer.Finish();
+}
+
+bool ReadingCache::CheckShape(std::string_view data) {
+  // Ours, of this version and of a shape that can be read safely.
+  if (data.size() < sizeof kMagic + 8) return false;
+  const size_t body = data.size() - 8;
   const std::string_view view(data.data(), body);
   if (view.substr(0, sizeof kMagic) != std::string_view(kMagic, sizeof kMagic)) return false;
   size_t at = sizeof kMagic;

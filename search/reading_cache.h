@@ -22,6 +22,7 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -52,6 +53,14 @@ class ReadingCache {
   // cannot be used. What Find returns points into what this read, which
   // lives until Release, or longer while a pointer from File holds it.
   bool Load();
+
+  // Load in two steps, for a caller that takes the file's sum beside its
+  // first lookups: Map reads the file and checks all but its sum, so that
+  // Find is safe, and returns the check of the sum (empty when the file
+  // cannot be used, as Load's false). The check holds what Map read, so it
+  // may run on another thread, beside Find and after Release. Until it has
+  // said the sum is right, what Find returns may be damaged.
+  std::function<bool()> Map();
 
   // What Load read, kept for as long as the returned pointer lives.
   std::shared_ptr<const void> File() const { return file_; }
@@ -87,7 +96,8 @@ class ReadingCache {
   std::string version_key_;
   uint64_t high_seed_;  // the version key's part of each key
   uint64_t low_seed_;
-  bool Check(std::string_view data);
+  bool CheckShape(std::string_view data);
+  static bool SumIsRight(std::string_view data);
   CacheKey KeyAt(size_t record) const;
 
   std::shared_ptr<const char> file_;  // the file as mapped

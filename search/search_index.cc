@@ -11,8 +11,10 @@
 #include <cstdlib>
 #include <deque>
 #include <functional>
+#include <future>
 #include <mutex>
 #include <stdexcept>
+#include <system_error>
 #include <thread>
 
 #include "search/display_text.h"
@@ -395,7 +397,19 @@ bool SearchIndex::Open() {
 }
 
 void SearchIndex::Reconcile(bool use_cache) {
-  cache_loaded_ = use_cache && cache_->Load();
+  // The cache file's sum is taken on a thread of its own beside the rows:
+  // a file damaged after all is found out before the entries are used.
+  std::future<bool> whole;
+  cache_loaded_ = false;
+  if (std::function<bool()> check = use_cache ? cache_->Map() : nullptr) {
+    cache_loaded_ = true;
+    try {
+      whole = std::async(std::launch::async, check);
+    } catch (const std::system_error&) {
+      cache_loaded_ = check();  // no thread to be had: taken now
+      if (!cache_loaded_) cache_->Release();
+    }
+  }
   const size_t cached = cache_->size();
   cache_used_.assign(cached, false);
   cache_used_count_ = 0;
@@ -429,6 +443,18 @@ void SearchIndex::Reconcile(bool use_cache) {
     Prepare(columns, row);
     Store(columns, row);
   });
+  if (whole.valid() && !whole.get()) {
+    // Nothing read from a damaged file is kept: every row is read again
+    // without it, and the file is written again.
+    cache_loaded_ = false;
+    cache_->Release();
+    entries_.clear();
+    signatures_.clear();
+    slot_of_id_.clear();
+    cache_dirty_ = true;
+    Reconcile(false);
+    return;
+  }
   // Entries the database no longer holds; removing swaps the last entry into
   // the freed slot, so walk from the end.
   for (size_t slot = seen.size(); slot-- > 0;) {

@@ -216,8 +216,16 @@ TEST_F(CachedSearchTest, AReplacedOrRestoredDatabaseGetsNoReadingOfTheOther) {
 TEST_F(CachedSearchTest, ADamagedOrUnwritableCacheIsIgnoredAndRebuilt) {
   FindAll();
   const std::string whole = testing::ReadFile(cache_);
+  // One byte changed among the texts leaves a file of the right shape,
+  // whose sum tells, also to a build that takes it beside the rows.
+  std::string changed = whole;
+  changed[whole.size() - 12] ^= 0x20;
+  testing::WriteFile(cache_, changed);
+  EXPECT_EQ(Ids(SearchIndex(folder_.db(), cache_).Find("京都", 100)),
+            (std::vector<long long>{1, 4}));
+  EXPECT_EQ(testing::ReadFile(cache_), whole);
   for (const std::string& bytes :
-       {whole.substr(0, whole.size() / 2), std::string(4096, '\x07'), std::string()}) {
+       {whole.substr(0, whole.size() / 2), std::string(4096, '\x07'), std::string(), changed}) {
     testing::WriteFile(cache_, bytes);
     FindAll();
     EXPECT_EQ(testing::ReadFile(cache_), whole) << bytes.size();
