@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <functional>
 #include <future>
@@ -82,15 +83,22 @@ constexpr char kFieldSeparator = '\x01';
 constexpr unsigned kTitleBit = 1u << kTitleField;
 constexpr unsigned kKeywdBit = 1u << kKeywdField;
 
-// A 64-bit FNV-1a hash of the stored texts of a row, to tell a changed row
-// from an unchanged one.
+// A 64-bit hash of the stored texts of a row, to tell a changed row from an
+// unchanged one; eight bytes a step, since every row is hashed at each start.
 uint64_t RowHash(const char* const* columns) {
   uint64_t hash = 14695981039346656037ull;
+  const auto take = [&hash](uint64_t word) {
+    hash = (hash ^ word) * 0x9e3779b97f4a7c15ull;
+    hash ^= hash >> 29;
+  };
   for (int column = kTitleColumn; column < kColumnCount; ++column) {
-    for (const char* c = columns[column] ? columns[column] : ""; *c != '\0'; ++c) {
-      hash = (hash ^ static_cast<unsigned char>(*c)) * 1099511628211ull;
+    const std::string_view text = columns[column] ? columns[column] : "";
+    for (size_t at = 0; at < text.size(); at += 8) {
+      uint64_t word = 0;
+      std::memcpy(&word, text.data() + at, std::min<size_t>(8, text.size() - at));
+      take(word);
     }
-    hash = (hash ^ 0xFF) * 1099511628211ull;
+    take(text.size());  // where the column ends
   }
   return hash;
 }
