@@ -186,12 +186,10 @@ struct EntryTexts {
 // of each entry as it took them, the signatures of those texts and the
 // same texts copied out of the cache file.
 struct SearchIndex::Finishing {
-  std::vector<EntryTexts> taken;
+  std::vector<EntryTexts, LargeAllocator<EntryTexts>> taken;
   Signatures signatures;
-  std::vector<EntryTexts> copied;
+  std::vector<EntryTexts, LargeAllocator<EntryTexts>> copied;
 };
-
-namespace {}  // namespace
 
 struct SearchIndex::Entry {
   long long id = 0;
