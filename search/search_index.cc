@@ -75,10 +75,9 @@ constexpr Column kFieldColumn[kSearchFieldCount] = {kTitleColumn, kDesColumn, kK
 // Characters of the description an excerpt shows.
 constexpr size_t kExcerptLength = 120;
 
-// Within a field's searchable text its forms are separated by NUL, and the
-// fields by 0x01; query words hold neither, so no match spans two of them.
+// Within a field's searchable text its forms are separated by NUL; query
+// words hold none, so no match spans two of them.
 constexpr char kFormSeparator = '\0';
-constexpr char kFieldSeparator = '\x01';
 
 constexpr unsigned kTitleBit = 1u << kTitleField;
 constexpr unsigned kKeywdBit = 1u << kKeywdField;
@@ -168,8 +167,9 @@ struct EntryTexts {
 
   Signature Signed() const {
     Signature signature;
-    for (int field = 0; field < kSearchFieldCount; ++field)
+    for (int field = 0; field < kSearchFieldCount; ++field) {
       signature.Add(text[kSearchable + field]);
+    }
     return signature;
   }
 
@@ -656,9 +656,9 @@ void SearchIndex::Store(const char* const* columns, const RowTexts& row) {
     parts[EntryTexts::kSearchable + field] = row.derived[field];
   }
   // The entries a build reads are kept in blocks; one that changes later
-  // has a piece of its own, so that its old texts leave with it.
-  // A build beside the window leaves the searchable texts in the cache
-  // file for its thread to copy later.
+  // has a piece of its own, so that its old texts leave with it. A build
+  // beside the window leaves the searchable texts in the cache file for its
+  // thread to copy later.
   entry.texts = EntryTexts::Make(parts, built_ ? nullptr : &blocks_,
                                  in_place_ && row.from_cache ? cache_->File() : nullptr);
   auto [slot, added] = slot_of_id_.try_emplace(entry.id, entries_.size());
