@@ -24,6 +24,9 @@ namespace {
 // and settings live, and what home_url means.
 constexpr char kInfoPageUrl[] = KELVANIS_SITE_URL "about.html";
 
+// How often the window takes over what the search index's thread made.
+constexpr int kSearchIndexPollMs = 100;
+
 }  // namespace
 
 TForm1::TForm1(Browser& browser, FormHost& host, Clock clock)
@@ -64,7 +67,16 @@ void TForm1::FormShow() {
     // A query under a lock is answered from the index as it is.
     search_->SetBusyTimeout(store_options_.busy_timeout_ms);
     search_->PrepareInBackground();
+    TakeSearchIndexOver();
     H1Click();
+  });
+}
+
+void TForm1::TakeSearchIndexOver() {
+  host_.RunLater(kSearchIndexPollMs, [this] {
+    HandleEvent(host_, [&] {
+      if (search_ && !search_->TakeFromBackground()) TakeSearchIndexOver();
+    });
   });
 }
 

@@ -138,6 +138,10 @@ class TForm1 : private NavigationWindow {
  private:
   Browser& NavigationBrowser() override { return CppWebBrowser1; }
 
+  // Takes over, every kSearchIndexPollMs, what the search index's thread
+  // makes after its build, until it is all taken, also when no query comes.
+  void TakeSearchIndexOver();
+
   std::time_t Now() const override { return clock_(); }
   // Where and when the entry actions store now.
   EntryTarget Target() const { return {FAppDir, store_options_, Now()}; }

@@ -362,6 +362,11 @@ bool SearchIndex::TakeBackground() {
   return true;
 }
 
+bool SearchIndex::TakeFromBackground() {
+  TakeBackground();
+  return !background_;
+}
+
 size_t SearchIndex::size() const { return entries_.size(); }
 
 void SearchIndex::Refresh() {

@@ -125,6 +125,12 @@ class SearchIndex {
   // The destructor stops the thread at the next group of rows and waits.
   void PrepareInBackground();
 
+  // Takes over what PrepareInBackground's thread has made so far, as Find
+  // does; true once all of it is taken (or there is no thread). Until
+  // then the index may read texts in place from the cache file, so a
+  // window calls it now and then rather than wait for the next query.
+  bool TakeFromBackground();
+
   // How long the index's connection waits for a lock held by another
   // program (by default the store's kBusyTimeoutMs); the thread of
   // PrepareInBackground keeps the default. Once the index is built, a query

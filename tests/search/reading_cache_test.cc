@@ -4,6 +4,7 @@
 // whatever happened to the database or the cache between two runs.
 #include "search/reading_cache.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -273,6 +274,9 @@ TEST_F(CachedSearchTest, PreparedInTheBackgroundAnswersPendingThenFindsWhatChang
   // The cache is there: the build reads the searchable texts in place from
   // it, and copies them after.
   SearchIndex(folder_.db(), cache_).Find("京都", 1);
+  // The file the build reads, whatever is written at its path later.
+  const int read_file = ::open(cache_.c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(read_file, 0);
   SearchIndex index(folder_.db(), cache_);
   index.PrepareInBackground();
   // A change while the thread may still be at work.
@@ -303,6 +307,17 @@ TEST_F(CachedSearchTest, PreparedInTheBackgroundAnswersPendingThenFindsWhatChang
     EXPECT_EQ(Ids(index.Find("京都", 100)), (std::vector<long long>{6, 7})) << round;
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
+  // Once all is taken over, nothing is read from the file any more: another
+  // program may cut it short.
+  const auto later_give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!index.TakeFromBackground() && std::chrono::steady_clock::now() < later_give_up) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ASSERT_TRUE(index.TakeFromBackground());
+  ASSERT_EQ(::ftruncate(read_file, 0), 0);
+  ::close(read_file);
+  EXPECT_EQ(Ids(index.Find("w7919", 3)).size(), 3u);
+  EXPECT_EQ(Ids(index.Find("ぱんだ", 100)), (std::vector<long long>{1, 7}));
   // An empty query is answered at once, built or not.
   SearchIndex other(folder_.db(), cache_);
   other.PrepareInBackground();
