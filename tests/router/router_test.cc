@@ -47,6 +47,10 @@ class RouterTest : public ::testing::Test {
   RouterTest() : host_(folder_.exe()), form_(browser_, host_, [] { return kNow; }) {
     testing::WriteFile(folder_.dir() + "kelvanis.ini", std::string("[common]\nhome_url=") + kSite);
     form_.FormShow();
+    // The search index prepared at start is taken over first, so that what
+    // the window runs later is the test's own.
+    while (host_.RunLaterWork()) {
+    }
     EXPECT_EQ(form_.SiteUrl(), kSite);
     Reset();
   }
