@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <ctime>
 #include <sstream>
 #include <string_view>
 
@@ -99,11 +100,10 @@ void Drain(int timeout_ms) {
 }
 
 void WaitForNextSecond() {
-  const auto second = [] {
-    return std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now());
-  };
-  const auto now = second();
-  RunUntil([&] { return second() > now; }, 2000);
+  // By time(), which the program dates entries by: it may be a tick behind
+  // the system clock.
+  const std::time_t now = std::time(nullptr);
+  RunUntil([&] { return std::time(nullptr) > now; }, 2000);
 }
 
 namespace {

@@ -40,8 +40,9 @@ void RunFor(int ms);
 // has been handled in this process. At most `timeout_ms`.
 void Drain(int timeout_ms = 1000);
 
-// Runs the main context until the wall clock is in its next second: what is
-// stored after it carries a later date (dates have whole seconds).
+// Runs the main context until the program's clock (time()) is in its next
+// second: what is stored after it carries a later date (dates have whole
+// seconds).
 void WaitForNextSecond();
 
 // Evaluates `script` in the view's main frame and returns its value as text
