@@ -222,10 +222,10 @@ struct SearchIndex::Background {
   bool done = false;  // the build has ended; guarded by mutex
   // Guarded by mutex; null when the build failed or was taken over.
   std::unique_ptr<SearchIndex> built;
+  bool finished = false;  // nothing more is to come; guarded by mutex
   // What the thread made after the build, for an index taken over before
-  // (Finish): guarded by mutex.
-  bool finished = false;  // set when there is nothing more to take over
-  Finishing finishing;
+  // it was made (Finish); guarded by mutex.
+  std::optional<Finishing> finishing;
   std::atomic<bool> stop{false};
   std::thread thread;
 
@@ -293,12 +293,16 @@ void SearchIndex::PrepareInBackground() {
         finishing.copied.push_back(texts.Copied(&blocks));
       }
     } catch (const std::exception&) {
-      return;  // the index keeps looking at every entry
+      finishing = Finishing();  // Finish then signs and copies every entry itself
     }
     std::lock_guard<std::mutex> lock(work->mutex);
-    // Not taken over yet: finished where it is.
     if (work->built) {
-      work->built->Finish(std::move(finishing));
+      // Not taken over yet: finished where it is.
+      try {
+        work->built->Finish(std::move(finishing));
+      } catch (const std::exception&) {
+        // Left as it is: every entry is either copied or still read in place.
+      }
     } else {
       work->finishing = std::move(finishing);
     }
@@ -355,9 +359,9 @@ bool SearchIndex::TakeBackground() {
   if (finished) {
     // The thread has finished: joined at once. What it made after the
     // index was taken over is taken now.
-    Finishing finishing = std::move(background_->finishing);
+    std::optional<Finishing> finishing = std::move(background_->finishing);
     background_.reset();
-    if (!finishing.taken.empty()) Finish(std::move(finishing));
+    if (finishing) Finish(std::move(*finishing));
   }
   return true;
 }
