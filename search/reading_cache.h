@@ -11,12 +11,11 @@
 // damaged or foreign file, or one of another version key, reads as empty;
 // deleting it loses nothing.
 //
-// The file is written whole to a temporary file beside it and renamed over
-// it, with the permission bits the caller gives (those of the database
-// file); it holds only the records it is given, so readings of entries that
-// are gone leave it at the next write. Temporary files that a writer left
-// behind (killed while writing) go at the next write. A folder that cannot be written
-// leaves the cache unwritten and nothing else changes.
+// The file is written whole or not at all (store/atomic_file.h), no more
+// readable than the database file; it holds only the records it is given,
+// so readings of entries that are gone leave it at the next write. A
+// folder that cannot be written leaves the cache unwritten and nothing
+// else changes.
 #pragma once
 
 #include <sys/types.h>
@@ -28,6 +27,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "store/status.h"
 
 namespace kelvanis {
 
@@ -82,16 +83,15 @@ class ReadingCache {
     std::string_view text;
   };
 
-  // Writes `records` (duplicates of a key kept once) as the whole cache,
-  // with permission bits `mode`. False when it could not be written; the
-  // old file then stays as it was.
-  bool Save(std::vector<Record> records, mode_t mode) const;
+  // Writes `records` (duplicates of a key kept once) as the whole cache
+  // (an AtomicFile), readable by others no more than `mode` (the
+  // database's permission bits) allows. On failure, which names the file
+  // and the cause, the old file stays as it was.
+  Status Save(std::vector<Record> records, mode_t mode) const;
 
   const std::string& path() const { return path_; }
 
  private:
-  void RemoveLeftovers() const;
-
   std::string path_;
   std::string version_key_;
   uint64_t high_seed_;  // the version key's part of each key

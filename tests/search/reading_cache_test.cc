@@ -6,9 +6,11 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <string>
@@ -18,6 +20,7 @@
 #include "codec/hex.h"
 #include "codec/sjis.h"
 #include "search/search_index.h"
+#include "store/atomic_file.h"
 #include "tests/store/test_folder.h"
 
 namespace kelvanis {
@@ -52,8 +55,11 @@ TEST(ReadingCacheFile, KeepsItsRecordsWholeOrNotAtAll) {
   ReadingCache cache(path, "version 1");
   const CacheKey kyoto = cache.KeyOf("8b9e9373");
   const CacheKey tabi = cache.KeyOf("97b7");
-  ASSERT_TRUE(cache.Save(
-      {{kyoto, "京都\0きょうと"sv}, {tabi, "旅\0たび"sv}, {kyoto, "京都\0きょうと"sv}}, 0640));
+  ASSERT_TRUE(
+      cache
+          .Save({{kyoto, "京都\0きょうと"sv}, {tabi, "旅\0たび"sv}, {kyoto, "京都\0きょうと"sv}},
+                0640)
+          .ok());
   EXPECT_EQ(Mode(path), 0640u);
   ASSERT_TRUE(cache.Load());
   EXPECT_EQ(cache.size(), 2u);
@@ -91,32 +97,64 @@ TEST(ReadingCacheFile, AFolderThatCannotBeWrittenLeavesTheOldFile) {
   TestFolder folder;
   const std::string path = folder.path() + "readings";
   ReadingCache cache(path, "v");
-  ASSERT_TRUE(cache.Save({{cache.KeyOf("41"), "a"}}, 0600));
+  ASSERT_TRUE(cache.Save({{cache.KeyOf("41"), "a"}}, 0600).ok());
   const std::string before = testing::ReadFile(path);
   // A path below a file cannot be written by anyone; a folder without write
   // permission by anyone but root.
-  EXPECT_FALSE(ReadingCache(path + "/below", "v").Save({{cache.KeyOf("42"), "b"}}, 0600));
+  EXPECT_FALSE(ReadingCache(path + "/below", "v").Save({{cache.KeyOf("42"), "b"}}, 0600).ok());
   ASSERT_EQ(::chmod(folder.path().c_str(), 0555), 0);
-  const bool saved = cache.Save({{cache.KeyOf("42"), "b"}}, 0600);
+  const bool saved = cache.Save({{cache.KeyOf("42"), "b"}}, 0600).ok();
   ::chmod(folder.path().c_str(), 0755);
   if (::geteuid() != 0) {
     EXPECT_FALSE(saved);
     EXPECT_EQ(testing::ReadFile(path), before);
   }
   for (const auto& entry : fs::directory_iterator(folder.path())) {
-    EXPECT_FALSE(entry.path().filename().string().starts_with("readings.")) << entry.path();
+    EXPECT_EQ(entry.path().filename().string(), "readings") << entry.path();
   }
+}
 
-  // What a writer killed while writing left goes at the next write, once it
-  // is old enough not to be another writer's at work.
-  const std::string left = path + ".Ab12Cd";
-  const std::string fresh = path + ".Ef34Gh";
-  testing::WriteFile(left, "京都");
-  testing::WriteFile(fresh, "奈良");
-  fs::last_write_time(left, fs::file_time_type::clock::now() - std::chrono::hours(1));
-  ASSERT_TRUE(cache.Save({{cache.KeyOf("43"), "c"}}, 0600));
-  EXPECT_FALSE(fs::exists(left));
-  EXPECT_TRUE(fs::exists(fresh));
+// The next write removes what a writer killed while writing left, and
+// nothing else: not a file of a live writer, nor the user's files and
+// folders named like the cache.
+TEST(ReadingCacheFile, AWriteRemovesOnlyWhatAKilledWriterLeft) {
+  for (const std::string name : {"readings", "kelvanis.readings"}) {
+    SCOPED_TRACE(name);
+    TestFolder folder;
+    const std::string path = folder.path() + name;
+    const auto an_hour_ago = fs::file_time_type::clock::now() - std::chrono::hours(1);
+    auto old_file = [&](const std::string& file) {
+      testing::WriteFile(folder.path() + file, "京都");
+      fs::last_write_time(folder.path() + file, an_hour_ago);
+    };
+    const std::string temp = "." + name + kTempMark;
+    old_file(temp + "Ab12Cd");  // a killed writer's
+    const std::vector<std::string> kept = {
+        name + ".backup", name + ".notes1",      name + ".Ab12Cd", name + ".olddir",
+        temp + "Ab12C",   "x" + temp + "Ab12Cd", temp + "Live01"};
+    for (const std::string& file : kept) {
+      if (file.ends_with("olddir")) {
+        fs::create_directory(folder.path() + file);
+        fs::last_write_time(folder.path() + file, an_hour_ago);
+      } else {
+        old_file(file);
+      }
+    }
+    const int live = ::open((folder.path() + temp + "Live01").c_str(), O_RDONLY);
+    ASSERT_EQ(0, ::flock(live, LOCK_EX));
+    ReadingCache cache(path, "v");
+    ASSERT_TRUE(cache.Save({{cache.KeyOf("43"), "c"}}, 0600).ok());
+    ::close(live);
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder.path())) {
+      names.push_back(entry.path().filename().string());
+    }
+    std::vector<std::string> expected = kept;
+    expected.push_back(name);
+    std::sort(names.begin(), names.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(names, expected);
+  }
 }
 
 class CachedSearchTest : public ::testing::Test {
