@@ -1,14 +1,15 @@
 #include "search/reading_cache.h"
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstring>
 
+#include "search/large_memory.h"
 #include "store/atomic_file.h"
 
 namespace kelvanis {
@@ -140,6 +141,20 @@ class SummedWriter {
   Summer sum_;
 };
 
+// Reads exactly `size` bytes of `fd` from `offset` into `to`; false when
+// the file holds fewer or cannot be read.
+bool ReadAt(int fd, size_t offset, char* to, size_t size) {
+  while (size > 0) {
+    const ssize_t n = ::pread(fd, to, size, static_cast<off_t>(offset));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    to += n;
+    offset += static_cast<size_t>(n);
+    size -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
 template <typename T>
 bool Get(std::string_view data, size_t& at, T* value) {
   if (data.size() - at < sizeof(T)) return false;
@@ -180,26 +195,54 @@ std::function<bool()> ReadingCache::Map() {
   if (path_.empty()) return {};
   const int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return {};
-  // The file is mapped, not copied: it can be large. Its writer never
-  // changes a file in place (it renames a new one over it), so what is
-  // mapped stays as it was read.
+  // The file is read into memory of its own, not mapped: a file cut or
+  // written over in place (a restore, a sync tool) while it is in use then
+  // cannot fault, it only fails its checks. Its header and size are
+  // checked first, so that a foreign or oversized file costs no more than
+  // the read of its first bytes.
   struct stat file {};
-  size_t size = 0;
-  if (::fstat(fd, &file) == 0 && S_ISREG(file.st_mode) && file.st_size > 0) {
-    size = static_cast<size_t>(file.st_size);
-    void* memory = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
-    if (memory != MAP_FAILED) {
-      file_ = std::shared_ptr<const char>(
-          static_cast<const char*>(memory),
-          [size](const char* mapped) { ::munmap(const_cast<char*>(mapped), size); });
+  if (::fstat(fd, &file) == 0 && S_ISREG(file.st_mode)) {
+    const size_t size = static_cast<size_t>(file.st_size);
+    try {
+      if (SizeIsRight(fd, size)) {
+        std::shared_ptr<char> memory(static_cast<char*>(AllocateLarge(size)), &FreeLarge);
+        if (ReadAt(fd, 0, memory.get(), size)) file_ = std::move(memory);
+      }
+    } catch (const std::bad_alloc&) {
+      // no memory for it: the cache is done without
     }
   }
   ::close(fd);
-  if (!file_ || !CheckShape(std::string_view(file_.get(), size))) {
+  if (!file_ || !CheckShape(std::string_view(file_.get(), static_cast<size_t>(file.st_size)))) {
     Release();
     return {};
   }
   return [file = file_, data = data_] { return SumIsRight(data); };
+}
+
+bool ReadingCache::SizeIsRight(int fd, size_t size) const {
+  // The magic, the version key, the record count; then, after the record
+  // table, the length of the texts; the sum at the end.
+  const size_t header = sizeof kMagic + 4 + version_key_.size() + 8;
+  if (size < header + 8 + 8) return false;
+  std::string bytes(header, '\0');
+  if (!ReadAt(fd, 0, bytes.data(), header)) return false;
+  uint32_t key_size = 0;
+  uint64_t count = 0;
+  std::memcpy(&key_size, bytes.data() + sizeof kMagic, 4);
+  std::memcpy(&count, bytes.data() + header - 8, 8);
+  if (std::string_view(bytes).substr(0, sizeof kMagic) != std::string_view(kMagic, sizeof kMagic) ||
+      key_size != version_key_.size() ||
+      std::string_view(bytes).substr(sizeof kMagic + 4, key_size) != version_key_ ||
+      count > (size - header) / kRecordSize) {
+    return false;
+  }
+  const size_t table_end = header + count * kRecordSize;
+  uint64_t texts_size = 0;
+  if (size - table_end < 8 + 8 || !ReadAt(fd, table_end, reinterpret_cast<char*>(&texts_size), 8)) {
+    return false;
+  }
+  return texts_size == size - table_end - 8 - 8;
 }
 
 bool ReadingCache::SumIsRight(std::string_view data) {

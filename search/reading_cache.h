@@ -50,8 +50,11 @@ class ReadingCache {
   // The key of stored text `stored`.
   CacheKey KeyOf(std::string_view stored) const;
 
-  // Reads the file; false (and an empty cache) when there is none or it
-  // cannot be used. What Find returns points into what this read, which
+  // Reads the file into memory of its own, so that a file cut or written
+  // over in place meanwhile fails the checks rather than fault; one whose
+  // header (magic, version key) or size does not add up is refused after
+  // reading its first bytes. False (and an empty cache) when there is none
+  // or it cannot be used. What Find returns points into what this read, which
   // lives until Release, or longer while a pointer from File holds it.
   bool Load();
 
@@ -100,7 +103,9 @@ class ReadingCache {
   static bool SumIsRight(std::string_view data);
   CacheKey KeyAt(size_t record) const;
 
-  std::shared_ptr<const char> file_;  // the file as mapped
+  bool SizeIsRight(int fd, size_t size) const;
+
+  std::shared_ptr<const char> file_;  // the file as read
   std::string_view data_;             // the file's contents once checked
   // The first record of each range of keys by their top bucket_bits_ bits,
   // and the count at the end.

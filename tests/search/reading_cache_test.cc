@@ -8,11 +8,14 @@
 #include <gtest/gtest.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -42,6 +45,17 @@ std::vector<long long> Ids(const SearchResult& result) {
   std::vector<long long> ids;
   for (const SearchHit& hit : result.hits) ids.push_back(hit.id);
   return ids;
+}
+
+// A field of /proc/self/status in kB; -1 when there is none.
+long StatusKbOf(const char* field) {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  const std::string name = std::string(field) + ":";
+  while (std::getline(status, line)) {
+    if (line.starts_with(name)) return std::atol(line.c_str() + name.size());
+  }
+  return -1;
 }
 
 mode_t Mode(const std::string& path) {
@@ -154,6 +168,78 @@ TEST(ReadingCacheFile, AWriteRemovesOnlyWhatAKilledWriterLeft) {
     std::sort(names.begin(), names.end());
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(names, expected);
+  }
+}
+
+// A cache file cut or written over in place while it is in use (a restore,
+// a sync tool) changes nothing that was read: no lookup faults, the texts
+// stay as they were, and the next read sees the new file.
+TEST(ReadingCacheFile, AFileChangedInPlaceWhileInUseNeverFaults) {
+  TestFolder folder;
+  const std::string path = folder.path() + "readings";
+  ReadingCache cache(path, "v");
+  std::vector<std::string> texts;
+  std::vector<ReadingCache::Record> records;
+  for (int i = 0; i < 20000; ++i) texts.push_back("京都の寺 " + std::to_string(i) + " きょうと");
+  for (const std::string& text : texts) records.push_back({cache.KeyOf(text), text});
+  ASSERT_TRUE(cache.Save(records, 0600).ok());
+  const std::string whole = testing::ReadFile(path);
+  ASSERT_GT(whole.size(), size_t{512} << 10);
+
+  const struct {
+    const char* name;
+    std::function<void()> change;
+    bool loads_after;
+  } changes[] = {
+      {"cut to nothing", [&] { ASSERT_EQ(::truncate(path.c_str(), 0), 0); }, false},
+      {"cut to half", [&] { ASSERT_EQ(::truncate(path.c_str(), whole.size() / 2), 0); }, false},
+      {"copied over with another cache",
+       [&] {
+         ReadingCache(folder.path() + "other", "v").Save({{cache.KeyOf("41"), "a"}}, 0600);
+         testing::WriteFile(path, testing::ReadFile(folder.path() + "other"));
+       },
+       true},
+      {"written over in place", [&] { testing::WriteFile(path, std::string(whole.size(), 'x')); },
+       false},
+  };
+  for (const auto& change : changes) {
+    SCOPED_TRACE(change.name);
+    testing::WriteFile(path, whole);
+    const std::function<bool()> check = cache.Map();
+    ASSERT_TRUE(check);
+    change.change();
+    for (const std::string& text : texts) ASSERT_EQ(cache.Find(cache.KeyOf(text)), text);
+    EXPECT_TRUE(check());
+    EXPECT_EQ(ReadingCache(path, "v").Load(), change.loads_after);
+  }
+}
+
+// A foreign or oversized file is refused by its first bytes and its size:
+// it is not read into memory.
+TEST(ReadingCacheFile, AHugeFileIsRefusedWithoutReadingIt) {
+  TestFolder folder;
+  const std::string path = folder.path() + "readings";
+  ReadingCache cache(path, "v");
+  ASSERT_TRUE(cache.Save({{cache.KeyOf("41"), "a"}}, 0600).ok());
+  const std::string ours = testing::ReadFile(path);
+  constexpr off_t kHuge = off_t{1} << 30;  // sparse: it takes no room on the disk
+  for (const std::string& start : {std::string("foreign"), ours}) {
+    SCOPED_TRACE(start.size());
+    testing::WriteFile(path, start);
+    ASSERT_EQ(::truncate(path.c_str(), kHuge), 0);
+    // In a process of its own, whose peak of memory tells what the read took.
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      const long before = StatusKbOf("VmRSS");
+      const bool loaded = ReadingCache(path, "v").Load();
+      const long added = StatusKbOf("VmHWM") - before;
+      ::_exit(loaded ? 2 : added > (64 << 10) ? 3 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "2: loaded, 3: read into memory";
   }
 }
 
