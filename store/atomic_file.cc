@@ -183,6 +183,10 @@ void AtomicFile::Open() {
   }
   mode_t mode = options_.new_mode;
   if (::stat(target_.c_str(), &info) == 0) {
+    if (S_ISDIR(info.st_mode)) {
+      status_ = Status::FromErrno(path_, EISDIR);
+      return;
+    }
     if (!S_ISREG(info.st_mode)) {
       status_ = Status::Failed(path_ + ": not a regular file, not replaced");
       return;
