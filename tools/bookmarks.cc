@@ -154,12 +154,15 @@ std::string DecodeEntities(std::string_view text) {
       out += text[i];
       continue;
     }
-    const size_t semicolon = text.find(';', i);
-    if (semicolon == std::string_view::npos || semicolon - i > 10) {
+    // A reference is at most ten characters after the "&"; looking no
+    // further keeps a long run of "&" without ";" linear.
+    const size_t semicolon = text.substr(i + 1, 10).find(';');
+    if (semicolon == std::string_view::npos) {
       out += '&';
       continue;
     }
-    const std::string name(text.substr(i + 1, semicolon - i - 1));
+    const size_t end = i + 1 + semicolon;
+    const std::string name(text.substr(i + 1, semicolon));
     static const std::map<std::string, std::string> kNamed = {{"amp", "&"},  {"lt", "<"},
                                                               {"gt", ">"},   {"quot", "\""},
                                                               {"apos", "'"}, {"nbsp", "\xC2\xA0"}};
@@ -180,7 +183,7 @@ std::string DecodeEntities(std::string_view text) {
       out += '&';
       continue;
     }
-    i = semicolon;
+    i = end;
   }
   return out;
 }

@@ -33,8 +33,9 @@ struct ImportedEntry {
 };
 
 // How the bytes of a CSV file are read: kGuess takes a UTF-8 byte-order
-// mark or valid UTF-8 as UTF-8 and anything else as code page 932, as
-// Excel in Japan saves it.
+// mark as UTF-8, and otherwise the first line beyond ASCII tells: valid
+// UTF-8 is UTF-8, anything else code page 932, as Excel in Japan saves it.
+// A line in the other encoding than the guess refuses the file.
 enum class TextEncoding { kGuess, kUtf8, kCp932 };
 
 // Reads and checks every entry of `file` ("-" for standard input): ids from
@@ -70,8 +71,10 @@ struct ImportCounts {
 // Stores the entries into the database at `db_path` in one transaction,
 // all or none, keeping their ids and dates; texts are stored as the program
 // stores them. New ids follow the largest of the table and the file. A
-// failure stores nothing and returns false with `error` naming the file and
-// line (or the database) and the cause. A value over 1024 bytes is stored
+// failure stores nothing and returns false with `error` naming the cause
+// and where it arose: the file and line of an entry that cannot be stored,
+// the database file for a failure of the database's own reads and writes.
+// The table is read once, whatever its size and the file's. A value over 1024 bytes is stored
 // cut as the program cuts it, and `notes` gets one line for it ("FILE:LINE:
 // title cut to 1024 bytes: N characters dropped"). With `progress`, draws
 // a progress bar on standard error.
