@@ -153,7 +153,7 @@ bool StoreEntries(const std::string& db_path, const std::string& file,
                       StoredField(file, entry, "des", entry.des, notes),
                       StoredField(file, entry, "keywd", entry.keywd, notes), entry.edate,
                       StoredField(file, entry, "rout", entry.rout, notes)});
-    largest_in_file = std::max(largest_in_file, entry.id);
+    if (mode != ImportMode::kNewIds) largest_in_file = std::max(largest_in_file, entry.id);
   }
   // What the table is asked about is known from the file: whether each id
   // of the file is taken, and, for bookmarks, whether each title and route
@@ -163,7 +163,7 @@ bool StoreEntries(const std::string& db_path, const std::string& file,
   std::unordered_map<long long, bool> id_taken;
   std::unordered_map<TitleRoute, bool, TitleRouteHash> same_present;
   for (size_t n = 0; n < entries.size(); ++n) {
-    if (entries[n].id != 0) id_taken.emplace(entries[n].id, false);
+    if (entries[n].id != 0 && mode != ImportMode::kNewIds) id_taken.emplace(entries[n].id, false);
     if (mode == ImportMode::kSkipSame)
       same_present.emplace(TitleRoute(stored[n][0], stored[n][4]), false);
   }
@@ -209,7 +209,7 @@ bool StoreEntries(const std::string& db_path, const std::string& file,
     const ImportedEntry& entry = entries[n];
     const std::array<std::string, 5>& texts = stored[n];
     const std::string where = Where(file, entry.line);
-    long long id = entry.id;
+    long long id = mode == ImportMode::kNewIds ? 0 : entry.id;
     bool replace = false;
     if (mode == ImportMode::kSkipSame) {
       bool& present = same_present[TitleRoute(texts[0], texts[4])];
@@ -224,7 +224,9 @@ bool StoreEntries(const std::string& db_path, const std::string& file,
     if (id != 0) {
       const bool present = id_taken[id];
       if (present && mode != ImportMode::kUpdate) {
-        *error = where + "id " + std::to_string(id) + " already present";
+        *error = where + "id " + std::to_string(id) +
+                 " already present; nothing was imported (--new-ids gives every entry a new id, "
+                 "--update replaces the entries whose ids are present)";
         ok = false;
         break;
       }

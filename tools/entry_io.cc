@@ -80,6 +80,8 @@ bool ReadJsonLines(const std::string& file, const std::string& text,
                             &entry.keywd, &entry.edate, &entry.rout};
     for (int i = 0; i < 6; ++i) {
       auto it = members.find(kEntryColumnNames[i]);
+      // A line without an id asks for a new one, as an empty id cell does.
+      if (it == members.end() && i == 0) continue;
       if (it == members.end()) {
         *error = where + "member \"" + kEntryColumnNames[i] + "\" missing";
         return false;
@@ -332,7 +334,7 @@ std::string EntryLine(EntryFormat format, const EntryRow& row, bool excel) {
 
 bool ReadEntries(const std::string& file, EntryFormat format, TextEncoding encoding,
                  std::vector<ImportedEntry>* entries, std::vector<std::string>* notes,
-                 std::string* error) {
+                 std::string* error, ReadCounts* counts) {
   entries->clear();
   notes->clear();
   std::string text;
@@ -365,7 +367,7 @@ bool ReadEntries(const std::string& file, EntryFormat format, TextEncoding encod
       read = ReadCsv(file, text, entries, error);
       break;
     case EntryFormat::kBookmarks:
-      read = ReadBookmarks(file, text, entries, notes, error);
+      read = ReadBookmarks(file, text, entries, notes, error, counts);
       break;
   }
   return read && CheckEntries(file, entries, error);

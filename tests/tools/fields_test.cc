@@ -108,7 +108,8 @@ TEST_F(ToolTest, PartialEditKeepsTheOtherFieldsBytes) {
   folder_.Exec("insert into mcnt values (7, '82a0', '41FF', '616263', '2001/02/03 04:05:06', '')");
   const Result edited = Run({"edit", "7", "--keywords", "新しい", "--route", "r"});
   EXPECT_EQ(0, edited.status) << edited.err;
-  EXPECT_EQ("", edited.out);
+  // It prints the entry as show does.
+  EXPECT_EQ(Run({"show", "7"}).out, edited.out);
   const auto row = folder_.Exec("select title, des, keywd, rout, edate from mcnt");
   ASSERT_EQ(1u, row.size());
   EXPECT_EQ(0u, row[0].find("82a0|41FF|" + Hex("\x90\x56\x82\xb5\x82\xa2") + "|72|")) << row[0];

@@ -73,7 +73,6 @@ TEST_F(ToolTest, EachFormatRoundTripsThroughAFile) {
   EXPECT_NE(std::string::npos, plain.find("\r\n2,''=already quoted,,@home +1,"));
 
   ExpectError(Run({"export", "-o", io_.path() + "x.txt"}), "cannot tell the format from the name");
-  ExpectError(Run({"export", "-o", io_.path() + "x.html"}), "bookmark files are read by import");
   ExpectError(Run({"export", "--excel"}), "--excel applies to CSV only");
   ExpectError(Run({"export", "-o", io_.path() + "no/such/x.csv"}), "cannot write");
   EXPECT_FALSE(std::filesystem::exists(io_.path() + "x.txt"));
@@ -214,7 +213,7 @@ TEST_F(ToolTest, ImportUpdateReplacesAndAddsAllOrNone) {
   ExpectError(Run({"import", file}), "sheet.csv:2: id 2 already present");
   const Result updated = Run({"import", "--update", file});
   EXPECT_EQ(0, updated.status) << updated.err;
-  EXPECT_EQ("kelvanis-db: 1 added, 1 replaced\n", updated.err);
+  EXPECT_EQ("kelvanis-db: " + file + ": 1 added, 1 updated, 0 left out, 0 cut\n", updated.err);
   const std::string one = folder_.Exec("select * from mcnt where id=1")[0];
   EXPECT_EQ((std::vector<std::string>{one, "2|" + Hex("two changed") + "||6b|2024/01/07 14:05:00|",
                                       "3|" + Hex("new one") + "|||2024/01/08 09:00:00|"}),
@@ -262,11 +261,23 @@ TEST_F(ToolTest, BookmarkFileImportsOnceAndRunsNoLink) {
   WriteFile(file, kBookmarks);
   const Result imported = Run({"import", file});
   EXPECT_EQ(0, imported.status) << imported.err;
+  // The second link to the tower merges into the first, which says what
+  // of it was dropped: its title and its date (now, as it has none).
+  const std::string merged = "kelvanis-db: " + file +
+                             ":22: link to https://example.org/tower merged into the one on line "
+                             "15: kept title \"東京タワー\" and the keywords of both; dropped "
+                             "title \"Tower again\", date ";
+  const size_t merged_at = imported.err.find(merged);
+  ASSERT_NE(std::string::npos, merged_at) << imported.err;
+  const size_t merged_end = imported.err.find('\n', merged_at) + 1;
   EXPECT_EQ("kelvanis-db: " + file + ":16: javascript: link \"Run?[2J me\" left out\n" +
                 "kelvanis-db: " + file + ":17: data: link \"Data link\" left out\n" +
                 "kelvanis-db: " + file + ":23: place: link \"Recent\" left out\n" +
-                "kelvanis-db: 2 added, 0 already present\n",
-            imported.err);
+                "kelvanis-db: " + file +
+                ": 2 added, 0 updated, 3 left out (0 already present, 3 links refused), 0 cut, 1 "
+                "link merged into one of the same address; 4 lines above say which\n",
+            imported.err.substr(0, merged_at) + imported.err.substr(merged_end));
+  EXPECT_EQ(merged.size() + 20, merged_end - merged_at);  // the date and the line end
   const std::string ramen_date = folder_.Exec("select edate from mcnt where id=2")[0];
   EXPECT_EQ(ramen_date, folder_.Exec("select edate from mcnt where id=3")[0]);  // ms read as s
   EXPECT_EQ(
@@ -285,7 +296,9 @@ TEST_F(ToolTest, BookmarkFileImportsOnceAndRunsNoLink) {
   const auto rows = folder_.Exec("select * from mcnt order by id");
   const Result again = Run({"import", file});
   EXPECT_EQ(0, again.status) << again.err;
-  EXPECT_NE(std::string::npos, again.err.find("0 added, 2 already present"));
+  EXPECT_NE(std::string::npos,
+            again.err.find(": 0 added, 0 updated, 5 left out (2 already present, 3 links refused)"))
+      << again.err;
   EXPECT_EQ(rows, folder_.Exec("select * from mcnt order by id"));
 
   // 32 nested folder lists are read, 33 refused.
