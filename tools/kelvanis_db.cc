@@ -736,14 +736,25 @@ constexpr Command kCommands[] = {
      "  breaks are stored as CR LF. FORM is a form as a browser posts it\n"
      "  (title=...&desc=...&keywd=...&rout=..., UTF-8, percent-encoded).\n",
      "kelvanis-db add --title 'A&B商店' --keywords '買い物 東京' --desc - < note.txt"},
-    {"edit", Edit, "edit ID [--title T] [--desc D] [--keywords K] [--route R] | edit FORM",
+    {"edit", Edit,
+     "edit ID [--title T] [--desc D] [--keywords K] [--add-keyword W] [--remove-keyword W] "
+     "[--route R] [--json] | edit FORM",
      "  Changes only the fields given and sets the entry's date to now, as the\n"
      "  program's edit does; the other fields keep their stored bytes. A FORM\n"
-     "  with id=ID rewrites all four texts, as the program's edit page does.\n",
-     "kelvanis-db edit 12 --keywords 'ramen tokyo'"},
-    {"delete", Delete, "delete ID... [--json] | delete id=ID",
+     "  with id=ID rewrites all four texts, as the program's edit page does.\n"
+     "  --add-keyword W and --remove-keyword W (each as often as wanted) add and\n"
+     "  take out keyword words, separated as the keyword field separates them\n"
+     "  (a half- or full-width space): removals first, then each word not there\n"
+     "  yet is added after a space; a keyword line that would pass 1024 bytes\n"
+     "  is refused, not cut. Then prints the entry as show does.\n",
+     "kelvanis-db edit 12 --add-keyword ramen --remove-keyword udon"},
+    {"delete", Delete, "delete ID... [--yes] [--json] | delete id=ID",
      "  Deletes the entries in one transaction, all or none: an id that no entry\n"
-     "  has deletes nothing. Prints each deleted entry's id and title (--json:\n"
+     "  has deletes nothing. On a terminal it first shows the entries and asks\n"
+     "  once, on standard error, whether to delete them: only y or yes deletes,\n"
+     "  anything else or the end of input deletes nothing (exit status 1).\n"
+     "  --yes does not ask; nor does it ask when standard input is not a\n"
+     "  terminal (a script). Prints each deleted entry's id and title (--json:\n"
      "  the whole entry as JSON).\n",
      "kelvanis-db delete 10 11"},
     {"show", Show, "show ID [--json]",
@@ -752,8 +763,8 @@ constexpr Command kCommands[] = {
      "kelvanis-db show 12"},
     {"list", List, "list [--key KEY] [--limit N] [--json]",
      "  Prints the entries the start page lists, newest first; --key those whose\n"
-     "  keywords contain KEY. On a terminal a readable listing (id, title, date,\n"
-     "  keywords, the description's first line); with --json or when the output\n"
+     "  keywords contain KEY. On a terminal a readable listing (id, title, route,\n"
+     "  date, keywords, the description's first line); with --json or when the output\n"
      "  is not a terminal, one JSON object a line named by the table's columns:\n"
      "  id, title, des, keywd, edate, rout.\n",
      "kelvanis-db list --key 東京 --limit 5"},
@@ -762,25 +773,34 @@ constexpr Command kCommands[] = {
      "  width, case, kana, readings and romaji. JSON lines add to the columns\n"
      "  \"matched\" (the columns where a word occurs), \"rank\" (0 every word in\n"
      "  the title, 1 in title or keywords, 2 elsewhere), \"score\" (how well it\n"
-     "  matches, larger first) and \"marked\".\n",
+     "  matches, larger first) and \"marked\". On a terminal a readable listing\n"
+     "  as list prints it.\n",
      "kelvanis-db search 'toukyou ramen' --limit 10"},
     {"render", Render, "render [--key KEY] [--com COM]",
      "  Writes the start page page/home.html as the program does.\n",
      "kelvanis-db render --key 東京"},
-    {"export", Export, "export [--format jsonl|csv] [--excel] [-o FILE]",
-     "  Writes every entry, in id order, as JSON lines or CSV: to standard\n"
-     "  output (JSON lines unless --format says csv), or with -o to FILE, whole\n"
-     "  or not at all, in the format its name says (.jsonl, .csv). --excel\n"
+    {"export", Export, "export [--format jsonl|csv|html] [--excel] [-o FILE]",
+     "  Writes every entry, in id order, as JSON lines, CSV or a bookmark file:\n"
+     "  to standard output (JSON lines unless --format says otherwise), or with\n"
+     "  -o to FILE, whole or not at all, in the format its name says (.jsonl,\n"
+     "  .csv, .html/.htm). html writes the Netscape bookmark file that Firefox\n"
+     "  and Chromium import: each entry whose route is an http or https address\n"
+     "  is a bookmark with its title, keywords as tags, description as note and\n"
+     "  date; a closing line counts the entries left out (no such address, or\n"
+     "  one an entry before it had). --excel\n"
      "  writes CSV for a spreadsheet: UTF-8 with a byte-order mark, and a cell\n"
      "  that starts with =, +, - or @ gets a leading apostrophe, so that it is\n"
      "  never run as a formula; import takes that apostrophe off again.\n",
      "kelvanis-db export --excel -o entries.csv"},
-    {"import", Import, "import [--format jsonl|csv|html] [--encoding utf-8|cp932] [--update] FILE",
+    {"import", Import,
+     "import [--format jsonl|csv|html] [--encoding utf-8|cp932] [--update | --new-ids] FILE",
      "  Adds the entries of FILE (- for standard input) in one transaction,\n"
      "  all or none; the format is the one its name says (.jsonl, .csv,\n"
      "  .html/.htm) unless --format is given. Every row is checked before any\n"
      "  is written: ids run from 1 to 2147483646 and none may be present\n"
-     "  already (--update replaces those that are) or twice; dates are read\n"
+     "  already (--update replaces those that are; --new-ids gives every row a\n"
+     "  new id) or twice; a row without an id gets a new one after the largest\n"
+     "  id of the collection and the file, in the file's order; dates are read\n"
      "  with any separators (2024/1/7 14:05) and stored as yyyy/mm/dd\n"
      "  hh:nn:ss. A value over 1024 bytes is stored cut, and each cut is named.\n"
      "  CSV: UTF-8 (with or without a byte-order mark) or code page 932 as\n"
@@ -792,7 +812,9 @@ constexpr Command kCommands[] = {
      "  new entry (title, URL as route, folders and tags as keywords, note as\n"
      "  description, its date), one that is present already (same title and\n"
      "  route) is left out, and javascript:, data: and place: links are left\n"
-     "  out with a line each.\n",
+     "  out with a line each; a link to an address met before merges into the\n"
+     "  first, with a line saying what it kept and dropped. The last line counts\n"
+     "  what was added, updated, left out and cut.\n",
      "kelvanis-db import --update entries.csv"},
 };
 

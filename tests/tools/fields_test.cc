@@ -206,6 +206,24 @@ TEST_F(ToolTest, HelpForEachCommandAndTheVersion) {
     EXPECT_NE(std::string::npos, manual.find(std::string(".B ") + command + "\n")) << command;
     EXPECT_NE(std::string::npos, manual.find(std::string("\nkelvanis-db ") + command)) << command;
   }
+  // Each option is in its command's help and in the manual page (where
+  // "-" is written "\-").
+  const std::vector<std::pair<std::string, std::vector<std::string>>> options = {
+      {"edit", {"--add-keyword", "--remove-keyword", "--json"}},
+      {"delete", {"--yes", "--json"}},
+      {"import", {"--update", "--new-ids", "--encoding", "--format"}},
+      {"export", {"--format", "jsonl|csv|html", "--excel"}},
+  };
+  for (const auto& [command, names] : options) {
+    const std::string own = RunRaw({KELVANIS_DB, command, "--help"}).out;
+    for (const std::string& name : names) {
+      EXPECT_NE(std::string::npos, own.find(name)) << command << " " << name;
+      std::string escaped;
+      for (char c : name) escaped += c == '-' ? std::string("\\-") : std::string(1, c);
+      if (name.find('|') != std::string::npos) escaped = ".BR jsonl | csv | html ]";
+      EXPECT_NE(std::string::npos, manual.find(escaped)) << command << " " << escaped;
+    }
+  }
 }
 
 }  // namespace
@@ -254,7 +272,13 @@ TEST(CompletionTest, CommandsOptionsValuesAndFiles) {
       {"kelvanis-db add --", "--title --desc --keywords --route --help "},
       {"kelvanis-db add --title x --k", "--keywords "},
       {"kelvanis-db import --format ", "jsonl csv html "},
-      {"kelvanis-db export --format ", "jsonl csv "},
+      {"kelvanis-db export --format ", "jsonl csv html "},
+      {"kelvanis-db edit 3 --",
+       "--title --desc --keywords --add-keyword --remove-keyword --route "
+       "--json --help "},
+      {"kelvanis-db edit 3 --add-keyword x --r", "--remove-keyword --route "},
+      {"kelvanis-db delete 3 -", "--yes --json --help "},
+      {"kelvanis-db import --", "--format --encoding --update --new-ids --help "},
       {"kelvanis-db import --encoding c", "cp932 "},
       {"kelvanis-db import " + folder.path() + "b", folder.path() + "backup.csv "},
       {"kelvanis-db export -o " + folder.path() + "b", folder.path() + "backup.csv "},
