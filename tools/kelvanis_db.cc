@@ -37,6 +37,7 @@
 #include "pages/html.h"
 #include "search/search_index.h"
 #include "settings/settings.h"
+#include "store/atomic_file.h"
 #include "store/connection.h"
 #include "store/entries.h"
 #include "store/entry_fields.h"
@@ -500,55 +501,6 @@ EntryFormat FileFormat(const Arguments& args, const std::string& file) {
   Fail("", file + ": cannot tell the format from the name (.jsonl, .csv, .html); give --format");
 }
 
-// Writes `text` to `path` whole or not at all: into a new file beside it,
-// renamed over it at the end.
-class OutputFile {
- public:
-  explicit OutputFile(const std::string& path) : path_(path) {
-    temp_path_ = path + ".kelvanis-export-XXXXXX";
-    const int fd = mkstemp(temp_path_.data());
-    if (fd < 0) Fail(path, std::string("cannot write: ") + std::strerror(errno));
-    file_ = fdopen(fd, "wb");
-    if (file_ == nullptr) {
-      ::close(fd);
-      ::unlink(temp_path_.c_str());
-      Fail(path, std::string("cannot write: ") + std::strerror(errno));
-    }
-  }
-  ~OutputFile() {
-    if (file_ != nullptr) {
-      std::fclose(file_);
-      ::unlink(temp_path_.c_str());
-    }
-  }
-  OutputFile(const OutputFile&) = delete;
-  OutputFile& operator=(const OutputFile&) = delete;
-
-  std::FILE* get() const { return file_; }
-
-  void Commit() {
-    const bool written =
-        std::fflush(file_) == 0 && !std::ferror(file_) && fsync(fileno(file_)) == 0;
-    const int error = errno;
-    std::fclose(file_);
-    file_ = nullptr;
-    // The new file gets the permissions a file made by the user gets.
-    const mode_t mask = umask(0);
-    umask(mask);
-    if (!written || chmod(temp_path_.c_str(), 0666 & ~mask) != 0 ||
-        std::rename(temp_path_.c_str(), path_.c_str()) != 0) {
-      const int cause = written ? errno : error;
-      ::unlink(temp_path_.c_str());
-      Fail(path_, std::string("cannot write: ") + std::strerror(cause));
-    }
-  }
-
- private:
-  std::string path_;
-  std::string temp_path_;
-  std::FILE* file_ = nullptr;
-};
-
 // The entries of an export as a bookmark file, counting those left out.
 class BookmarkExport {
  public:
@@ -591,10 +543,21 @@ void Export(const Arguments& args) {
   if (excel && format != EntryFormat::kCsv) Fail("", "--excel applies to CSV only");
   const std::string path = DatabasePath(args.dir);
   CheckDatabase(path);
-  std::optional<OutputFile> file;
-  if (!output.empty()) file.emplace(output);
-  std::FILE* out = file ? file->get() : stdout;
-  auto write = [&](const std::string& text) { std::fwrite(text.data(), 1, text.size(), out); };
+  // -o FILE is written whole or not at all and synced to the disk. It keeps
+  // its permission bits; a new one gets the database's.
+  std::optional<AtomicFile> file;
+  if (!output.empty()) {
+    file.emplace(output,
+                 AtomicFileOptions{.new_mode = PermissionsOf(path, 0600) | 0600, .sync = true});
+    if (!file->status().ok()) Fail("", "cannot write the export " + file->status().message());
+  }
+  auto write = [&](const std::string& text) {
+    if (file) {
+      file->Append(text);
+    } else {
+      std::fwrite(text.data(), 1, text.size(), stdout);
+    }
+  };
   // A byte-order mark tells Excel the file is UTF-8.
   if (excel) write("\xEF\xBB\xBF");
   if (format == EntryFormat::kCsv) write(CsvHeader());
@@ -610,7 +573,8 @@ void Export(const Arguments& args) {
   Check(path, result, "");
   if (bookmarks) bookmarks->Finish();
   if (file) {
-    file->Commit();
+    const Status written = file->Commit();
+    if (!written.ok()) Fail("", "cannot write the export " + written.message());
   } else {
     CheckOutput(path);
   }
@@ -783,9 +747,11 @@ constexpr Command kCommands[] = {
      "  Writes every entry, in id order, as JSON lines, CSV or a bookmark file:\n"
      "  to standard output (JSON lines unless --format says otherwise), or with\n"
      "  -o to FILE, whole or not at all, in the format its name says (.jsonl,\n"
-     "  .csv, .html/.htm). html writes the Netscape bookmark file that Firefox\n"
-     "  and Chromium import: each entry whose route is an http or https address\n"
-     "  is a bookmark with its title, keywords as tags, description as note and\n"
+     "  .csv, .html/.htm). FILE keeps its permissions (a new one gets the\n"
+     "  database's); a symbolic link is followed and the file it leads to\n"
+     "  replaced. html writes the Netscape bookmark file that Firefox and\n"
+     "  Chromium import: each entry whose route is an http or https address is\n"
+     "  a bookmark with its title, keywords as tags, description as note and\n"
      "  date; a closing line counts the entries left out (no such address, or\n"
      "  one an entry before it had). --excel\n"
      "  writes CSV for a spreadsheet: UTF-8 with a byte-order mark, and a cell\n"
