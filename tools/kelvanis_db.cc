@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <optional>
@@ -401,7 +402,12 @@ void ConfirmDelete(const Arguments& args, const std::string& path,
                    const std::vector<long long>& ids) {
   if (args.Has("--yes") || isatty(STDIN_FILENO) == 0) return;
   std::string shown;
-  for (const long long id : ids) {
+  for (size_t n = 0; n < ids.size(); ++n) {
+    const long long id = ids[n];
+    // An id given twice is missing the second time, as the deletion finds.
+    if (std::find(ids.begin(), ids.begin() + static_cast<long>(n), id) != ids.begin() + n) {
+      Fail(path, "no entry with id " + std::to_string(id) + "; nothing deleted");
+    }
     std::optional<Entry> entry;
     Check(path, TryReadEntry(args.dir, id, &entry), "nothing was deleted: ");
     if (!entry) Fail(path, "no entry with id " + std::to_string(id) + "; nothing deleted");

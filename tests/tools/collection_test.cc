@@ -258,6 +258,8 @@ TEST_F(CollectionTest, DeleteAsksOnceOnATerminal) {
   EXPECT_EQ(1, missing.status);
   EXPECT_EQ("kelvanis-db: " + folder_.db() + ": no entry with id 9; nothing deleted\n",
             missing.out);
+  EXPECT_EQ("kelvanis-db: " + folder_.db() + ": no entry with id 7; nothing deleted\n",
+            RunAnswering({"delete", "7", "7"}, "y\n").out);
   // --yes on a terminal, and a pipe (RunWithInput's standard input is a
   // file), delete at once.
   folder_.Exec("insert into mcnt values (1, '', '', '', '', '')");
@@ -329,8 +331,9 @@ TEST_F(CollectionTest, KeywordWordsAddedAndRemoved) {
 
   // On a terminal edit prints the entry as show does there, the route too.
   Run({"edit", "1", "--keywords", "", "--route", "https://example.org/a"});
+  const Result edited = RunOnTerminal({"edit", "1", "--title", "t"});
   const Result shown = RunOnTerminal({"show", "1"});
-  EXPECT_EQ(shown.out, RunOnTerminal({"edit", "1", "--title", "t"}).out.substr(0));
+  EXPECT_EQ(shown.out, edited.out);
   EXPECT_NE(std::string::npos, shown.out.find("route:       https://example.org/a\n"));
   const std::string listed = RunOnTerminal({"list"}).out;
   EXPECT_NE(std::string::npos, listed.find("1  t\n    > https://example.org/a\n    ")) << listed;
