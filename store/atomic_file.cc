@@ -2,7 +2,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <pthread.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -72,6 +71,7 @@ void WatchSignals() {
 // The slot now holding `path`, or -1 when none is free or it is too long.
 int TakeSlot(const std::string& path) {
   if (path.size() >= PATH_MAX) return -1;
+  WatchSignals();
   for (int i = 0; i < kSlots; ++i) {
     int free = 0;
     if (temp_slots[i].state.compare_exchange_strong(free, 1, std::memory_order_acquire)) {
@@ -82,6 +82,25 @@ int TakeSlot(const std::string& path) {
   }
   return -1;
 }
+
+// SIGINT and SIGTERM held back for this thread while it lives; one that
+// came meanwhile is handled when it goes.
+class SignalsHeld {
+ public:
+  SignalsHeld() {
+    sigset_t held;
+    sigemptyset(&held);
+    sigaddset(&held, SIGINT);
+    sigaddset(&held, SIGTERM);
+    ::pthread_sigmask(SIG_BLOCK, &held, &before_);
+  }
+  ~SignalsHeld() { ::pthread_sigmask(SIG_SETMASK, &before_, nullptr); }
+  SignalsHeld(const SignalsHeld&) = delete;
+  SignalsHeld& operator=(const SignalsHeld&) = delete;
+
+ private:
+  sigset_t before_;
+};
 
 void FreeSlot(int& slot) {
   if (slot >= 0) temp_slots[slot].state.store(0, std::memory_order_release);
@@ -198,27 +217,20 @@ void AtomicFile::Open() {
   }
   mode &= options_.mode_limit & 0777;
 
-  WatchSignals();
   RemoveLeftovers(target_);
   // A writer that removes left-overs may take a new file for one between
   // its creation and its lock; then the file is made again.
   for (int attempt = 0; attempt < 8; ++attempt) {
     temp_ = FolderOf(target_) + TempPrefixOf(NameOf(target_)) + "XXXXXX";
-    // A signal waits until the new file is where the handler finds it.
-    sigset_t signals;
-    sigset_t before;
-    sigemptyset(&signals);
-    sigaddset(&signals, SIGINT);
-    sigaddset(&signals, SIGTERM);
-    ::pthread_sigmask(SIG_BLOCK, &signals, &before);
-    fd_ = ::mkostemp(temp_.data(), O_CLOEXEC);
-    const int made = errno;
-    if (fd_ >= 0) slot_ = TakeSlot(temp_);
-    ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
-    if (fd_ < 0) {
-      temp_.clear();
-      status_ = Status::FromErrno(path_, made);
-      return;
+    {
+      // A signal between the file's creation and its slot would leave it.
+      SignalsHeld held;
+      fd_ = ::mkostemp(temp_.data(), O_CLOEXEC);
+      if (fd_ < 0) {
+        status_ = Status::FromErrno(path_, errno);
+        return;
+      }
+      slot_ = TakeSlot(temp_);
     }
     int locked;
     do {
