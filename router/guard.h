@@ -23,12 +23,13 @@ using names::kLocalServiceScheme;
 bool MayChangeCollection(const NavigationSource& source, const std::string& site_url,
                          const std::string& home_page_url);
 
-// True for a navigation that the page's own report shows to come from, or
-// to load in, a frame below the top-level page, when the page it was
-// started from is none of the trusted pages above. Such a navigation may
-// not drive the start page (rewrite it or move the window to it); any
-// navigation of the top-level page may, and one whose frame is not known.
-bool FromUntrustedFrame(const NavigationSource& source, const std::string& site_url,
-                        const std::string& home_page_url);
+// Whether a navigation may drive the start page (write it, say how many
+// entries it lists, or move the window to it): one the program started,
+// one a user's click or key started in any page, one that a page of the
+// program's own (the start page, a page of the local service) reported to
+// start in the top-level page, or the start page reloading itself. Never a
+// page's script or a frame's own load without the user's gesture, whatever
+// page or frame it is in: WebKit does not tell which frame started those.
+bool MayDriveStartPage(const NavigationSource& source, const std::string& home_page_url);
 
 }  // namespace kelvanis

@@ -96,11 +96,18 @@ void ServeHomePage(NavigationWindow& window, const std::string& url, bool& cance
     };
   };
   // Tried again under a lock until the navigation is replaced: a page
-  // nobody will see is not written over the one that replaced it.
-  auto retry = [build](Browser::Decision decide) {
-    return [build, decide] {
-      return decide.Replaced() ? Status::Stopped("replaced by another navigation")
-                               : build(std::stop_token());
+  // nobody will see is not written over the one that replaced it. Each
+  // attempt runs where the first did, and one under way is stopped once
+  // the navigation is replaced.
+  auto retry = [&window, build](Browser::Decision decide) -> NavigationWindow::StoreAttempt {
+    return [&window, build, decide](std::function<void(const Status&)> result) {
+      if (decide.Replaced()) {
+        result(Status::Stopped("replaced by another navigation"));
+      } else if (window.WorksInBackground()) {
+        window.RunInBackground(build, std::move(result), [decide] { return !decide.Replaced(); });
+      } else {
+        result(build(std::stop_token()));
+      }
     };
   };
   if (window.WorksInBackground()) {
@@ -166,9 +173,9 @@ void RouteNavigation(NavigationWindow& window, const std::string& url,
   const bool is_home = Contains(decoded_url, "home.html");
   const bool is_search = !is_home && Contains(decoded_url, "homep.html");
 
-  if ((is_home || is_search) &&
-      FromUntrustedFrame(source, SjisToUtf8(window.SiteUrl()), SjisToUtf8(window.HomePageUrl()))) {
-    window.ShowStatus(kFrameStoppedText);
+  // A page cannot drive the start page by itself: no page written, no
+  // words in the status bar, nothing replaced that the user asked for.
+  if ((is_home || is_search) && !MayDriveStartPage(source, SjisToUtf8(window.HomePageUrl()))) {
     cancel = true;
     return;
   }

@@ -19,8 +19,9 @@
 // waits (Browser::DeferDecision) until the page is complete, and the window
 // answers other events meanwhile. While another program keeps the database
 // locked, route 1 keeps the navigation waiting the same way while the window
-// tries again without blocking (NavigationWindow::WaitForStore), so that the
-// page is complete before the browser loads it. A waiting navigation that
+// tries again without blocking (NavigationWindow::WaitForStore), each
+// attempt again in the background, so that the page is complete before the
+// browser loads it. A waiting navigation that
 // another one replaced meanwhile (Browser::Decision::Replaced) is stopped,
 // says nothing and is not tried again; the page being written in the
 // background for it is given up as soon as the window sees that (its
@@ -32,10 +33,12 @@
 // as it was, cancels the navigation and shows the error page of
 // router/status_text.h in its place, and the status bar says the same.
 //
-// A navigation to routes 1 and 2 that the page reported to come from a frame
-// of an untrusted page (FromUntrustedFrame, guard.h) is cancelled with the
-// start page left as it is and kFrameStoppedText in the status bar; any
-// other navigation takes them, back and forward included.
+// Routes 1 and 2 serve only a navigation that MayDriveStartPage (guard.h):
+// one the program started (its menu, keys and own loads), one a user's
+// click or key started, or one a page of the program's own started. Any
+// other navigation to them (a page's script, a frame's own load) is
+// cancelled at once, with the start page left as it is and nothing said;
+// it never waits, so it never replaces a navigation that does.
 //
 // Any other navigation proceeds untouched. In routes 2 to 5 the new
 // navigation is started before the intercepted one is cancelled when the
@@ -86,12 +89,16 @@ class NavigationWindow {
   virtual void DeleteEntry(const std::string& form_body, std::function<void()> then) = 0;
   // Whether the window waits for a lock without blocking (WaitForStore).
   virtual bool WaitsForStore() const { return false; }
-  // `attempt` has just found the database locked by another program. Runs
-  // it again later from the event loop, without blocking, until it is not
-  // busy or the window's wait for a lock is over, then calls `done` with
-  // its last Status. Only when WaitsForStore(); otherwise `done` at once.
-  virtual void WaitForStore(std::function<Status()> attempt,
-                            std::function<void(const Status&)> done) {
+  // An attempt at a store operation that reports its Status through
+  // `result`, once, now or later from the event loop (one that runs beside
+  // the event loop, RunInBackground).
+  using StoreAttempt = std::function<void(std::function<void(const Status&)> result)>;
+  // `attempt` has just found the database locked by another program. Starts
+  // it again later from the event loop, without blocking, each time after
+  // the one before has reported, until it is not busy or the window's wait
+  // for a lock is over, then calls `done` with its last Status. Only when
+  // WaitsForStore(); otherwise `done` at once.
+  virtual void WaitForStore(StoreAttempt attempt, std::function<void(const Status&)> done) {
     (void)attempt;
     done(Status::Busy("busy"));
   }

@@ -52,8 +52,6 @@ inline constexpr char kPageNotWrittenText[] = N_("スタートページを書き
 inline constexpr char kUnexpectedErrorText[] = N_("予期しないエラーが発生しました");
 // The router's refusals.
 inline constexpr char kPageStoppedText[] = N_("ページが項目を変更しようとしたため止めました");
-inline constexpr char kFrameStoppedText[] =
-    N_("ほかのサイトのページの枠からスタートページを変えようとしたため止めました");
 inline constexpr char kPostUnreadText[] =
     N_("送信された内容を読み取れなかったため、項目を変更しませんでした");
 

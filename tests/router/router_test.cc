@@ -179,7 +179,7 @@ TEST_F(RouterTest, RoutesByTheFirstNameInTheDecodedUrl) {
 // The scripts that change the collection refuse whatever the user did not
 // start in the top-level page of a trusted page: cancelled, nothing stored
 // or started, and the status bar says so once for a burst of attempts.
-// The start page and its search stay open to any navigation.
+// The start page and its search stay open to the user's clicks anywhere.
 TEST_F(RouterTest, ScriptRoutesRefuseWhatTheUserDidNotStart) {
   folder_.Exec("insert into mcnt values (1, '" + Hex("old") +
                "', '', '', '2000/01/01 00:00:00', '')");
@@ -220,7 +220,7 @@ TEST_F(RouterTest, ScriptRoutesRefuseWhatTheUserDidNotStart) {
   Reset();
   EXPECT_FALSE(browser_.UserNavigate(form_.HomePageUrl(), std::nullopt, refused[2]));
   EXPECT_TRUE(HomePageWritten());
-  EXPECT_TRUE(browser_.UserNavigate("http://evil.test/homep.html?key=a", std::nullopt, refused[0]));
+  EXPECT_TRUE(browser_.UserNavigate("http://evil.test/homep.html?key=a", std::nullopt, refused[2]));
   ASSERT_EQ(browser_.ProgramNavigations().size(), 1u);
   EXPECT_EQ(browser_.ShownUrl(), form_.HomePageUrl() + "?com=search&key=a");
   EXPECT_TRUE(host_.exceptions.empty());
@@ -831,36 +831,86 @@ TEST_F(RouterTest, StatusLineSaysWhatEachOperationDid) {
   EXPECT_TRUE(host_.exceptions.empty());
 }
 
-// A frame of another site's page, reported as such by the page's script,
-// neither rewrites the start page nor moves the window; the top-level page
-// and navigations whose frame is not known (back, forward, a typed
-// address) still do, and so do frames of the program's own pages.
-TEST_F(RouterTest, FramesOfUntrustedPagesDoNotDriveTheStartPage) {
-  const NavigationSource evil_frame{true, false, "http://evil.test/page.html", false, true};
-  const NavigationSource evil_top{false, true, "http://evil.test/page.html", false, true};
-  const NavigationSource unknown{false, false, "http://evil.test/page.html", false, false};
-  const NavigationSource own_frame{true, false, "kelvanis://site/py/p/new.py", false, true};
-  host_.statuses.clear();
-
-  Reset();
-  EXPECT_TRUE(
-      browser_.UserNavigate(form_.HomePageUrl() + "?com=search&key=x", std::nullopt, evil_frame));
-  EXPECT_FALSE(HomePageWritten());
-  EXPECT_TRUE(browser_.UserNavigate("http://evil.test/homep.html?key=x", std::nullopt, evil_frame));
-  EXPECT_TRUE(browser_.ProgramNavigations().empty());
-  EXPECT_TRUE(browser_.UserNavigate("http://evil.test/home.html?key=x", std::nullopt, evil_frame));
-  EXPECT_FALSE(HomePageWritten());
-  EXPECT_EQ(host_.statuses, std::vector<std::string>{kFrameStoppedText});
-
-  for (const NavigationSource& source : {evil_top, unknown, own_frame}) {
-    SCOPED_TRACE(source.page_url + (source.frame_known ? " known" : " unknown"));
+// Only the program, the user's gesture and the program's own pages drive
+// the start page. A page's script or a frame's own load (WebKit tells no
+// frame for it, so also one inside a page of the local service) is
+// cancelled at once: no page written, no words in the status bar, no
+// navigation started.
+TEST_F(RouterTest, OnlyTheProgramTheUserAndItsOwnPagesDriveTheStartPage) {
+  const std::string home = SjisToUtf8(form_.HomePageUrl());
+  struct Case {
+    const char* name;
+    NavigationSource source;
+    bool drives;
+  };
+  NavigationSource start_page_reload{false, false, home, false, false};
+  start_page_reload.reloads_page = true;
+  NavigationSource evil_reload{false, false, "http://evil.test/home.html?x", false, false};
+  evil_reload.reloads_page = true;
+  const Case cases[] = {
+      {"the program", testing::kProgram, true},
+      {"the user's click in the top-level page", testing::kUserClick, true},
+      {"the user's click in another site's frame",
+       {true, false, "http://evil.test/page.html", false, true},
+       true},
+      {"a link a service page reported",
+       {false, true, "kelvanis://site/py/p/new.py", false, true},
+       true},
+      {"the start page reloading itself", start_page_reload, true},
+      {"another site's script", testing::kPageScript, false},
+      {"a frame's own load in a service page",
+       {false, false, "kelvanis://site/py/p/view.py", false, false},
+       false},
+      {"a frame's own load in the start page", {false, false, home, false, false}, false},
+      {"another site's frame, reported",
+       {false, false, "http://evil.test/a.html", false, true},
+       false},
+      {"another site's page reloading itself", evil_reload, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const std::string& url : {form_.HomePageUrl() + "?com=search&key=x",
+                                   std::string("http://evil.test/home.html?key=x")}) {
+      Reset();
+      host_.statuses.clear();
+      EXPECT_EQ(browser_.UserNavigate(url, std::nullopt, c.source), !c.drives);
+      EXPECT_EQ(HomePageWritten(), c.drives);
+      EXPECT_TRUE(c.drives || host_.statuses.empty());
+    }
     Reset();
-    EXPECT_FALSE(browser_.UserNavigate(form_.HomePageUrl(), std::nullopt, source));
-    EXPECT_TRUE(HomePageWritten());
-    Reset();
-    EXPECT_TRUE(browser_.UserNavigate("http://evil.test/homep.html?key=a", std::nullopt, source));
-    EXPECT_EQ(browser_.ShownUrl(), form_.HomePageUrl() + "?com=search&key=a");
+    EXPECT_TRUE(browser_.UserNavigate("http://evil.test/homep.html?key=a", std::nullopt, c.source));
+    EXPECT_EQ(browser_.ShownUrl(), c.drives ? form_.HomePageUrl() + "?com=search&key=a" : "");
   }
+  EXPECT_TRUE(host_.exceptions.empty());
+}
+
+// The user's start page, waiting for its page beside the event loop, is
+// not replaced by a page's navigations to the start page meanwhile (one
+// every 20 ms from an iframe): they are cancelled at once, write nothing,
+// and the user's page is loaded, listed with the user's key.
+TEST_F(RouterTest, APageCannotReplaceTheUsersStartPage) {
+  folder_.Exec("insert into mcnt values (1, '" + Hex("kept") + "', '', '" + Hex("mine") +
+               "', '2000/01/01 00:00:00', '')");
+  form_.SetWorkInBackground(true);
+  host_.statuses.clear();
+  const std::string mine = form_.HomePageUrl() + "?com=search&key=mine";
+  EXPECT_FALSE(browser_.UserNavigate(mine, std::nullopt, testing::kProgram));
+  ASSERT_TRUE(browser_.navigations()[0].waiting);
+  for (int i = 0; i < 20; ++i) {
+    EXPECT_TRUE(browser_.UserNavigate(
+        "http://127.0.0.1:1/home.html?com=search&key=SPAM" + std::to_string(i), std::nullopt,
+        testing::kPageScript));
+  }
+  for (int i = 0; i < 2000 && host_.RunLaterWork(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(kBackgroundPollMs));
+  }
+  EXPECT_FALSE(browser_.navigations()[0].waiting);
+  EXPECT_FALSE(browser_.navigations()[0].cancelled);
+  EXPECT_EQ(browser_.ShownUrl(), mine);
+  EXPECT_THAT(HomePage(), HasSubstr("value=\"mine\""));
+  EXPECT_THAT(HomePage(), Not(HasSubstr("SPAM")));
+  EXPECT_EQ(host_.statuses, std::vector<std::string>{"「mine」：1 件"});
+  EXPECT_TRUE(host_.exceptions.empty());
 }
 
 // What the window's work raises leaves a navigation to the scripts that
