@@ -7,8 +7,10 @@
 #include <string_view>
 
 #include "codec/form_fields.h"
+#include "codec/json_string.h"
 #include "codec/sjis.h"
 #include "codec/utf8_check.h"
+#include "pages/error_page.h"
 #include "search/hit_json.h"
 #include "search/search_index.h"
 #include "settings/settings.h"
@@ -83,24 +85,33 @@ ShownEntry Shown(const Entry& stored) {
 }
 
 // Reads the stored entry whose id is the decimal number `id` into `entry`,
-// which stays empty for any other text or a missing entry. Says whether the
-// database was held by another program past the busy timeout.
-bool StoredEntryBusy(const std::string& app_dir, const std::string& id, std::optional<Entry>* entry,
-                     const StoreOptions& options) {
+// which stays empty for any other text or a missing entry. Returns the
+// read's Status: busy while another program holds the database past the
+// busy timeout, bad_database() for a file that cannot be read whole, and
+// ok otherwise, also when nothing was found.
+Status StoredEntry(const std::string& app_dir, const std::string& id, std::optional<Entry>* entry,
+                   const StoreOptions& options) {
   entry->reset();
   long long number = 0;
   auto [end, error] = std::from_chars(id.data(), id.data() + id.size(), number);
-  if (id.empty() || error != std::errc() || end != id.data() + id.size()) return false;
-  return TryReadEntry(app_dir, number, entry, options).busy();
+  if (id.empty() || error != std::errc() || end != id.data() + id.size()) return Status();
+  const Status status = TryReadEntry(app_dir, number, entry, options);
+  return status.busy() || status.bad_database() ? status : Status();
+}
+
+// A database that cannot be read whole, told as the start page tells it:
+// the file named, why, and the steps to recover. Never "no such entry".
+SchemeResponse BadDatabase(const std::string& app_dir, const Status& status) {
+  return HtmlResponse(500, ErrorPage(BadDatabaseText(DatabasePath(app_dir), status)));
 }
 
 // The start page's list posts an entry with "bkey": shown as stored.
 SchemeResponse ViewListed(const std::string& app_dir, const std::string& id,
                           const std::string& back_key, const StoreOptions& options) {
   std::optional<Entry> stored;
-  if (StoredEntryBusy(app_dir, id, &stored, options)) {
-    return HtmlResponse(503, MessagePage(kDatabaseBusyHeading, kEntryBusyNote));
-  }
+  const Status read = StoredEntry(app_dir, id, &stored, options);
+  if (read.busy()) return HtmlResponse(503, MessagePage(kDatabaseBusyHeading, kEntryBusyNote));
+  if (read.bad_database()) return BadDatabase(app_dir, read);
   if (!stored) {
     return HtmlResponse(200, MessagePage(kNoEntryHeading, Fill(kEntryNotStoredNote, {{"id", id}}) +
                                                               kMaybeDeletedNote));
@@ -118,7 +129,9 @@ SchemeResponse ViewHandoff(const std::string& app_dir, const FormFields& fields,
     return HtmlResponse(200, EntryPage(posted, back_key));
   }
   std::optional<Entry> stored;
-  if (StoredEntryBusy(app_dir, posted.id, &stored, options)) {
+  const Status read = StoredEntry(app_dir, posted.id, &stored, options);
+  if (read.bad_database()) return BadDatabase(app_dir, read);
+  if (read.busy()) {
     // The save itself went through; only reading it back did not.
     return HtmlResponse(
         200, EntryPage(posted, back_key, {{"", std::string(kEntryBusyNote) + kShowingSentNote}}));
@@ -165,9 +178,9 @@ SchemeResponse ViewStored(const std::string& app_dir, const std::string& query,
                           const StoreOptions& options) {
   FormFields fields = ParseFormFields(query);
   std::optional<Entry> stored;
-  if (StoredEntryBusy(app_dir, FieldValue(fields, "id"), &stored, options)) {
-    return HtmlResponse(503, MessagePage(kDatabaseBusyHeading, kEntryBusyNote));
-  }
+  const Status read = StoredEntry(app_dir, FieldValue(fields, "id"), &stored, options);
+  if (read.busy()) return HtmlResponse(503, MessagePage(kDatabaseBusyHeading, kEntryBusyNote));
+  if (read.bad_database()) return BadDatabase(app_dir, read);
   if (!stored) return NotFound(kNoSuchEntryNote);
   return HtmlResponse(200, EntryPage(Shown(*stored), FieldValue(fields, "bkey")));
 }
@@ -183,22 +196,24 @@ SchemeResponse Find(const std::string& app_dir, const std::string& query, Search
 }
 
 // Whether the query's "id" names a stored entry, as JSON: {"exists":true},
-// {"exists":false}, or {"exists":null} when the database is busy. Only a
-// page of the local service can read the answer.
+// {"exists":false}, or {"exists":null} when it cannot tell: the database
+// busy, or one that cannot be read whole, which adds "problem" (why, the
+// file named) and "advice" (the steps to recover). Only a page of the
+// local service can read the answer.
 SchemeResponse Exists(const std::string& app_dir, const std::string& query,
                       const StoreOptions& options) {
   std::optional<Entry> stored;
-  const bool busy =
-      StoredEntryBusy(app_dir, FieldValue(ParseFormFields(query), "id"), &stored, options);
-  return SchemeResponse{
-      200,
-      "application/json; charset=UTF-8",
-      std::string("{\"exists\":") +
-          (busy     ? "null"
-           : stored ? "true"
-                    : "false") +
-          "}",
-  };
+  const Status read =
+      StoredEntry(app_dir, FieldValue(ParseFormFields(query), "id"), &stored, options);
+  std::string json;
+  if (read.bad_database()) {
+    const ErrorPageText text = BadDatabaseText(DatabasePath(app_dir), read);
+    json = "{\"exists\":null,\"problem\":" + JsonString(text.reason) +
+           ",\"advice\":" + JsonString(text.advice) + "}";
+  } else {
+    json = std::string("{\"exists\":") + (read.busy() ? "null" : stored ? "true" : "false") + "}";
+  }
+  return SchemeResponse{200, "application/json; charset=UTF-8", std::move(json)};
 }
 
 SchemeResponse Answer(const std::string& app_dir, const std::string& method,

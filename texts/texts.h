@@ -60,8 +60,18 @@ inline constexpr char kPostUnreadText[] =
 inline constexpr char kNoDatabaseText[] = N_("データベース kelvanis.db がありません");
 inline constexpr char kDatabaseBusyText[] =
     N_("データベースがほかのプログラムに使われています。しばらくしてから、もう一度お試しください");
+// A failed write, by its cause.
+inline constexpr char kDiskFullText[] =
+    N_("データベース kelvanis.db に書き込めませんでした：ディスクの空きが足りません");
+inline constexpr char kWriteIoErrorText[] =
+    N_("データベース kelvanis.db に書き込めませんでした：ディスクの読み書きに失敗しました（I/O "
+       "エラー）");
+inline constexpr char kReadOnlyText[] =
+    N_("データベース kelvanis.db に書き込めませんでした：ファイルかディスクが読み取り専用です");
+inline constexpr char kNoWritePermissionText[] =
+    N_("データベース kelvanis.db に書き込めませんでした：書き込む権限がありません");
 inline constexpr char kNotWritableText[] =
-    N_("データベースに書き込めません（読み取り専用、または空き容量不足）");
+    N_("データベース kelvanis.db に書き込めませんでした（{cause}）");
 inline constexpr char kNotFoundText[] = N_("この番号の項目はありません");
 inline constexpr char kInvalidIdText[] = N_("項目の番号が正しくありません");
 inline constexpr char kDamagedText[] = N_("データベース kelvanis.db が壊れています");

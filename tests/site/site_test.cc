@@ -415,6 +415,41 @@ TEST(SiteTest, ViewerAnswersNotFoundForAnEntryItCannotRead) {
   EXPECT_FALSE(std::filesystem::exists(empty.path() + "kelvanis.db"));
 }
 
+// A database that cannot be read whole is named as the start page names it
+// (the file, why, the steps to recover), never told as a missing entry: by
+// the viewer, by each of its posts, and by exists.py, whose answer says it
+// cannot tell (which the edit form's script shows instead of offering to
+// save the entry as new).
+TEST(SiteTest, ADamagedDatabaseIsNamedNeverAMissingEntry) {
+  for (const testing::Damage damage :
+       {testing::Damage::kNotADatabase, testing::Damage::kNoTable, testing::Damage::kUnreadable}) {
+    SCOPED_TRACE(testing::DamageName(damage));
+    testing::TestFolder folder;
+    testing::MakeDamaged(folder, damage);
+    const std::string db = folder.path() + "kelvanis.db";
+    const SchemeResponse answers[] = {
+        Get(folder.path(), "py/p/view.py?cmd=view&id=1"),
+        HandleSiteRequest(folder.path(), "POST", std::string(kSiteBaseUrl) + "py/p/view.py",
+                          "id=1&title=t&bkey=", nullptr, {}, kTopLevel),
+        HandleSiteRequest(folder.path(), "POST", std::string(kSiteBaseUrl) + "py/p/view.py",
+                          "id=1&title=t&des=&keywd=&date=&rout=", nullptr, {}, kHandoff),
+    };
+    for (const SchemeResponse& r : answers) {
+      EXPECT_EQ(r.status, 500);
+      EXPECT_THAT(r.body, HasSubstr("データベースを使えません"));
+      EXPECT_THAT(r.body, HasSubstr(db));
+      EXPECT_THAT(r.body, HasSubstr("kelvanis-db init"));
+      EXPECT_THAT(r.body, Not(HasSubstr("この番号の項目はありません")));
+      EXPECT_THAT(r.body, Not(HasSubstr("データベースにありません")));
+      EXPECT_THAT(r.body, Not(HasSubstr("new_entry.py")));
+    }
+    const std::string exists = Get(folder.path(), "py/p/exists.py?id=1", {}).body;
+    EXPECT_THAT(exists, HasSubstr("{\"exists\":null,\"problem\":\"データベース " + db));
+    EXPECT_THAT(exists, HasSubstr("\"advice\":\""));
+    EXPECT_THAT(exists, HasSubstr("kelvanis-db init"));
+  }
+}
+
 // Under a lock held past the busy timeout the viewer says so: neither that
 // the entry is missing nor, after a save, that it was not stored.
 TEST(SiteTest, ViewerUnderALockSaysTheDatabaseIsBusy) {
