@@ -151,15 +151,18 @@ void TForm1::RunInBackground(std::function<Status(std::stop_token stop)> work,
 
 void TForm1::GiveUpWaitingSaves() { actions_.GiveUpWaitingSaves(); }
 
-void TForm1::AddEntry(const std::string& form_body, std::function<void(int id)> then) {
+void TForm1::AddEntry(const std::string& form_body,
+                      std::function<void(int id, const Status& result)> then) {
   actions_.Add(Target(), form_body, std::move(then));
 }
 
-void TForm1::EditEntry(const std::string& form_body, std::function<void()> then) {
+void TForm1::EditEntry(const std::string& form_body,
+                       std::function<void(const Status& result)> then) {
   actions_.Edit(Target(), form_body, std::move(then));
 }
 
-void TForm1::DeleteEntry(const std::string& form_body, std::function<void()> then) {
+void TForm1::DeleteEntry(const std::string& form_body,
+                         std::function<void(const Status& result)> then) {
   actions_.Delete(Target(), form_body, std::move(then));
 }
 

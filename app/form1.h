@@ -89,9 +89,12 @@ class TForm1 : private NavigationWindow {
                                      const NavigationSource& Source, bool& Cancel);
 
   // Work methods of the router. Each shows its outcome in the status bar.
-  void AddEntry(const std::string& form_body, std::function<void(int id)> then) override;
-  void EditEntry(const std::string& form_body, std::function<void()> then) override;
-  void DeleteEntry(const std::string& form_body, std::function<void()> then) override;
+  void AddEntry(const std::string& form_body,
+                std::function<void(int id, const Status& result)> then) override;
+  void EditEntry(const std::string& form_body,
+                 std::function<void(const Status& result)> then) override;
+  void DeleteEntry(const std::string& form_body,
+                   std::function<void(const Status& result)> then) override;
   bool WaitsForStore() const override { return retry_.Waits(); }
   void WaitForStore(StoreAttempt attempt, std::function<void(const Status&)> done) override;
   void ShowPageWriteError(const std::string& url, const Status& status) override;

@@ -159,6 +159,14 @@ std::string ViewFormBody(const std::string& id, const std::string& raw_post, std
   return body;
 }
 
+bool DeleteLeadsHome(const Status& result) {
+  return result.ok() || result.not_found() || result.code() == Status::Code::kInvalidId;
+}
+
+std::string FailureFields(const std::string& what, const Status& result) {
+  return "&failed=" + what + "&problem=" + QueryEscape(ProblemText(result));
+}
+
 std::string ViewerUrl(const std::string& site_url) { return site_url + "py/p/view.py"; }
 
 int PostToViewer(Browser& browser, const std::string& site_url, const std::string& body) {
@@ -214,18 +222,28 @@ void RouteNavigation(NavigationWindow& window, const std::string& url,
   const std::string raw_post = RawPostText(post_data);
 
   if (is_delete) {
-    window.DeleteEntry(raw_post, [&window] { window.H1Click(); });
+    window.DeleteEntry(raw_post, [&window, raw_post](const Status& result) {
+      // A delete that failed stays with its entry, which is still there.
+      if (DeleteLeadsHome(result)) {
+        window.H1Click();
+      } else {
+        window.PostToViewer(ViewFormBody(GetParam(raw_post, "id"), raw_post, window.Now()) +
+                            FailureFields("delete", result));
+      }
+    });
     return;
   }
 
   // The clock is read after the store operation.
   if (is_new) {
-    window.AddEntry(raw_post, [&window, raw_post](int id) {
-      window.PostToViewer(ViewFormBody(std::to_string(id), raw_post, window.Now()));
+    window.AddEntry(raw_post, [&window, raw_post](int id, const Status& result) {
+      window.PostToViewer(ViewFormBody(std::to_string(id), raw_post, window.Now()) +
+                          (result.ok() ? std::string() : FailureFields("add", result)));
     });
   } else {
-    window.EditEntry(raw_post, [&window, raw_post] {
-      window.PostToViewer(ViewFormBody(GetParam(raw_post, "id"), raw_post, window.Now()));
+    window.EditEntry(raw_post, [&window, raw_post](const Status& result) {
+      window.PostToViewer(ViewFormBody(GetParam(raw_post, "id"), raw_post, window.Now()) +
+                          (result.ok() ? std::string() : FailureFields("edit", result)));
     });
   }
 }

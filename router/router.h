@@ -47,6 +47,13 @@
 // waits for a lock) and then start the next navigation themselves. The
 // router keeps nothing between calls.
 //
+// A save or a delete that failed is shown on the entry's page: the body
+// handed to the viewer (ViewFormBody; for a failed add its id is -1) then
+// goes on with "&failed=" (add, edit or delete) and "&problem=" (why, in the
+// window's words, UTF-8, percent-encoded), so that the page can offer what
+// was typed again, or keep the entry's delete button. A delete of an entry
+// that is not there (or of no entry at all) still leads to the start page.
+//
 // Routes 3 to 5 change the collection, so they act only for a navigation
 // that MayChangeCollection (guard.h) allows; any other navigation to those
 // names is cancelled with nothing stored or started, and the window's
@@ -82,11 +89,15 @@ class NavigationWindow {
   virtual StoreOptions StoreSettings() const { return StoreOptions(); }
 
   // The store operations of routes 3 to 5. Each calls `then` once it is
-  // done, successful or not (AddEntry with the new id, or -1), now or later
-  // from the event loop; never when the user gave the operation up.
-  virtual void AddEntry(const std::string& form_body, std::function<void(int id)> then) = 0;
-  virtual void EditEntry(const std::string& form_body, std::function<void()> then) = 0;
-  virtual void DeleteEntry(const std::string& form_body, std::function<void()> then) = 0;
+  // done, successful or not, with its Status (AddEntry also with the new
+  // id, or -1), now or later from the event loop; never when the user gave
+  // the operation up.
+  virtual void AddEntry(const std::string& form_body,
+                        std::function<void(int id, const Status& result)> then) = 0;
+  virtual void EditEntry(const std::string& form_body,
+                         std::function<void(const Status& result)> then) = 0;
+  virtual void DeleteEntry(const std::string& form_body,
+                           std::function<void(const Status& result)> then) = 0;
   // Whether the window waits for a lock without blocking (WaitForStore).
   virtual bool WaitsForStore() const { return false; }
   // An attempt at a store operation that reports its Status through
@@ -148,6 +159,15 @@ std::string ViewDateText(std::time_t when);
 // &date=<ViewDateText(when)>&rout=.., the values of the posted fields title,
 // desc, keywd and rout taken from `raw_post` by GetParam, exactly as posted.
 std::string ViewFormBody(const std::string& id, const std::string& raw_post, std::time_t when);
+
+// Whether route 5 goes on to the start page after a delete that ended with
+// `result`: done, or no such entry to stay with (not found, no id). Any
+// other failure stays with the entry, on the viewer.
+bool DeleteLeadsHome(const Status& result);
+
+// What goes after ViewFormBody for a save or delete (`what`: "add", "edit"
+// or "delete") that failed with `result`: "&failed=<what>&problem=<words>".
+std::string FailureFields(const std::string& what, const Status& result);
 
 // The viewer's URL: site_url + "py/p/view.py", in internal text.
 std::string ViewerUrl(const std::string& site_url);

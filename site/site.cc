@@ -121,12 +121,21 @@ SchemeResponse ViewListed(const std::string& app_dir, const std::string& id,
 
 // The viewer for the program's own hand-off after a save. An entry that has
 // a number is shown as the database holds it, with a note on every field
-// stored otherwise than it was sent.
+// stored otherwise than it was sent. A save that failed ("failed" and
+// "problem" after the six fields, router/router.h) shows what was typed
+// again; a delete that failed, the entry as it is still stored.
 SchemeResponse ViewHandoff(const std::string& app_dir, const FormFields& fields,
                            const ShownEntry& posted, const StoreOptions& options) {
   const std::string back_key = FieldValue(fields, "bkey");
-  if (posted.id == "-1" || !IsDecimalId(posted.id)) {
-    return HtmlResponse(200, EntryPage(posted, back_key));
+  const std::string failed = FieldValue(fields, "failed");
+  const std::string problem = FieldValue(fields, "problem");
+  if (posted.id == "-1" || failed == "add") {
+    return HtmlResponse(200, EntryPage(posted, back_key, {}, SaveFailure::kAdd, problem));
+  }
+  if (!IsDecimalId(posted.id)) return HtmlResponse(200, EntryPage(posted, back_key));
+  // What was typed, offered again; the stored entry is as it was.
+  if (failed == "edit") {
+    return HtmlResponse(200, EntryPage(posted, back_key, {}, SaveFailure::kEdit, problem));
   }
   std::optional<Entry> stored;
   const Status read = StoredEntry(app_dir, posted.id, &stored, options);
@@ -140,6 +149,11 @@ SchemeResponse ViewHandoff(const std::string& app_dir, const FormFields& fields,
     return HtmlResponse(
         200, EntryPage(posted, back_key,
                        {{"", Fill(kEntryNotStoredNote, {{"id", posted.id}}) + kShowingSentNote}}));
+  }
+  // The entry as it is still stored, with its delete button.
+  if (failed == "delete") {
+    return HtmlResponse(200,
+                        EntryPage(Shown(*stored), back_key, {}, SaveFailure::kDelete, problem));
   }
   std::vector<FieldNote> notes;
   const std::pair<const char*, std::string_view> sent[] = {{"title", posted.title},

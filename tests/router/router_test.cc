@@ -17,6 +17,7 @@
 #include "app/form1.h"
 #include "codec/hex.h"
 #include "codec/sjis.h"
+#include "pages/html.h"
 #include "router/router.h"
 #include "tests/store/test_folder.h"
 #include "tests/support/fake_browser.h"
@@ -70,6 +71,10 @@ class RouterTest : public ::testing::Test {
     return folder_.Query("select id,title,des,keywd,rout from mcnt where id=" + std::to_string(id));
   }
   static std::string Hex(const std::string& text) { return HexEncode(text); }
+  // What follows the six fields of the viewer's body after a failure.
+  static std::string Failed(const std::string& what, const std::string& words) {
+    return "&failed=" + what + "&problem=" + QueryEscape(words);
+  }
 
   // Posts `body` to `url` as the user's form would; returns the body that
   // went to the viewer, which must have gone there exactly once. The body's
@@ -315,8 +320,11 @@ TEST_F(RouterTest, ViewerGetsThePostedBytesAndTheStoreTheDecodedOnes) {
       // The id of an edit goes to the viewer as posted.
       {kEditEntry, "title=t&id=0005",
        "id=0005&title=t&des=&keywd=&date=<date>&rout=", "5|" + Hex("t") + "|||"},
+      // An edit that failed says so after the six fields.
       {kEditEntry, "id=5x&title=u",
-       "id=5x&title=u&des=&keywd=&date=<date>&rout=", "5|" + Hex("t") + "|||"},
+       "id=5x&title=u&des=&keywd=&date=<date>&rout=" +
+           Failed("edit", "項目の番号が正しくありません"),
+       "5|" + Hex("t") + "|||"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.body);
@@ -332,7 +340,8 @@ TEST_F(RouterTest, ViewerGetsThePostedBytesAndTheStoreTheDecodedOnes) {
 
 TEST_F(RouterTest, ScriptsReachedWithoutBodyWorkOnEmptyTexts) {
   const std::string viewer_body = PostAndTakeViewerBody(kEditEntry, "");
-  EXPECT_EQ(viewer_body, "id=&title=&des=&keywd=&date=<date>&rout=");
+  EXPECT_EQ(viewer_body, "id=&title=&des=&keywd=&date=<date>&rout=" +
+                             Failed("edit", "項目の番号が正しくありません"));
   Reset();
   EXPECT_TRUE(browser_.UserNavigate(kDeleteEntry));
   EXPECT_EQ(browser_.ShownUrl(), form_.HomePageUrl());
@@ -342,7 +351,8 @@ TEST_F(RouterTest, ScriptsReachedWithoutBodyWorkOnEmptyTexts) {
 TEST_F(RouterTest, NewEntryWithoutDatabaseGoesToTheViewerWithTheFailureId) {
   std::filesystem::remove(folder_.dir() + "kelvanis.db");
   EXPECT_EQ(PostAndTakeViewerBody(kNewEntry, "title=t"),
-            "id=-1&title=t&des=&keywd=&date=<date>&rout=");
+            "id=-1&title=t&des=&keywd=&date=<date>&rout=" +
+                Failed("add", "データベース kelvanis.db がありません"));
   EXPECT_FALSE(testing::FileExists(folder_.dir() + "kelvanis.db"));
 }
 
@@ -416,8 +426,9 @@ TEST_F(RouterTest, JapaneseSearchKeyFindsItsEntries) {
 }
 
 // Under a lock held past the busy timeout the entry stays, the window says
-// why, and the start page says to try again instead of listing nothing.
-// (A window that does not wait for locks: the report comes at once.)
+// why, the delete stays with its entry, and the start page says to try
+// again instead of listing nothing. (A window that does not wait for locks:
+// the report comes at once.)
 TEST_F(RouterTest, LockedDatabaseIsReportedNotShownAsEmpty) {
   folder_.Exec("insert into mcnt values (1, '" + Hex("kept") +
                "', '', '', '2000/01/01 00:00:00', '')");
@@ -427,6 +438,12 @@ TEST_F(RouterTest, LockedDatabaseIsReportedNotShownAsEmpty) {
   {
     testing::ExclusiveLock lock(folder_.dir() + "kelvanis.db");
     EXPECT_TRUE(browser_.UserNavigate(kDeleteEntry, std::string("id=1")));
+    EXPECT_EQ(browser_.ShownUrl(), kViewer);
+    EXPECT_THAT(browser_.ProgramNavigations().back().body.value_or(""),
+                HasSubstr("id=1&title=&des=&keywd=&date="));
+    EXPECT_THAT(browser_.ProgramNavigations().back().body.value_or(""),
+                HasSubstr("&failed=delete&problem=%E3%83%87"));
+    EXPECT_FALSE(browser_.UserNavigate(form_.HomePageUrl()));
   }
   EXPECT_EQ(Rows(), std::vector<std::string>{"1|" + Hex("kept") + "|||"});
   EXPECT_EQ(browser_.ShownUrl(), form_.HomePageUrl());
@@ -922,13 +939,13 @@ TEST(RouterFailureTest, AnExceptionLeavesTheScriptRoutesCancelled) {
     const std::string& SiteUrl() const override { return site_; }
     const std::string& HomePageUrl() const override { return text_; }
     Browser& NavigationBrowser() override { return browser_; }
-    void AddEntry(const std::string&, std::function<void(int)>) override {
+    void AddEntry(const std::string&, std::function<void(int, const Status&)>) override {
       throw std::runtime_error("add");
     }
-    void EditEntry(const std::string&, std::function<void()>) override {
+    void EditEntry(const std::string&, std::function<void(const Status&)>) override {
       throw std::runtime_error("edit");
     }
-    void DeleteEntry(const std::string&, std::function<void()>) override {
+    void DeleteEntry(const std::string&, std::function<void(const Status&)>) override {
       throw std::runtime_error("delete");
     }
     void ShowPageWriteError(const std::string&, const Status&) override {}
