@@ -39,6 +39,9 @@ struct NavigationSource {
   // A reload of the top-level page on show that the program did not ask
   // for (page_url is that page): the page's own script reloading it.
   bool reloads_page = false;
+  // A move back or forward in the history (the browser's own, such as a
+  // mouse's back button, or a page's history.back()).
+  bool history = false;
 };
 
 // The answer to a request for a URL of a scheme that the program serves

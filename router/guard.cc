@@ -64,8 +64,10 @@ bool MayChangeCollection(const NavigationSource& source, const std::string& site
          IsTrustedPage(source.page_url, site_url, home_page_url);
 }
 
-bool MayDriveStartPage(const NavigationSource& source, const std::string& home_page_url) {
+bool MayDriveStartPage(const NavigationSource& source, const std::string& url,
+                       const std::string& home_page_url) {
   if (source.program_started || source.user_gesture) return true;
+  if (source.history && IsStartPage(url, home_page_url)) return true;
   const bool own_page = IsStartPage(source.page_url, home_page_url) ||
                         Origin(source.page_url).starts_with(std::string(kLocalServiceScheme) + ":");
   if (source.frame_known && source.main_frame && own_page) return true;

@@ -30,6 +30,10 @@ bool MayChangeCollection(const NavigationSource& source, const std::string& site
 // start in the top-level page, or the start page reloading itself. Never a
 // page's script or a frame's own load without the user's gesture, whatever
 // page or frame it is in: WebKit does not tell which frame started those.
-bool MayDriveStartPage(const NavigationSource& source, const std::string& home_page_url);
+// A move back or forward in the history to the start page itself (`url`)
+// may too: no page can put a file:// address into the history, only the
+// program's own loads do.
+bool MayDriveStartPage(const NavigationSource& source, const std::string& url,
+                       const std::string& home_page_url);
 
 }  // namespace kelvanis

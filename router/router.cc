@@ -183,7 +183,7 @@ void RouteNavigation(NavigationWindow& window, const std::string& url,
 
   // A page cannot drive the start page by itself: no page written, no
   // words in the status bar, nothing replaced that the user asked for.
-  if ((is_home || is_search) && !MayDriveStartPage(source, SjisToUtf8(window.HomePageUrl()))) {
+  if ((is_home || is_search) && !MayDriveStartPage(source, url, SjisToUtf8(window.HomePageUrl()))) {
     cancel = true;
     return;
   }

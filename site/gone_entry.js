@@ -2,8 +2,9 @@
 // shown (also again from the browser's history), it asks whether the entry
 // is still stored; when it was deleted meanwhile, the page says so and the
 // form saves a new entry. When the database cannot be read, the page says
-// that instead, and the form stays an edit of this entry. The form and field names are from
-// script/names.txt; the words are the page's kTexts (assets/texts.js).
+// that instead, with the steps to recover, and the form stays an edit of
+// this entry. The form and field names are from script/names.txt; the
+// words are the page's kTexts (assets/texts.js).
 (function () {
   var form = document.forms[kEditForm];
   if (!form) return;

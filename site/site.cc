@@ -1,10 +1,12 @@
 #include "site/site.h"
 
+#include <algorithm>
 #include <charconv>
 #include <fstream>
 #include <optional>
 #include <sstream>
 #include <string_view>
+#include <vector>
 
 #include "codec/form_fields.h"
 #include "codec/json_string.h"
@@ -105,6 +107,24 @@ SchemeResponse BadDatabase(const std::string& app_dir, const Status& status) {
   return HtmlResponse(500, ErrorPage(BadDatabaseText(DatabasePath(app_dir), status)));
 }
 
+// After a save that failed: when the database cannot be read whole, the
+// file named and the steps to recover, as the start page gives them; none
+// otherwise.
+std::vector<FieldNote> BadDatabaseNotes(const std::string& app_dir, const StoreOptions& options) {
+  std::optional<Entry> none;
+  const Status read = TryReadEntry(app_dir, 0, &none, options);
+  if (!read.bad_database()) return {};
+  const ErrorPageText text = BadDatabaseText(DatabasePath(app_dir), read);
+  std::vector<FieldNote> notes = {{"", text.reason}};
+  std::string_view advice = text.advice;
+  while (!advice.empty()) {
+    const size_t end = std::min(advice.find('\n'), advice.size());
+    if (end > 0) notes.push_back({"", std::string(advice.substr(0, end))});
+    advice.remove_prefix(std::min(end + 1, advice.size()));
+  }
+  return notes;
+}
+
 // The start page's list posts an entry with "bkey": shown as stored.
 SchemeResponse ViewListed(const std::string& app_dir, const std::string& id,
                           const std::string& back_key, const StoreOptions& options) {
@@ -130,12 +150,14 @@ SchemeResponse ViewHandoff(const std::string& app_dir, const FormFields& fields,
   const std::string failed = FieldValue(fields, "failed");
   const std::string problem = FieldValue(fields, "problem");
   if (posted.id == "-1" || failed == "add") {
-    return HtmlResponse(200, EntryPage(posted, back_key, {}, SaveFailure::kAdd, problem));
+    return HtmlResponse(200, EntryPage(posted, back_key, BadDatabaseNotes(app_dir, options),
+                                       SaveFailure::kAdd, problem));
   }
   if (!IsDecimalId(posted.id)) return HtmlResponse(200, EntryPage(posted, back_key));
   // What was typed, offered again; the stored entry is as it was.
   if (failed == "edit") {
-    return HtmlResponse(200, EntryPage(posted, back_key, {}, SaveFailure::kEdit, problem));
+    return HtmlResponse(200, EntryPage(posted, back_key, BadDatabaseNotes(app_dir, options),
+                                       SaveFailure::kEdit, problem));
   }
   std::optional<Entry> stored;
   const Status read = StoredEntry(app_dir, posted.id, &stored, options);

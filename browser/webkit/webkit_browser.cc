@@ -395,6 +395,7 @@ bool WebKitBrowser::DecideNavigation(WebKitNavigationPolicyDecision* decision, b
   }
   source.reloads_page = navigation_type == WEBKIT_NAVIGATION_TYPE_RELOAD &&
                         !source.program_started && SameAddress(url, committed_url_);
+  source.history = navigation_type == WEBKIT_NAVIGATION_TYPE_BACK_FORWARD;
   std::optional<std::string> body;
   if (std::optional<PageReport> report = TakeReport(url, form)) {
     source.main_frame = report->main_frame;

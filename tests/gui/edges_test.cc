@@ -310,5 +310,42 @@ TEST_F(EdgesTest, ARefusedEditKeepsTheTypingAndARefusedDeleteItsButton) {
   EXPECT_TRUE(gui_test::SaveWindow(window_->window(), "edges-delete-refused.png"));
 }
 
+// A database damaged while an entry's edit form is on show: when the page
+// is shown again its form asks whether the entry is still there, and is
+// told that nobody can tell: the page names the file and the steps to
+// recover and stays an edit of the entry, never a form that saves it as
+// new. The viewer, asked for the entry afresh, names the file the same way.
+TEST_F(EdgesTest, ADamagedDatabaseIsNamedOnTheEditFormAndByTheViewer) {
+  ASSERT_EQ("1", Tool({"add", "title=old&desc=&keywd=&rout="}));
+  StartWindow();
+  const std::string viewer = "kelvanis://site/py/p/view.py?cmd=view&id=1";
+  webkit_web_view_load_uri(view(), viewer.c_str());
+  ASSERT_TRUE(gui_test::WaitForPage(view(), "view.py"));
+  const fs::path db = dir_ / "kelvanis.db";
+  fs::remove(db);
+  gui_test::WriteFile(db, std::string(8192, 'x'));
+
+  Run("window.dispatchEvent(new PageTransitionEvent('pageshow')); 1");
+  ASSERT_TRUE(
+      RunUntil([&] { return Run("String(!!document.querySelector('.unknown'))") == "true"; }));
+  const std::string note = Run("document.querySelector('.unknown').innerText");
+  EXPECT_NE(note.find(db.string()), std::string::npos) << note;
+  EXPECT_NE(note.find("kelvanis-db init"), std::string::npos) << note;
+  EXPECT_EQ(Run("document.forms.eform.getAttribute('action')"), "edit_entryp.py");
+  EXPECT_EQ(Run("document.forms.eform.elements.id.value"), "1");
+  EXPECT_EQ(Text().find("新しい項目として保存"), std::string::npos);
+  EXPECT_EQ(Text().find("削除された"), std::string::npos);
+  Run("window.scrollTo(0, 0)");
+  EXPECT_TRUE(gui_test::SaveWindow(window_->window(), "edges-damaged-edit-form.png"));
+
+  Mark();
+  webkit_web_view_load_uri(view(), viewer.c_str());
+  ASSERT_TRUE(FreshPage("view.py"));
+  EXPECT_NE(Text().find("データベースを使えません"), std::string::npos) << Text();
+  EXPECT_NE(Text().find(db.string()), std::string::npos);
+  EXPECT_EQ(Text().find("この番号の項目はありません"), std::string::npos);
+  EXPECT_TRUE(gui_test::SaveWindow(window_->window(), "edges-damaged-viewer.png"));
+}
+
 }  // namespace
 }  // namespace kelvanis

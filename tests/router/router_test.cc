@@ -864,6 +864,8 @@ TEST_F(RouterTest, OnlyTheProgramTheUserAndItsOwnPagesDriveTheStartPage) {
   start_page_reload.reloads_page = true;
   NavigationSource evil_reload{false, false, "http://evil.test/home.html?x", false, false};
   evil_reload.reloads_page = true;
+  NavigationSource history{false, false, "http://evil.test/page.html", false, false};
+  history.history = true;
   const Case cases[] = {
       {"the program", testing::kProgram, true},
       {"the user's click in the top-level page", testing::kUserClick, true},
@@ -884,6 +886,17 @@ TEST_F(RouterTest, OnlyTheProgramTheUserAndItsOwnPagesDriveTheStartPage) {
        false},
       {"another site's page reloading itself", evil_reload, false},
   };
+  // Back and forward: to the start page itself, whatever page it leaves;
+  // never to another address that names it.
+  Reset();
+  EXPECT_FALSE(
+      browser_.UserNavigate(form_.HomePageUrl() + "?com=search&key=x", std::nullopt, history));
+  EXPECT_TRUE(HomePageWritten());
+  Reset();
+  EXPECT_TRUE(browser_.UserNavigate("http://evil.test/home.html?key=x", std::nullopt, history));
+  EXPECT_FALSE(HomePageWritten());
+  EXPECT_TRUE(browser_.UserNavigate("http://evil.test/homep.html?key=x", std::nullopt, history));
+  EXPECT_EQ(browser_.ShownUrl(), "");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     for (const std::string& url : {form_.HomePageUrl() + "?com=search&key=x",

@@ -499,6 +499,17 @@ TEST(SiteTest, ADamagedDatabaseIsNamedNeverAMissingEntry) {
       EXPECT_THAT(r.body, Not(HasSubstr("データベースにありません")));
       EXPECT_THAT(r.body, Not(HasSubstr("new_entry.py")));
     }
+    // A save that failed on it offers what was typed, and names the file
+    // and the steps as well.
+    const std::string retry =
+        HandleSiteRequest(folder.path(), "POST", std::string(kSiteBaseUrl) + "py/p/view.py",
+                          "id=1&title=typed&des=&keywd=&date=&rout=&failed=edit&problem=x", nullptr,
+                          {}, kHandoff)
+            .body;
+    EXPECT_THAT(retry, HasSubstr("action=\"edit_entryp.py\""));
+    EXPECT_THAT(retry, HasSubstr("value=\"typed\""));
+    EXPECT_THAT(retry, HasSubstr(db));
+    EXPECT_THAT(retry, HasSubstr("kelvanis-db init"));
     const std::string exists = Get(folder.path(), "py/p/exists.py?id=1", {}).body;
     EXPECT_THAT(exists, HasSubstr("{\"exists\":null,\"problem\":\"データベース " + db));
     EXPECT_THAT(exists, HasSubstr("\"advice\":\""));
