@@ -10,7 +10,7 @@ namespace {
 const char* const kValueOptions[] = {"--dir",   "--key",      "--com",   "--format",
                                      "--limit", "--title",    "--desc",  "--keywords",
                                      "--route", "--encoding", "--output"};
-const char* const kFlags[] = {"--json", "--excel", "--update", "--help", "--version"};
+const char* const kFlags[] = {"--json", "--excel", "--update", "--force", "--help", "--version"};
 
 bool IsOneOf(const std::string& name, const auto& names) {
   return std::find(std::begin(names), std::end(names), name) != std::end(names);
