@@ -12,6 +12,7 @@
 #include "backup/backup_name.h"
 #include "backup/folder_claim.h"
 #include "backup/restore.h"
+#include "backup/salvage.h"
 #include "codec/json_string.h"
 #include "store/store.h"
 
@@ -192,6 +193,39 @@ void RestoreCommand(const Arguments& args) {
     Note(std::string(result.was_damaged ? "the damaged file" : "the collection before") +
          " is kept as " + result.moved_aside);
   }
+}
+
+void SalvageCommand(const Arguments& args) {
+  Expect(args, 1, 1, {"--output"});
+  const std::string& damaged = args.positional[0];
+  const std::string target = args.Value("--output");
+  if (target.empty() || target == "-") Fail("", "salvage needs -o NEW, a file that does not exist");
+  const SalvageResult result = SalvageDatabase(damaged, target);
+  if (!result.status.ok()) Fail("", result.status.message());
+  std::string out = "saved " + EntriesText(result.saved) + " to " + target;
+  for (size_t i = 0; i < result.saved_ids.size(); ++i) {
+    const auto& [first, last] = result.saved_ids[i];
+    out += std::string(i == 0 ? ": ids " : ", ") + std::to_string(first) +
+           (last != first ? "-" + std::to_string(last) : "");
+  }
+  out += "\n";
+  for (const SalvageResult::Gap& gap : result.unreadable) {
+    out += "not read: the rows " +
+           (gap.after != 0 ? "after rowid " + std::to_string(gap.after) : "from the first") +
+           (gap.before != 0 ? " up to rowid " + std::to_string(gap.before)
+                            : std::string(" to the end")) +
+           " lie on pages that cannot be read\n";
+  }
+  for (const auto& [rowid, reason] : result.refused) {
+    out += "not saved: the row of rowid " + std::to_string(rowid) + ": " + reason + "\n";
+  }
+  if (result.unreadable.empty() && result.refused.empty()) {
+    out += "every row was read and saved\n";
+  } else if (!result.unreadable.empty()) {
+    out += "SQLite's own shell may read more of what lies on damaged pages: sqlite3 " + damaged +
+           " .recover\n";
+  }
+  Print(out);
 }
 
 }  // namespace kelvanis

@@ -23,6 +23,11 @@ void BackupsCommand(const Arguments& args);
 // --force.
 void RestoreCommand(const Arguments& args);
 
+// kelvanis-db salvage DAMAGED -o NEW: the entries that can still be read
+// from a damaged database, checked, into a new one; prints what was saved
+// and what was not.
+void SalvageCommand(const Arguments& args);
+
 // The backup before a change of the collection in `dir`, unless backups
 // are off. A backup skipped for room is noted and the change goes on; a
 // damaged, missing or locked database is left to the change to report; any

@@ -658,6 +658,14 @@ constexpr Command kCommands[] = {
      "  it was damaged). Refused while a Kelvanis window has the folder open,\n"
      "  unless --force. Changes made after the backup's date are not in it.\n",
      "kelvanis-db restore 20261213"},
+    {"salvage", SalvageCommand, "salvage DAMAGED -o NEW",
+     "  Saves the entries that can still be read from the damaged database\n"
+     "  DAMAGED into the new database NEW (which must not exist), and prints\n"
+     "  what was saved and what was not. DAMAGED is only read. Rows are read\n"
+     "  through SQLite, stepping over the pages that cannot be read; each row is\n"
+     "  checked (its id, hex text and date) before it is kept. Try the backups\n"
+     "  first (kelvanis-db backups): they hold whole collections.\n",
+     "kelvanis-db salvage kelvanis.db.damaged-20261213-101500 -o saved.db"},
 };
 
 const Command* FindCommand(const std::string& name) {
@@ -713,7 +721,8 @@ int Run(int argc, char** argv) {
       PrintCommandHelp(*command);
       return 0;
     }
-    if (args.dir.empty()) args.dir = ReadyDataFolder();
+    // salvage works on the files it is given, not on a data folder.
+    if (args.dir.empty() && command->run != SalvageCommand) args.dir = ReadyDataFolder();
     command->run(args);
   } catch (const ToolError& error) {
     Say(error.message);

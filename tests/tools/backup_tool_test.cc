@@ -126,5 +126,28 @@ TEST_F(BackupToolTest, RestoreByDateAllOrNone) {
   EXPECT_EQ("3 ", Titles());
 }
 
+TEST_F(ToolTest, SalvageSaysWhatWasSavedAndWhatNot) {
+  // Entries as the program stores them, one of the last pages overwritten.
+  TestFolder damaged;
+  damaged.CreateDatabase();
+  damaged.Exec(
+      "with recursive n(i) as (select 1 union all select i + 1 from n where i < 2000) "
+      "insert into mcnt select i, lower(hex(randomblob(100))), '', '6b', '2020/01/01 00:00:00', "
+      "'' from n");
+  std::string bytes = ReadFile(damaged.db());
+  bytes.replace((bytes.size() / 4096 - 3) * 4096, 4096, std::string(4096, '\xff'));
+  WriteFile(damaged.db(), bytes);
+  const std::string saved = io_.path() + "saved.db";
+  // No data folder is needed, nor touched.
+  const Result result = RunRaw({KELVANIS_DB, "salvage", damaged.db(), "-o", saved});
+  ASSERT_EQ(0, result.status) << result.err;
+  EXPECT_TRUE(result.out.starts_with("saved ")) << result.out;
+  EXPECT_NE(std::string::npos, result.out.find(" entries to " + saved + ": ids 1-")) << result.out;
+  EXPECT_NE(std::string::npos, result.out.find("\nnot read: the rows after rowid ")) << result.out;
+  EXPECT_EQ("", result.err);
+  ExpectError(RunRaw({KELVANIS_DB, "salvage", damaged.db(), "-o", saved}), "exists");
+  ExpectError(RunRaw({KELVANIS_DB, "salvage", damaged.db()}), "salvage needs -o NEW");
+}
+
 }  // namespace
 }  // namespace kelvanis

@@ -247,7 +247,8 @@ TEST(CompletionTest, CommandsOptionsValuesAndFiles) {
     std::string offered;
   } cases[] = {
       {"kelvanis-db ",
-       "init add edit delete show list search render export import backup backups restore help "},
+       "init add edit delete show list search render export import backup backups restore salvage "
+       "help "},
       {"kelvanis-db restore --", "--force --help "},
       {"kelvanis-db im", "import "},
       {"kelvanis-db --dir /tmp li", "list "},
