@@ -35,6 +35,7 @@
 #include "pages/html.h"
 #include "search/search_index.h"
 #include "settings/settings.h"
+#include "store/atomic_file.h"
 #include "store/connection.h"
 #include "store/entries.h"
 #include "store/entry_fields.h"
@@ -405,55 +406,6 @@ EntryFormat FileFormat(const Arguments& args, const std::string& file) {
   Fail("", file + ": cannot tell the format from the name (.jsonl, .csv, .html); give --format");
 }
 
-// Writes `text` to `path` whole or not at all: into a new file beside it,
-// renamed over it at the end.
-class OutputFile {
- public:
-  explicit OutputFile(const std::string& path) : path_(path) {
-    temp_path_ = path + ".kelvanis-export-XXXXXX";
-    const int fd = mkstemp(temp_path_.data());
-    if (fd < 0) Fail(path, std::string("cannot write: ") + std::strerror(errno));
-    file_ = fdopen(fd, "wb");
-    if (file_ == nullptr) {
-      ::close(fd);
-      ::unlink(temp_path_.c_str());
-      Fail(path, std::string("cannot write: ") + std::strerror(errno));
-    }
-  }
-  ~OutputFile() {
-    if (file_ != nullptr) {
-      std::fclose(file_);
-      ::unlink(temp_path_.c_str());
-    }
-  }
-  OutputFile(const OutputFile&) = delete;
-  OutputFile& operator=(const OutputFile&) = delete;
-
-  std::FILE* get() const { return file_; }
-
-  void Commit() {
-    const bool written =
-        std::fflush(file_) == 0 && !std::ferror(file_) && fsync(fileno(file_)) == 0;
-    const int error = errno;
-    std::fclose(file_);
-    file_ = nullptr;
-    // The new file gets the permissions a file made by the user gets.
-    const mode_t mask = umask(0);
-    umask(mask);
-    if (!written || chmod(temp_path_.c_str(), 0666 & ~mask) != 0 ||
-        std::rename(temp_path_.c_str(), path_.c_str()) != 0) {
-      const int cause = written ? errno : error;
-      ::unlink(temp_path_.c_str());
-      Fail(path_, std::string("cannot write: ") + std::strerror(cause));
-    }
-  }
-
- private:
-  std::string path_;
-  std::string temp_path_;
-  std::FILE* file_ = nullptr;
-};
-
 void Export(const Arguments& args) {
   Expect(args, 0, 0, {"--format", "--output", "--excel"});
   const std::string output = args.Value("--output");
@@ -466,10 +418,21 @@ void Export(const Arguments& args) {
   if (excel && format != EntryFormat::kCsv) Fail("", "--excel applies to CSV only");
   const std::string path = DatabasePath(args.dir);
   CheckDatabase(path);
-  std::optional<OutputFile> file;
-  if (!output.empty()) file.emplace(output);
-  std::FILE* out = file ? file->get() : stdout;
-  auto write = [&](const std::string& text) { std::fwrite(text.data(), 1, text.size(), out); };
+  // -o FILE is written whole or not at all and synced to the disk. It keeps
+  // its permission bits; a new one gets the database's.
+  std::optional<AtomicFile> file;
+  if (!output.empty()) {
+    file.emplace(output,
+                 AtomicFileOptions{.new_mode = PermissionsOf(path, 0600) | 0600, .sync = true});
+    if (!file->status().ok()) Fail("", "cannot write the export " + file->status().message());
+  }
+  auto write = [&](const std::string& text) {
+    if (file) {
+      file->Append(text);
+    } else {
+      std::fwrite(text.data(), 1, text.size(), stdout);
+    }
+  };
   // A byte-order mark tells Excel the file is UTF-8.
   if (excel) write("\xEF\xBB\xBF");
   if (format == EntryFormat::kCsv) write(CsvHeader());
@@ -477,7 +440,8 @@ void Export(const Arguments& args) {
       args.dir, [&](const EntryRow& row) { write(EntryLine(format, row, excel)); });
   Check(path, result, "");
   if (file) {
-    file->Commit();
+    const Status written = file->Commit();
+    if (!written.ok()) Fail("", "cannot write the export " + written.message());
   } else {
     CheckOutput(path);
   }
@@ -607,7 +571,9 @@ constexpr Command kCommands[] = {
     {"export", Export, "export [--format jsonl|csv] [--excel] [-o FILE]",
      "  Writes every entry, in id order, as JSON lines or CSV: to standard\n"
      "  output (JSON lines unless --format says csv), or with -o to FILE, whole\n"
-     "  or not at all, in the format its name says (.jsonl, .csv). --excel\n"
+     "  or not at all, in the format its name says (.jsonl, .csv). FILE keeps\n"
+     "  its permissions (a new one gets the database's); a symbolic link is\n"
+     "  followed and the file it leads to replaced. --excel\n"
      "  writes CSV for a spreadsheet: UTF-8 with a byte-order mark, and a cell\n"
      "  that starts with =, +, - or @ gets a leading apostrophe, so that it is\n"
      "  never run as a formula; import takes that apostrophe off again.\n",
