@@ -13,7 +13,7 @@
 #include <map>
 
 #include "backup/backup_name.h"
-#include "backup/file_place.h"
+#include "store/atomic_file.h"
 #include "store/store.h"
 
 namespace kelvanis {
@@ -327,11 +327,12 @@ BackupResult MakeBackup(const std::string& data_dir, BackupReason reason, std::t
     name = BackupFileName(now + second);
   }
   result.path = folder + name;
-  TempFile temp(result.path);
-  if (result.status = temp.status(); !result.status.ok()) return result;
-  result.status = CopyAndCheck(db, temp.path(), options, &result.entries, &result.restarts);
+  AtomicFile file(result.path, {.new_mode = PermissionsOf(db, 0600), .sync = true});
+  if (result.status = file.status(); !result.status.ok()) return result;
+  result.status = CopyAndCheck(db, file.temp_path(), options, &result.entries, &result.restarts);
   if (!result.status.ok()) return result;
-  if (result.status = temp.Place(FileMode(db, 0600), false); !result.status.ok()) return result;
+  // The name was free under the folder's lock.
+  if (result.status = file.Commit(Placing::kIfAbsent); !result.status.ok()) return result;
   lines = PresentLines(folder, lines);
   lines.push_back({name, result.entries, ReasonName(reason)});
   if (result.status = WriteManifest(folder, lines); !result.status.ok()) {
@@ -354,11 +355,12 @@ BackupResult CopyDatabase(const std::string& db_path, const std::string& target,
     result.status = Status::Failed(target + ": is the database itself");
     return result;
   }
-  TempFile temp(target);
-  if (result.status = temp.status(); !result.status.ok()) return result;
-  result.status = CopyAndCheck(db_path, temp.path(), options, &result.entries, &result.restarts);
+  AtomicFile file(target, {.new_mode = PermissionsOf(db_path, 0600), .sync = true});
+  if (result.status = file.status(); !result.status.ok()) return result;
+  result.status =
+      CopyAndCheck(db_path, file.temp_path(), options, &result.entries, &result.restarts);
   if (!result.status.ok()) return result;
-  result.status = temp.Place(FileMode(db_path, 0600), true);
+  result.status = file.Commit();
   return result;
 }
 

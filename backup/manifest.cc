@@ -6,7 +6,7 @@
 #include <sstream>
 
 #include "backup/backup_name.h"
-#include "backup/file_place.h"
+#include "store/atomic_file.h"
 
 namespace kelvanis {
 
@@ -62,7 +62,9 @@ Status WriteManifest(const std::string& folder, const std::vector<ManifestLine>&
   for (const ManifestLine& line : lines) {
     text += line.name + "\t" + std::to_string(line.entries) + "\t" + line.reason + "\n";
   }
-  return WriteWholeFile(folder + kManifestName, text);
+  AtomicFile file(folder + kManifestName, {.new_mode = 0600, .sync = true});
+  file.Append(text);
+  return file.Commit();
 }
 
 }  // namespace kelvanis

@@ -4,10 +4,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 #include "backup/backup_name.h"
-#include "backup/file_place.h"
+#include "store/atomic_file.h"
 #include "store/store.h"
 
 namespace kelvanis {
@@ -46,7 +47,16 @@ RestoreResult RestoreBackup(const std::string& data_dir, const std::string& back
                             std::time_t now, const BackupPolicy& policy,
                             const BackupOptions& options) {
   RestoreResult result;
-  const std::string db = DatabasePath(data_dir);
+  // A link in kelvanis.db's place leads to the collection: that file is
+  // moved aside and replaced where it lies, and the link stays.
+  std::string db = DatabasePath(data_dir);
+  struct stat link;
+  if (::lstat(db.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+    if (char* resolved = ::realpath(db.c_str(), nullptr)) {
+      db = resolved;
+      std::free(resolved);
+    }
+  }
   const std::string where = "kelvanis.db: ";
 
   // What the collection is now.
@@ -76,11 +86,11 @@ RestoreResult RestoreBackup(const std::string& data_dir, const std::string& back
   }
 
   // The backup, copied beside the database and checked.
-  TempFile copy(db);
+  AtomicFile copy(db, {.new_mode = PermissionsOf(backup_path, 0600), .sync = true});
   if (result.status = copy.status(); !result.status.ok()) return result;
   BackupOptions copy_options = options;
   copy_options.give_way = false;
-  if (Status checked = CopyAndCheck(backup_path, copy.path(), copy_options, &result.entries);
+  if (Status checked = CopyAndCheck(backup_path, copy.temp_path(), copy_options, &result.entries);
       !checked.ok()) {
     result.status = Status(checked.code(), "the backup cannot be used: " + checked.message());
     return result;
@@ -111,7 +121,6 @@ RestoreResult RestoreBackup(const std::string& data_dir, const std::string& back
       return result;
     }
   }
-  const mode_t mode = FileMode(db, FileMode(backup_path, 0600));
   bool renamed = false;
   if (present) {
     result.moved_aside = AsideName(db, result.was_damaged, now);
@@ -125,7 +134,7 @@ RestoreResult RestoreBackup(const std::string& data_dir, const std::string& back
       if (FileExists(from)) ::rename(from.c_str(), (result.moved_aside + companion).c_str());
     }
   }
-  result.status = copy.Place(mode, true);
+  result.status = copy.Commit();
   if (!result.status.ok() && present) {
     // Back as it was: the name the old file had.
     for (const char* companion : kCompanions) {

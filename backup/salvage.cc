@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <set>
 
-#include "backup/file_place.h"
+#include "store/atomic_file.h"
 #include "store/schema.h"
 #include "store/store.h"
 
@@ -193,11 +193,12 @@ SalvageResult SalvageDatabase(const std::string& damaged, const std::string& tar
     return result;
   }
 
-  TempFile temp(target);
-  if (result.status = temp.status(); !result.status.ok()) return result;
+  AtomicFile file(target, {.new_mode = PermissionsOf(damaged, 0600), .sync = true});
+  if (result.status = file.status(); !result.status.ok()) return result;
   Handle to;
   Stmt insert;
-  if (sqlite3_open_v2(temp.path().c_str(), &to.db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK ||
+  if (sqlite3_open_v2(file.temp_path().c_str(), &to.db, SQLITE_OPEN_READWRITE, nullptr) !=
+          SQLITE_OK ||
       sqlite3_exec(to.db, "pragma journal_mode=memory", nullptr, nullptr, nullptr) != SQLITE_OK ||
       sqlite3_exec(to.db, kCreateEntryTable, nullptr, nullptr, nullptr) != SQLITE_OK ||
       sqlite3_exec(to.db, "begin", nullptr, nullptr, nullptr) != SQLITE_OK ||
@@ -282,7 +283,7 @@ SalvageResult SalvageDatabase(const std::string& damaged, const std::string& tar
   insert.stmt = nullptr;
   sqlite3_close_v2(to.db);
   to.db = nullptr;
-  result.status = temp.Place(FileMode(damaged, 0600), false);
+  result.status = file.Commit(Placing::kIfAbsent);
   return result;
 }
 
