@@ -116,6 +116,9 @@ class TForm1 : private NavigationWindow {
   // program holds the database locked; zero reports the lock at once.
   void SetLockWait(std::chrono::milliseconds wait) { retry_.SetLockWait(wait); }
   int PostToViewer(const std::string& body) override;
+  // A route that is a web address, followed on the viewer: opened by the
+  // desktop's browser through the redirect page, as N1Click opens the site.
+  void OpenOutside(const std::string& url) override;
 
   // Shows `text` in the status bar (StatusLine::Show).
   void ShowStatus(const std::string& text) override { status_.Show(text); }

@@ -61,6 +61,12 @@ bool MayChangeCollection(const NavigationSource& source, const std::string& site
          IsTrustedPage(source.page_url, site_url, home_page_url);
 }
 
+bool OpensOutside(const NavigationSource& source, const std::string& url) {
+  return source.user_gesture && source.frame_known && source.main_frame &&
+         Origin(source.page_url).starts_with(std::string(kLocalServiceScheme) + ":") &&
+         IsWebUrl(url);
+}
+
 bool FromUntrustedFrame(const NavigationSource& source, const std::string& site_url,
                         const std::string& home_page_url) {
   return source.frame_known && !source.main_frame &&

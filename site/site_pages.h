@@ -43,7 +43,9 @@ std::vector<std::string> SplitKeywords(std::string_view keywd);
 // "new_entry.py", with a link back to the list searched for `back_key`.
 std::string NewEntryPage(std::string_view back_key);
 
-// The entry with each keyword a search link, after a box that lists
+// The entry with each keyword a search link and a route that is one http or
+// https address a link to it (which the window opens in the desktop's
+// browser), after a box that lists
 // `notes` when there are any. When its id is "-1" the page says that the
 // entry could not be saved, shows what was sent and offers it again in a
 // new-entry form, to send once more as it is or changed; when the id is any

@@ -97,16 +97,19 @@ inline constexpr char kBadDatabaseStatus[] =
     N_("{problem}（{message}）：プログラムを閉じ、{path} を別の場所へ移し、"
        "kelvanis-db init のあと kelvanis-db import でバックアップを読み込んでください");
 
-// ---- Opening the official site in the desktop's browser ----
+// ---- Opening the official site, or a route that is a web address, in the
+// desktop's browser; {what} is kOfficialSiteName or kRouteAddressName ----
 
+inline constexpr char kOfficialSiteName[] = N_("公式ホームページ");
+inline constexpr char kRouteAddressName[] = N_("ルートのアドレス");
 inline constexpr char kOpenerNotStartedText[] =
-    N_("公式ホームページを開けませんでした：{program} を起動できません。\n"
+    N_("{what}を開けませんでした：{program} を起動できません。\n"
        "既定のウェブブラウザーが設定されているか確かめてください。");
 inline constexpr char kOpenerCrashedText[] =
-    N_("公式ホームページを開けませんでした：{program} が異常終了しました。\n"
+    N_("{what}を開けませんでした：{program} が異常終了しました。\n"
        "既定のウェブブラウザーが設定されているか確かめてください。");
 inline constexpr char kOpenerFailedText[] =
-    N_("公式ホームページを開けませんでした：{program} がエラー（終了コード {status}）で"
+    N_("{what}を開けませんでした：{program} がエラー（終了コード {status}）で"
        "終わりました。\n既定のウェブブラウザーが設定されているか確かめてください。");
 inline constexpr char kNoOpenerText[] =
     N_("HTML ファイルを開くプログラム (xdg-open, x-www-browser, sensible-browser) "

@@ -409,6 +409,38 @@ TEST_F(WindowTest, MenuClicksActAtOnceAndOnce) {
   }
 }
 
+// An entry's route that is a web address is a link on the viewer; a real
+// click hands it to the desktop's browser (a fake xdg-open that counts its
+// starts), once, and the window stays on the entry, although the address
+// holds the names of the start page and of a script.
+TEST_F(WindowTest, RouteLinkOpensInTheDesktopsBrowser) {
+  const fs::path launches = tmp_.path() / "launches";
+  FakeProgram("xdg-open", "echo launched >> '" + launches.string() + "'");
+  auto launched = [&] {
+    const std::string log = gui_test::ReadFile(launches);
+    return static_cast<int>(std::count(log.begin(), log.end(), '\n'));
+  };
+  const std::string address = "https://example.invalid/home.html?next=new_entry.py";
+  ASSERT_TRUE(AddWithTool("title=%E3%81%97%E3%81%8A%E3%82%8A&desc=&keywd=&rout=" +
+                          std::string("https%3A%2F%2Fexample.invalid%2Fhome.html%3Fnext%3D"
+                                      "new_entry.py")));
+  StartWindow();
+  ASSERT_TRUE(Follow("a[href*='viewlink(1)']", "view.py"));
+  EXPECT_EQ(Run("document.querySelector('.erout a').href"), address);
+  SaveScreen("route-link.png");
+  Mark();
+  ASSERT_TRUE(ClickElement(view(), ".erout a"));
+  EXPECT_TRUE(RunUntil([&] { return launched() == 1; }, 5000)) << launched();
+  EXPECT_NE(gui_test::ReadFile(dir_ / "page" / "jump.html").find("url=" + address + "\""),
+            std::string::npos);
+  gui_test::Drain();
+  RunFor(300);
+  EXPECT_EQ(launched(), 1);
+  EXPECT_EQ(Run("window.__kelvanisOld"), "true");  // the viewer stayed
+  EXPECT_NE(Uri().find("view.py"), std::string::npos) << Uri();
+  EXPECT_EQ(Rows(), 1);
+}
+
 // (The page 公式ホームページ shows for the shipped settings: desktop_test.)
 TEST_F(WindowTest, OfficialSiteReportsAFailedOpener) {
   // An opener that ends with an error is reported in one dialog.
