@@ -22,6 +22,10 @@ void EntryActions::ChangedByForm(const std::string& form_body) {
   if (IsDecimalId(id)) changed_(std::stoll(id));
 }
 
+void EntryActions::Saved(const Status& result) {
+  if (watch_) std::exchange(watch_, nullptr)(result);
+}
+
 void EntryActions::Add(const EntryTarget& target, const std::string& form_body,
                        std::function<void(int id)> then) {
   if (RefuseWhileASaveWaits()) return;
@@ -38,6 +42,7 @@ void EntryActions::Add(const EntryTarget& target, const std::string& form_body,
       status_.Show(SaveFailedStatus(result));
     }
     then(*id);
+    Saved(result);
   };
   retry_.Run(true, attempt, done);
 }
@@ -52,6 +57,7 @@ void EntryActions::Edit(const EntryTarget& target, const std::string& form_body,
     status_.Show(result.ok() ? EditedStatus() : SaveFailedStatus(result));
     ChangedByForm(form_body);
     then();
+    Saved(result);
   };
   retry_.Run(true, attempt, done);
 }
@@ -77,6 +83,7 @@ void EntryActions::GiveUpWaitingSaves() {
   // Kept in front of the next line (the page the user goes to), as a
   // delete's line is.
   status_.ShowInFront(kGaveUpText);
+  Saved(Status::Stopped(kGaveUpText));
 }
 
 }  // namespace kelvanis

@@ -111,6 +111,11 @@ class TForm1 : private NavigationWindow {
   // Gives up every add, edit and delete that waits for a lock; the status
   // bar says so. They are never done afterwards.
   void GiveUpWaitingSaves();
+  // Calls `saved` once with the outcome of the next add or edit that a
+  // route stores (EntryActions::WatchNextSave); null forgets it.
+  void WatchNextSave(std::function<void(const Status&)> saved) {
+    actions_.WatchNextSave(std::move(saved));
+  }
 
   // How long a store operation of the window tries again while another
   // program holds the database locked; zero reports the lock at once.

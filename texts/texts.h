@@ -278,7 +278,22 @@ inline constexpr char kUnsavedQuestion[] =
     N_("入力した内容はまだ保存されていません。\n保存せずにこのページを離れますか？");
 inline constexpr char kKeepEditing[] = N_("編集を続ける(_K)");
 inline constexpr char kLeaveUnsaved[] = N_("保存せずに移動(_L)");
-inline constexpr char kQuitUnsaved[] = N_("保存せずに終了(_Q)");
+inline constexpr char kQuitUnsaved[] = N_("保存せずに閉じる(_Q)");
+// The window's question before it closes or goes elsewhere (ホーム, Ctrl+N)
+// while an entry form of the local service holds unsaved edits, with three
+// buttons: save first, leave without saving, or stay (kCancelButton).
+inline constexpr char kSaveBeforeClosingQuestion[] =
+    N_("入力した内容はまだ保存されていません。\n保存してから閉じますか？");
+inline constexpr char kSaveBeforeMovingQuestion[] =
+    N_("入力した内容はまだ保存されていません。\n保存してから移動しますか？");
+inline constexpr char kSaveAndClose[] = N_("保存して閉じる(_S)");
+inline constexpr char kSaveAndMove[] = N_("保存して移動(_S)");
+// The save asked for there failed: the window and the form stay. {status}
+// is the status line of the failure (kSaveFailedStatus).
+inline constexpr char kNotClosedText[] =
+    N_("{status}\n入力した内容が失われないよう、ウィンドウは閉じていません。");
+inline constexpr char kNotMovedText[] =
+    N_("{status}\n入力した内容が失われないよう、移動していません。");
 inline constexpr char kSaveWaitingQuestion[] =
     N_("ほかのプログラムがデータベースを使っているため、保存がまだ終わっていません。\n"
        "保存できるまで待ちますか？ やめると、その変更は保存されません。");

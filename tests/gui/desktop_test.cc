@@ -188,13 +188,14 @@ TEST_F(DesktopTest, CtrlNOpensTheFormAndCtrlSSavesItOnlyOnTheLocalService) {
   ASSERT_TRUE(PressKeys(top(), "ctrl+n"));
   GtkMessageDialog* dialog = WaitForMessageDialog();
   ASSERT_NE(dialog, nullptr);
-  EXPECT_EQ(gui_test::DialogText(dialog), kUnsavedQuestion);
+  EXPECT_EQ(gui_test::DialogText(dialog), kSaveBeforeMovingQuestion);
   GtkWidget* leave = DialogButton(dialog, kLeaveUnsaved);
   ASSERT_NE(leave, nullptr);
   EXPECT_TRUE(
       gtk_style_context_has_class(gtk_widget_get_style_context(leave), "destructive-action"));
+  EXPECT_NE(DialogButton(dialog, kSaveAndMove), nullptr);
   gui_test::SaveScreen(Shot("ctrl-n-question"));
-  ASSERT_TRUE(ClickWidget(DialogButton(dialog, kKeepEditing)));
+  ASSERT_TRUE(ClickWidget(DialogButton(dialog, kCancelButton)));
   // The answer is handled as the question goes.
   ASSERT_TRUE(gui_test::WaitForNoMessageDialog());
   gui_test::Drain();
