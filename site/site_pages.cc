@@ -251,14 +251,18 @@ std::string SearchPage(std::string_view query) {
   return Head() + "<h2><label for=\"q\">" + Text(kSearchHeading) +
          "</label></h2>\n"
          "<div class=\"finder\"><input type=\"search\" id=\"q\" autocomplete=\"off\" "
-         "spellcheck=\"false\" value=\"" +
+         "spellcheck=\"false\" role=\"combobox\" aria-autocomplete=\"list\" "
+         "aria-controls=\"results\" aria-expanded=\"false\" value=\"" +
          Text(query) + "\" placeholder=\"" + Text(kSearchPlaceholder) +
          "\"></div>\n"
-         "<div id=\"count\" class=\"found\"></div>\n"
+         "<div id=\"count\" class=\"found\" role=\"status\" aria-live=\"polite\" "
+         "aria-atomic=\"true\"></div>\n"
          "<p id=\"stale\" class=\"stale\" role=\"status\" hidden>" +
          Text(kStaleNote) +
          "</p>\n"
-         "<ol id=\"results\" class=\"found\"></ol>\n"
+         "<ol id=\"results\" class=\"found\" role=\"listbox\" tabindex=\"0\" aria-label=\"" +
+         Text(kResultsLabel) +
+         "\"></ol>\n"
          "<script src=\"/search.js\"></script>\n" +
          Tail("");
 }

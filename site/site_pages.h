@@ -61,7 +61,9 @@ std::string NewEntryPage(std::string_view back_key);
 std::string EntryPage(const ShownEntry& entry, std::string_view back_key,
                       const std::vector<FieldNote>& notes = {});
 
-// The search page: one box whose results follow every keystroke. Its script
+// The search page: one box whose results follow every keystroke, a combobox
+// of the list of results (a listbox) whose count is a polite live region,
+// for screen readers. Its script
 // (page/search.js, served as "/search.js") asks "find.py?q=..." beside it.
 // `query` (the page's own "q", from a link elsewhere) starts in the box and
 // is searched at once.

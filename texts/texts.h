@@ -188,6 +188,8 @@ inline constexpr char kSaveAgainHeading[] = N_("もう一度保存する");
 inline constexpr char kSaveAgainButton[] = N_("もう一度保存");
 inline constexpr char kNoNumberNote[] = N_("この項目には番号がないため、編集も削除もできません。");
 inline constexpr char kSearchHeading[] = N_("検索");
+// The name of the search page's list of results, for screen readers.
+inline constexpr char kResultsLabel[] = N_("検索結果");
 inline constexpr char kSearchPlaceholder[] =
     N_("タイトル・説明・キーワード・ルート（読み、ローマ字でも）");
 inline constexpr char kStaleNote[] =
