@@ -42,6 +42,18 @@
   var selected = -1;
   var kPendingRetryMs = 40; // between questions while the index is prepared
 
+  // The count's text, in an element of its own each time it changes: a
+  // screen reader hears a live region's new text when a child is added
+  // (the same text again adds nothing, and is not said again).
+  function setCount(text) {
+    if (count.textContent === text) return;
+    setCount("");
+    if (text === "") return;
+    var line = document.createElement("p");
+    line.textContent = text;
+    count.appendChild(line);
+  }
+
   function items() {
     return list.querySelectorAll("li.hit");
   }
@@ -140,17 +152,19 @@
     // The database was locked: the answer may miss changes made elsewhere.
     if (stale) stale.hidden = !answer.stale;
     if (answer.error) {
-      count.textContent = fill_text(kTexts.searchFailed, { error: answer.error });
+      setCount(fill_text(kTexts.searchFailed, { error: answer.error }));
     } else if (query.trim() === "") {
-      count.textContent = "";
+      setCount("");
     } else if (answer.count === 0) {
-      count.textContent = kTexts.notFound;
+      setCount(kTexts.notFound);
     } else {
       var shown = answer.results.length;
-      count.textContent = fill_text(answer.count > shown ? kTexts.foundSome : kTexts.foundCount, {
-        count: answer.count,
-        shown: shown,
-      });
+      setCount(
+        fill_text(answer.count > shown ? kTexts.foundSome : kTexts.foundCount, {
+          count: answer.count,
+          shown: shown,
+        })
+      );
     }
     var fragment = document.createDocumentFragment();
     answer.results.forEach(function (hit) {
@@ -195,7 +209,7 @@
       }
       if (answer.pending) {
         // The index is still being prepared: say so, and ask again soon.
-        count.textContent = kTexts.preparing;
+        setCount(kTexts.preparing);
         setTimeout(function () {
           if (number !== asked) return;
           askedFor = null;
