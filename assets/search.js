@@ -47,7 +47,7 @@
   // (the same text again adds nothing, and is not said again).
   function setCount(text) {
     if (count.textContent === text) return;
-    setCount("");
+    count.textContent = "";
     if (text === "") return;
     var line = document.createElement("p");
     line.textContent = text;
