@@ -13,6 +13,7 @@
 #include <optional>
 #include <utility>
 
+#include "store/atomic_file.h"
 #include "store/new_database.h"
 #include "store/store.h"
 
@@ -101,31 +102,20 @@ std::optional<std::string> ReadWhole(const std::string& path) {
   return content;
 }
 
-// Writes `content` to a temporary file beside `path`, then puts it at `path`:
-// over an existing file when `replace`, else only where none exists yet.
-DataFolderStatus PlaceFile(const std::string& path, const std::string& content, bool replace) {
-  std::string temp = path + ".XXXXXX";
-  int fd = ::mkstemp(temp.data());
-  if (fd < 0) return FailedToWrite(path, errno);
-  size_t written = 0;
-  while (written < content.size()) {
-    ssize_t n = ::write(fd, content.data() + written, content.size() - written);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    written += static_cast<size_t>(n);
+// Puts `content` at `path` whole (store/atomic_file.h): over an existing
+// file when `replace`, else only where none exists yet. A new file gets
+// `mode`.
+DataFolderStatus PlaceFile(const std::string& path, const std::string& content, bool replace,
+                           mode_t mode) {
+  AtomicFile file(path, {.new_mode = mode});
+  file.Append(content);
+  const Status placed = file.Commit(replace ? Placing::kReplace : Placing::kIfAbsent);
+  if (!placed.ok()) {
+    // A refused target (a folder, a link that leads nowhere): the words
+    // name it already.
+    if (placed.error_number() == 0) return {placed, DataFolderStep::kWrite, path, ""};
+    return FailedToWrite(path, placed.error_number());
   }
-  int error = written == content.size() ? 0 : errno;
-  if (::fchmod(fd, 0644) != 0 && error == 0) error = errno;
-  if (::close(fd) != 0 && error == 0) error = errno;
-  if (error == 0) {
-    if (replace) {
-      if (::rename(temp.c_str(), path.c_str()) != 0) error = errno;
-    } else if (::link(temp.c_str(), path.c_str()) != 0 && errno != EEXIST) {
-      error = errno;
-    }
-  }
-  ::unlink(temp.c_str());
-  if (error != 0) return FailedToWrite(path, error);
   return {};
 }
 
@@ -151,11 +141,6 @@ DataFolderStatus FillFromInstalled(const DataFolder& folder) {
   }
   if (DataFolderStatus made = MakeFolders(folder.dir + "page/"); !made.ok()) return made;
 
-  if (!IsFile(folder.dir + "kelvanis.ini")) {
-    DataFolderStatus placed = PlaceFile(folder.dir + "kelvanis.ini", *settings, false);
-    if (!placed.ok()) return placed;
-  }
-
   const std::string database = DatabasePath(folder.dir);
   if (!IsFile(database)) {
     const Status created = CreateDatabase(database);
@@ -163,6 +148,13 @@ DataFolderStatus FillFromInstalled(const DataFolder& folder) {
       return Failed(DataFolderStep::kCreateDatabase, database,
                     created.In("cannot create the database"), created.message());
     }
+  }
+  // New files are as readable as the database, and their owner's to change.
+  const mode_t mode = PermissionsOf(database, 0600) | 0600;
+
+  if (!IsFile(folder.dir + "kelvanis.ini")) {
+    DataFolderStatus placed = PlaceFile(folder.dir + "kelvanis.ini", *settings, false, mode);
+    if (!placed.ok()) return placed;
   }
 
   std::error_code ec;
@@ -173,7 +165,8 @@ DataFolderStatus FillFromInstalled(const DataFolder& folder) {
     if (!installed) continue;
     const std::string target = folder.dir + "page/" + name;
     if (ReadWhole(target) == installed) continue;
-    if (DataFolderStatus placed = PlaceFile(target, *installed, true); !placed.ok()) return placed;
+    if (DataFolderStatus placed = PlaceFile(target, *installed, true, mode); !placed.ok())
+      return placed;
   }
   return {};
 }

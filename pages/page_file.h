@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "store/atomic_file.h"
 #include "store/status.h"
 
 namespace kelvanis {
@@ -19,26 +20,21 @@ namespace kelvanis {
 // old file stays.
 Status WriteLines(const std::string& path, const std::vector<std::string>& lines);
 
-// A page file written piece by piece: the text goes to a temporary file
-// beside `path`, named "." + the page's name + kTempMark + six letters or
-// digits (".home.html.kelvanis-partial.a1B2c3"), which Commit renames over
+// A page file written piece by piece, whole or not at all (an AtomicFile):
+// the text goes to a temporary file beside `path` that Commit renames over
 // `path`. Until then the old file stays; a PageFile destroyed without
 // Commit removes its temporary file. The first failure removes the
 // temporary file and is kept: later appends do nothing, and Commit returns
 // it.
 //
-// A writer holds a lock on its temporary file until the rename. A process
-// killed while writing leaves its file behind; the next PageFile for the
-// same path removes every such file that no writer holds and that has not
-// changed for kStaleTempSeconds. Only names of that form are touched: a
-// user's "home.html.backup" or "home.html.notes1" stays.
-inline constexpr int kStaleTempSeconds = 2;
-inline constexpr char kTempMark[] = ".kelvanis-partial.";
-
+// A page in DIR/page/ shows what the database DIR/kelvanis.db holds, so it
+// is no more readable by others than that file: a new page gets the
+// database's permission bits (and is readable and writable by its owner),
+// a replaced one keeps its own without those the database lacks. Without a
+// database the page is its owner's alone.
 class PageFile {
  public:
   explicit PageFile(const std::string& path);  // creates the temporary file
-  ~PageFile();
   PageFile(const PageFile&) = delete;
   PageFile& operator=(const PageFile&) = delete;
 
@@ -48,17 +44,10 @@ class PageFile {
   // Puts the page in place; the first failure of the whole write, if any.
   Status Commit();
   // The first failure so far; ok while none.
-  const Status& status() const { return status_; }
+  const Status& status() const { return file_.status(); }
 
  private:
-  void Flush();
-  void Fail(int error_number);
-
-  std::string path_;
-  std::string temp_path_;
-  int fd_ = -1;
-  std::string buffer_;
-  Status status_;
+  AtomicFile file_;
 };
 
 }  // namespace kelvanis

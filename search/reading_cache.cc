@@ -1,15 +1,16 @@
 #include "search/reading_cache.h"
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
-#include <chrono>
+#include <cerrno>
 #include <cstring>
-#include <filesystem>
+
+#include "search/large_memory.h"
+#include "store/atomic_file.h"
 
 namespace kelvanis {
 
@@ -25,9 +26,6 @@ constexpr size_t kRecordSize = 8 + 8 + 4 + 4;
 constexpr uint64_t kHighSeed = 0x6a09e667f3bcc908ull;
 constexpr uint64_t kLowSeed = 0xbb67ae8584caa73bull;
 constexpr uint64_t kSumSeed = 0x3c6ef372fe94f82bull;
-
-// A temporary file this old was left by a writer that did not finish.
-constexpr std::chrono::minutes kLeftoverAge{10};
 
 uint64_t Mix(uint64_t h) {
   h ^= h >> 33;
@@ -117,14 +115,14 @@ class Summer {
   uint64_t size_ = 0;
 };
 
-// A file written through a buffer, its sum kept as it goes.
+// A file written with its sum kept as it goes.
 class SummedWriter {
  public:
-  explicit SummedWriter(int fd) : fd_(fd) { buffer_.reserve(kBufferSize); }
+  explicit SummedWriter(AtomicFile& file) : file_(file) {}
 
   void Write(std::string_view bytes) {
     sum_.Add(bytes);
-    Append(bytes);
+    file_.Append(bytes);
   }
 
   template <typename T>
@@ -132,47 +130,30 @@ class SummedWriter {
     Write(std::string_view(reinterpret_cast<const char*>(&value), sizeof value));
   }
 
-  // Writes the sum and what is buffered; false when any write failed.
-  bool Finish() {
+  // Writes the sum.
+  void Finish() {
     const uint64_t sum = sum_.Finish();
-    Append(std::string_view(reinterpret_cast<const char*>(&sum), sizeof sum));
-    Flush();
-    return ok_;
+    file_.Append(std::string_view(reinterpret_cast<const char*>(&sum), sizeof sum));
   }
 
  private:
-  static constexpr size_t kBufferSize = 1 << 20;
-
-  void Append(std::string_view bytes) {
-    if (buffer_.size() + bytes.size() > kBufferSize) Flush();
-    if (bytes.size() >= kBufferSize) {
-      WriteAll(bytes);
-    } else {
-      buffer_.append(bytes);
-    }
-  }
-
-  void Flush() {
-    WriteAll(buffer_);
-    buffer_.clear();
-  }
-
-  void WriteAll(std::string_view bytes) {
-    while (ok_ && !bytes.empty()) {
-      const ssize_t n = ::write(fd_, bytes.data(), bytes.size());
-      if (n <= 0) {
-        ok_ = false;
-      } else {
-        bytes.remove_prefix(static_cast<size_t>(n));
-      }
-    }
-  }
-
-  int fd_;
-  std::string buffer_;
+  AtomicFile& file_;
   Summer sum_;
-  bool ok_ = true;
 };
+
+// Reads exactly `size` bytes of `fd` from `offset` into `to`; false when
+// the file holds fewer or cannot be read.
+bool ReadAt(int fd, size_t offset, char* to, size_t size) {
+  while (size > 0) {
+    const ssize_t n = ::pread(fd, to, size, static_cast<off_t>(offset));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    to += n;
+    offset += static_cast<size_t>(n);
+    size -= static_cast<size_t>(n);
+  }
+  return true;
+}
 
 template <typename T>
 bool Get(std::string_view data, size_t& at, T* value) {
@@ -214,26 +195,54 @@ std::function<bool()> ReadingCache::Map() {
   if (path_.empty()) return {};
   const int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return {};
-  // The file is mapped, not copied: it can be large. Its writer never
-  // changes a file in place (it renames a new one over it), so what is
-  // mapped stays as it was read.
+  // The file is read into memory of its own, not mapped: a file cut or
+  // written over in place (a restore, a sync tool) while it is in use then
+  // cannot fault, it only fails its checks. Its header and size are
+  // checked first, so that a foreign or oversized file costs no more than
+  // the read of its first bytes.
   struct stat file {};
-  size_t size = 0;
-  if (::fstat(fd, &file) == 0 && S_ISREG(file.st_mode) && file.st_size > 0) {
-    size = static_cast<size_t>(file.st_size);
-    void* memory = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
-    if (memory != MAP_FAILED) {
-      file_ = std::shared_ptr<const char>(
-          static_cast<const char*>(memory),
-          [size](const char* mapped) { ::munmap(const_cast<char*>(mapped), size); });
+  if (::fstat(fd, &file) == 0 && S_ISREG(file.st_mode)) {
+    const size_t size = static_cast<size_t>(file.st_size);
+    try {
+      if (SizeIsRight(fd, size)) {
+        std::shared_ptr<char> memory(static_cast<char*>(AllocateLarge(size)), &FreeLarge);
+        if (ReadAt(fd, 0, memory.get(), size)) file_ = std::move(memory);
+      }
+    } catch (const std::bad_alloc&) {
+      // no memory for it: the cache is done without
     }
   }
   ::close(fd);
-  if (!file_ || !CheckShape(std::string_view(file_.get(), size))) {
+  if (!file_ || !CheckShape(std::string_view(file_.get(), static_cast<size_t>(file.st_size)))) {
     Release();
     return {};
   }
   return [file = file_, data = data_] { return SumIsRight(data); };
+}
+
+bool ReadingCache::SizeIsRight(int fd, size_t size) const {
+  // The magic, the version key, the record count; then, after the record
+  // table, the length of the texts; the sum at the end.
+  const size_t header = sizeof kMagic + 4 + version_key_.size() + 8;
+  if (size < header + 8 + 8) return false;
+  std::string bytes(header, '\0');
+  if (!ReadAt(fd, 0, bytes.data(), header)) return false;
+  uint32_t key_size = 0;
+  uint64_t count = 0;
+  std::memcpy(&key_size, bytes.data() + sizeof kMagic, 4);
+  std::memcpy(&count, bytes.data() + header - 8, 8);
+  if (std::string_view(bytes).substr(0, sizeof kMagic) != std::string_view(kMagic, sizeof kMagic) ||
+      key_size != version_key_.size() ||
+      std::string_view(bytes).substr(sizeof kMagic + 4, key_size) != version_key_ ||
+      count > (size - header) / kRecordSize) {
+    return false;
+  }
+  const size_t table_end = header + count * kRecordSize;
+  uint64_t texts_size = 0;
+  if (size - table_end < 8 + 8 || !ReadAt(fd, table_end, reinterpret_cast<char*>(&texts_size), 8)) {
+    return false;
+  }
+  return texts_size == size - table_end - 8 - 8;
 }
 
 bool ReadingCache::SumIsRight(std::string_view data) {
@@ -335,22 +344,8 @@ std::optional<std::string_view> ReadingCache::Find(const CacheKey& key, size_t* 
   return std::nullopt;
 }
 
-void ReadingCache::RemoveLeftovers() const {
-  namespace fs = std::filesystem;
-  std::error_code error;
-  const fs::path path(path_);
-  const std::string prefix = path.filename().string() + ".";
-  const auto now = fs::file_time_type::clock::now();
-  for (const auto& entry : fs::directory_iterator(path.parent_path(), error)) {
-    const std::string name = entry.path().filename().string();
-    if (name.size() != prefix.size() + 6 || !name.starts_with(prefix)) continue;
-    const auto written = entry.last_write_time(error);
-    if (!error && now - written > kLeftoverAge) fs::remove(entry.path(), error);
-  }
-}
-
-bool ReadingCache::Save(std::vector<Record> records, mode_t mode) const {
-  if (path_.empty()) return false;
+Status ReadingCache::Save(std::vector<Record> records, mode_t mode) const {
+  if (path_.empty()) return Status::Failed("no cache file");
   std::sort(records.begin(), records.end(),
             [](const Record& a, const Record& b) { return a.key < b.key; });
   records.erase(std::unique(records.begin(), records.end(),
@@ -358,15 +353,13 @@ bool ReadingCache::Save(std::vector<Record> records, mode_t mode) const {
                 records.end());
   size_t texts_size = 0;
   for (const Record& record : records) texts_size += record.text.size();
-  if (texts_size > UINT32_MAX) return false;
+  if (texts_size > UINT32_MAX) return Status::Failed(path_ + ": too much text for one cache file");
 
-  RemoveLeftovers();
-  std::string temp = path_ + ".XXXXXX";
-  const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-  if (fd < 0) return false;
-  bool written = ::fchmod(fd, mode & 0666) == 0;
-  if (written) {
-    SummedWriter out(fd);
+  // Its owner reads and writes it; others no more than the database.
+  const mode_t bits = (mode & 0777) | 0600;
+  AtomicFile file(path_, {.new_mode = bits, .mode_limit = bits});
+  {
+    SummedWriter out(file);
     out.Write(std::string_view(kMagic, sizeof kMagic));
     out.Put(static_cast<uint32_t>(version_key_.size()));
     out.Write(version_key_);
@@ -384,14 +377,9 @@ bool ReadingCache::Save(std::vector<Record> records, mode_t mode) const {
     }
     out.Put(static_cast<uint64_t>(texts_size));
     for (const Record& record : records) out.Write(record.text);
-    written = out.Finish();
+    out.Finish();
   }
-  written = ::close(fd) == 0 && written;
-  if (!written || ::rename(temp.c_str(), path_.c_str()) != 0) {
-    ::unlink(temp.c_str());
-    return false;
-  }
-  return true;
+  return file.Commit();
 }
 
 }  // namespace kelvanis

@@ -11,12 +11,11 @@
 // damaged or foreign file, or one of another version key, reads as empty;
 // deleting it loses nothing.
 //
-// The file is written whole to a temporary file beside it and renamed over
-// it, with the permission bits the caller gives (those of the database
-// file); it holds only the records it is given, so readings of entries that
-// are gone leave it at the next write. Temporary files that a writer left
-// behind (killed while writing) go at the next write. A folder that cannot be written
-// leaves the cache unwritten and nothing else changes.
+// The file is written whole or not at all (store/atomic_file.h), no more
+// readable than the database file; it holds only the records it is given,
+// so readings of entries that are gone leave it at the next write. A
+// folder that cannot be written leaves the cache unwritten and nothing
+// else changes.
 #pragma once
 
 #include <sys/types.h>
@@ -28,6 +27,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "store/status.h"
 
 namespace kelvanis {
 
@@ -49,8 +50,11 @@ class ReadingCache {
   // The key of stored text `stored`.
   CacheKey KeyOf(std::string_view stored) const;
 
-  // Reads the file; false (and an empty cache) when there is none or it
-  // cannot be used. What Find returns points into what this read, which
+  // Reads the file into memory of its own, so that a file cut or written
+  // over in place meanwhile fails the checks rather than fault; one whose
+  // header (magic, version key) or size does not add up is refused after
+  // reading its first bytes. False (and an empty cache) when there is none
+  // or it cannot be used. What Find returns points into what this read, which
   // lives until Release, or longer while a pointer from File holds it.
   bool Load();
 
@@ -82,16 +86,15 @@ class ReadingCache {
     std::string_view text;
   };
 
-  // Writes `records` (duplicates of a key kept once) as the whole cache,
-  // with permission bits `mode`. False when it could not be written; the
-  // old file then stays as it was.
-  bool Save(std::vector<Record> records, mode_t mode) const;
+  // Writes `records` (duplicates of a key kept once) as the whole cache
+  // (an AtomicFile), readable by others no more than `mode` (the
+  // database's permission bits) allows. On failure, which names the file
+  // and the cause, the old file stays as it was.
+  Status Save(std::vector<Record> records, mode_t mode) const;
 
   const std::string& path() const { return path_; }
 
  private:
-  void RemoveLeftovers() const;
-
   std::string path_;
   std::string version_key_;
   uint64_t high_seed_;  // the version key's part of each key
@@ -100,7 +103,9 @@ class ReadingCache {
   static bool SumIsRight(std::string_view data);
   CacheKey KeyAt(size_t record) const;
 
-  std::shared_ptr<const char> file_;  // the file as mapped
+  bool SizeIsRight(int fd, size_t size) const;
+
+  std::shared_ptr<const char> file_;  // the file as read
   std::string_view data_;             // the file's contents once checked
   // The first record of each range of keys by their top bucket_bits_ bits,
   // and the count at the end.

@@ -44,6 +44,7 @@ TEST(PageFileTest, RemovesStaleTemporaryFilesOfItsOwnPageOnly) {
       "x" + temp + "Kill03", temp + "Kill033", temp.substr(1) + "Kill04"};
   for (const std::string& other : others) old_file(other);
   fs::create_directory(folder.path() + temp + "Dir001");
+  fs::create_directory(folder.path() + "home.html.olddir");
   fs::last_write_time(folder.path() + temp + "Dir001", an_hour_ago);
   const int live = ::open((folder.path() + temp + "Live01").c_str(), O_RDONLY);
   ASSERT_EQ(0, ::flock(live, LOCK_EX));
@@ -56,7 +57,8 @@ TEST(PageFileTest, RemovesStaleTemporaryFilesOfItsOwnPageOnly) {
     names.insert(item.path().filename().string());
   }
   std::set<std::string> expected = others;
-  expected.insert({"home.html", temp + "Live01", temp + "Just01", temp + "Dir001"});
+  expected.insert(
+      {"home.html", temp + "Live01", temp + "Just01", temp + "Dir001", "home.html.olddir"});
   EXPECT_EQ(expected, names);
 }
 

@@ -6,11 +6,16 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -18,6 +23,7 @@
 #include "codec/hex.h"
 #include "codec/sjis.h"
 #include "search/search_index.h"
+#include "store/atomic_file.h"
 #include "tests/store/test_folder.h"
 
 namespace kelvanis {
@@ -41,6 +47,17 @@ std::vector<long long> Ids(const SearchResult& result) {
   return ids;
 }
 
+// A field of /proc/self/status in kB; -1 when there is none.
+long StatusKbOf(const char* field) {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  const std::string name = std::string(field) + ":";
+  while (std::getline(status, line)) {
+    if (line.starts_with(name)) return std::atol(line.c_str() + name.size());
+  }
+  return -1;
+}
+
 mode_t Mode(const std::string& path) {
   struct stat file {};
   return ::stat(path.c_str(), &file) == 0 ? file.st_mode & 0777 : 0;
@@ -52,8 +69,11 @@ TEST(ReadingCacheFile, KeepsItsRecordsWholeOrNotAtAll) {
   ReadingCache cache(path, "version 1");
   const CacheKey kyoto = cache.KeyOf("8b9e9373");
   const CacheKey tabi = cache.KeyOf("97b7");
-  ASSERT_TRUE(cache.Save(
-      {{kyoto, "京都\0きょうと"sv}, {tabi, "旅\0たび"sv}, {kyoto, "京都\0きょうと"sv}}, 0640));
+  ASSERT_TRUE(
+      cache
+          .Save({{kyoto, "京都\0きょうと"sv}, {tabi, "旅\0たび"sv}, {kyoto, "京都\0きょうと"sv}},
+                0640)
+          .ok());
   EXPECT_EQ(Mode(path), 0640u);
   ASSERT_TRUE(cache.Load());
   EXPECT_EQ(cache.size(), 2u);
@@ -91,32 +111,136 @@ TEST(ReadingCacheFile, AFolderThatCannotBeWrittenLeavesTheOldFile) {
   TestFolder folder;
   const std::string path = folder.path() + "readings";
   ReadingCache cache(path, "v");
-  ASSERT_TRUE(cache.Save({{cache.KeyOf("41"), "a"}}, 0600));
+  ASSERT_TRUE(cache.Save({{cache.KeyOf("41"), "a"}}, 0600).ok());
   const std::string before = testing::ReadFile(path);
   // A path below a file cannot be written by anyone; a folder without write
   // permission by anyone but root.
-  EXPECT_FALSE(ReadingCache(path + "/below", "v").Save({{cache.KeyOf("42"), "b"}}, 0600));
+  EXPECT_FALSE(ReadingCache(path + "/below", "v").Save({{cache.KeyOf("42"), "b"}}, 0600).ok());
   ASSERT_EQ(::chmod(folder.path().c_str(), 0555), 0);
-  const bool saved = cache.Save({{cache.KeyOf("42"), "b"}}, 0600);
+  const bool saved = cache.Save({{cache.KeyOf("42"), "b"}}, 0600).ok();
   ::chmod(folder.path().c_str(), 0755);
   if (::geteuid() != 0) {
     EXPECT_FALSE(saved);
     EXPECT_EQ(testing::ReadFile(path), before);
   }
   for (const auto& entry : fs::directory_iterator(folder.path())) {
-    EXPECT_FALSE(entry.path().filename().string().starts_with("readings.")) << entry.path();
+    EXPECT_EQ(entry.path().filename().string(), "readings") << entry.path();
   }
+}
 
-  // What a writer killed while writing left goes at the next write, once it
-  // is old enough not to be another writer's at work.
-  const std::string left = path + ".Ab12Cd";
-  const std::string fresh = path + ".Ef34Gh";
-  testing::WriteFile(left, "京都");
-  testing::WriteFile(fresh, "奈良");
-  fs::last_write_time(left, fs::file_time_type::clock::now() - std::chrono::hours(1));
-  ASSERT_TRUE(cache.Save({{cache.KeyOf("43"), "c"}}, 0600));
-  EXPECT_FALSE(fs::exists(left));
-  EXPECT_TRUE(fs::exists(fresh));
+// The next write removes what a writer killed while writing left, and
+// nothing else: not a file of a live writer, nor the user's files and
+// folders named like the cache.
+TEST(ReadingCacheFile, AWriteRemovesOnlyWhatAKilledWriterLeft) {
+  for (const std::string name : {"readings", "kelvanis.readings"}) {
+    SCOPED_TRACE(name);
+    TestFolder folder;
+    const std::string path = folder.path() + name;
+    const auto an_hour_ago = fs::file_time_type::clock::now() - std::chrono::hours(1);
+    auto old_file = [&](const std::string& file) {
+      testing::WriteFile(folder.path() + file, "京都");
+      fs::last_write_time(folder.path() + file, an_hour_ago);
+    };
+    const std::string temp = "." + name + kTempMark;
+    old_file(temp + "Ab12Cd");  // a killed writer's
+    const std::vector<std::string> kept = {
+        name + ".backup", name + ".notes1",      name + ".Ab12Cd", name + ".olddir",
+        temp + "Ab12C",   "x" + temp + "Ab12Cd", temp + "Live01"};
+    for (const std::string& file : kept) {
+      if (file.ends_with("olddir")) {
+        fs::create_directory(folder.path() + file);
+        fs::last_write_time(folder.path() + file, an_hour_ago);
+      } else {
+        old_file(file);
+      }
+    }
+    const int live = ::open((folder.path() + temp + "Live01").c_str(), O_RDONLY);
+    ASSERT_EQ(0, ::flock(live, LOCK_EX));
+    ReadingCache cache(path, "v");
+    ASSERT_TRUE(cache.Save({{cache.KeyOf("43"), "c"}}, 0600).ok());
+    ::close(live);
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder.path())) {
+      names.push_back(entry.path().filename().string());
+    }
+    std::vector<std::string> expected = kept;
+    expected.push_back(name);
+    std::sort(names.begin(), names.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(names, expected);
+  }
+}
+
+// A cache file cut or written over in place while it is in use (a restore,
+// a sync tool) changes nothing that was read: no lookup faults, the texts
+// stay as they were, and the next read sees the new file.
+TEST(ReadingCacheFile, AFileChangedInPlaceWhileInUseNeverFaults) {
+  TestFolder folder;
+  const std::string path = folder.path() + "readings";
+  ReadingCache cache(path, "v");
+  std::vector<std::string> texts;
+  std::vector<ReadingCache::Record> records;
+  for (int i = 0; i < 20000; ++i) texts.push_back("京都の寺 " + std::to_string(i) + " きょうと");
+  for (const std::string& text : texts) records.push_back({cache.KeyOf(text), text});
+  ASSERT_TRUE(cache.Save(records, 0600).ok());
+  const std::string whole = testing::ReadFile(path);
+  ASSERT_GT(whole.size(), size_t{512} << 10);
+
+  const struct {
+    const char* name;
+    std::function<void()> change;
+    bool loads_after;
+  } changes[] = {
+      {"cut to nothing", [&] { ASSERT_EQ(::truncate(path.c_str(), 0), 0); }, false},
+      {"cut to half", [&] { ASSERT_EQ(::truncate(path.c_str(), whole.size() / 2), 0); }, false},
+      {"copied over with another cache",
+       [&] {
+         ReadingCache(folder.path() + "other", "v").Save({{cache.KeyOf("41"), "a"}}, 0600);
+         testing::WriteFile(path, testing::ReadFile(folder.path() + "other"));
+       },
+       true},
+      {"written over in place", [&] { testing::WriteFile(path, std::string(whole.size(), 'x')); },
+       false},
+  };
+  for (const auto& change : changes) {
+    SCOPED_TRACE(change.name);
+    testing::WriteFile(path, whole);
+    const std::function<bool()> check = cache.Map();
+    ASSERT_TRUE(check);
+    change.change();
+    for (const std::string& text : texts) ASSERT_EQ(cache.Find(cache.KeyOf(text)), text);
+    EXPECT_TRUE(check());
+    EXPECT_EQ(ReadingCache(path, "v").Load(), change.loads_after);
+  }
+}
+
+// A foreign or oversized file is refused by its first bytes and its size:
+// it is not read into memory.
+TEST(ReadingCacheFile, AHugeFileIsRefusedWithoutReadingIt) {
+  TestFolder folder;
+  const std::string path = folder.path() + "readings";
+  ReadingCache cache(path, "v");
+  ASSERT_TRUE(cache.Save({{cache.KeyOf("41"), "a"}}, 0600).ok());
+  const std::string ours = testing::ReadFile(path);
+  constexpr off_t kHuge = off_t{1} << 30;  // sparse: it takes no room on the disk
+  for (const std::string& start : {std::string("foreign"), ours}) {
+    SCOPED_TRACE(start.size());
+    testing::WriteFile(path, start);
+    ASSERT_EQ(::truncate(path.c_str(), kHuge), 0);
+    // In a process of its own, whose peak of memory tells what the read took.
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      const long before = StatusKbOf("VmRSS");
+      const bool loaded = ReadingCache(path, "v").Load();
+      const long added = StatusKbOf("VmHWM") - before;
+      ::_exit(loaded ? 2 : added > (64 << 10) ? 3 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "2: loaded, 3: read into memory";
+  }
 }
 
 class CachedSearchTest : public ::testing::Test {
