@@ -42,7 +42,8 @@ std::string Head() {
          "</head>\n"
          "<body class=\"site\">\n"
          "<h1>Kelvanis</h1>\n"
-         "<div class=\"nav\"><a href=\"homep.html?key=\">home</a></div><hr>\n";
+         "<div class=\"nav\"><a href=\"homep.html?key=\">" +
+         Text(kHomeLink) + "</a></div><hr>\n";
 }
 
 std::string Tail(std::string_view back_key) {

@@ -11,6 +11,10 @@
 // written with (pages/home_page.*, pages/jump_page.*), the window's menu
 // bar, and the messages of the command-line tool. The page scripts' words
 // are in assets/texts.js.
+//
+// Words used alike everywhere, here, in the page scripts' words and in the
+// desktop entry: 項目 is always an entry, 欄 a field of a form (タイトル,
+// 説明, キーワード, ルート).
 #pragma once
 
 #include <string_view>
@@ -162,6 +166,8 @@ inline constexpr char kAddressAdvice[] = N_("アドレスが正しいか確か�
 
 // ---- The local service's pages (site/) ----
 
+// The link to the start page at the top of every page.
+inline constexpr char kHomeLink[] = N_("ホーム");
 inline constexpr char kBackToList[] = N_("一覧へ戻る");
 // The labels of an entry's fields.
 inline constexpr char kTitleLabel[] = N_("タイトル");
@@ -268,6 +274,10 @@ inline constexpr char kAboutTitle[] = N_("Kelvanis について");
 inline constexpr char kAboutComments[] =
     N_("ケルヴァニス パーソナル\n自分の項目を手元のデータベースに保存し、キーワードで探します。");
 inline constexpr char kCreditsHeading[] = N_("使っているデータとライブラリ");
+// Before the licence's own text (MIT, in English as it is written).
+inline constexpr char kLicenceNotice[] =
+    N_("このプログラムは MIT ライセンスのもとで配布されています。無保証です。"
+       "ライセンスの原文は次のとおりです。");
 inline constexpr char kIpadicCredit[] =
     N_("IPA 辞書（mecab-ipadic）— 情報処理推進機構 (IPA) のライセンス");
 inline constexpr char kIcuCredit[] = N_("ICU — Unicode License");

@@ -151,7 +151,11 @@ TEST_F(DesktopTest, ShortcutsWindowAndAboutDialogOpenByKeys) {
   EXPECT_NE(std::string(gtk_about_dialog_get_comments(about)).find("ケルヴァニス パーソナル"),
             std::string::npos);
   EXPECT_EQ(std::string(gtk_about_dialog_get_version(about)), KELVANIS_VERSION);
-  EXPECT_EQ(gtk_about_dialog_get_license_type(about), GTK_LICENSE_MIT_X11);
+  // The words around the licence are the program's own, in Japanese.
+  EXPECT_EQ(gtk_about_dialog_get_license_type(about), GTK_LICENSE_CUSTOM);
+  const std::string licence = gtk_about_dialog_get_license(about);
+  EXPECT_TRUE(licence.starts_with(kLicenceNotice)) << licence;
+  EXPECT_NE(licence.find("Permission is hereby granted"), std::string::npos);
   EXPECT_EQ(gtk_about_dialog_get_website(about), nullptr);  // the project has no site yet
   EXPECT_NE(gtk_about_dialog_get_logo(about), nullptr);     // the built-in icon
   gui_test::SaveScreen(Shot("about-dialog"));
