@@ -1,5 +1,6 @@
 // The page scripts' words: the catalogue of the texts that the scripts of
-// the start page and of the local service's pages show. The build puts this
+// the start page and of the local service's pages show (項目 is always an
+// entry, 欄 one of its fields, as in texts/texts.h). The build puts this
 // file in front of each page script of the page folder (streetviewl.js,
 // search.js), so every page that loads one of them has kTexts; the local
 // service's pages load streetviewl.js in their head, before their own
@@ -41,7 +42,7 @@ var kTexts = {
   byteCountOver: N_("{bytes} / {limit} バイト：{limit} バイトを超えた分は保存されません"),
   overLimitField: N_("・{field}：{bytes} バイト"),
   overLimitQuestion: N_(
-    "次の項目が {limit} バイトを超えています。超えた分は保存されません。\n{fields}\n\nこのまま保存しますか？"
+    "次の欄が {limit} バイトを超えています。超えた分は保存されません。\n{fields}\n\nこのまま保存しますか？"
   ),
   entryGone: N_(
     "番号 {id} の項目は削除されています。更新はできません。" +
