@@ -2,7 +2,7 @@
 // file, in WebKitGTK on a private Xvfb, with synthetic collections and
 // collections of real Japanese text (bench/real_entries.h).
 //
-//   home_page_bench [--before DIR] [--rounds N] [--program] [entries ...]
+//   home_page_bench [--before DIR] [--rounds N] [--program | --memory] [entries ...]
 //   (by default 3 rounds of 100, 1000, 10000 and 30000 entries)
 //
 // For each collection the start page is written by the program's own page
@@ -30,12 +30,23 @@
 // With --program the program itself is started, in this process, on each
 // collection of real text (and with the older stylesheet and script of
 // --before): the time from the window's creation to the first entry painted,
-// the page written on a thread beside the event loop meanwhile. It prints every time, the medians,
+// the page written on a thread beside the event loop meanwhile.
+//
+// With --memory the program is started likewise on an empty collection and
+// on each collection of real text, and the resident memory of all its
+// processes (this one and every process below it: WebKit's web and network
+// processes) is read 10 s after the window was created, after End pressed
+// until the list's last entry is in view, and after one search on the
+// search page (Ctrl+K, a word typed as keys). The collections are written by
+// make_real_collection in a process of their own, so that the manual pages'
+// text read to make them is not counted. It prints every time, the medians,
 // their ratio and the median of each round's ratio (the loads of one round run one after the other,
 // so that ratio follows the load of a shared machine least), the resident memory of the web process
 // once the shown page has settled, and how far the scroll height the page first gives is from the
 // height of every entry laid out.
 #include <gtk/gtk.h>
+#include <sqlite3.h>
+#include <unistd.h>
 #include <webkit2/webkit2.h>
 
 #include <algorithm>
@@ -44,6 +55,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -54,6 +66,9 @@
 #include "browser/webkit/webkit_browser.h"
 #include "pages/home_page.h"
 #include "tests/gui/gui_support.h"
+
+// Last: X11's macros would break the headers above.
+#include <gdk/gdkx.h>
 
 namespace kelvanis {
 namespace {
@@ -420,8 +435,8 @@ double ProgramStart(int entries, const std::string& assets) {
 
 int RunProgram(const std::vector<int>& counts, const std::string& before, int rounds) {
   for (int entries : counts) {
-    for (const std::string& assets : {before, std::string()}) {
-      if (&assets == &before && before.empty()) continue;
+    for (int with_before = before.empty() ? 0 : 1; with_before >= 0; --with_before) {
+      const std::string assets = with_before ? before : std::string();
       std::vector<double> times;
       for (int round = 0; round < rounds; ++round) {
         const double ms = ProgramStart(entries, assets);
@@ -435,6 +450,126 @@ int RunProgram(const std::vector<int>& counts, const std::string& before, int ro
                   entries, assets.empty() ? "" : ", before", Median(times), Each(times).c_str());
       std::fflush(stdout);
     }
+  }
+  return 0;
+}
+
+// The resident memory, in kB, of this process and every process below it.
+long ProcessTreeKb() {
+  std::map<int, std::vector<int>> children;
+  std::map<int, long> rss;
+  for (const auto& entry : fs::directory_iterator("/proc")) {
+    const std::string name = entry.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream status(entry.path() / "status");
+    int parent = -1;
+    long kb = 0;
+    for (std::string row; std::getline(status, row);) {
+      if (row.rfind("PPid:", 0) == 0) parent = std::atoi(row.c_str() + 5);
+      if (row.rfind("VmRSS:", 0) == 0) kb = std::atol(row.c_str() + 6);
+    }
+    children[parent].push_back(std::atoi(name.c_str()));
+    rss[std::atoi(name.c_str())] = kb;
+  }
+  long total = 0;
+  std::vector<int> todo = {getpid()};
+  while (!todo.empty()) {
+    const int pid = todo.back();
+    todo.pop_back();
+    total += rss[pid];
+    for (int child : children[pid]) todo.push_back(child);
+  }
+  return total;
+}
+
+// The memory of the program on `entries` real entries (0: an empty
+// collection), in kB: after 10 s, after End, after a search; false on
+// failure.
+bool ProgramMemory(int entries, long kb[3]) {
+  gui_test::TempDir tmp;
+  const fs::path dir = tmp.path() / "program";
+  if (!gui_test::CopyProgramFolder(dir)) return false;
+  fs::remove(dir / "kelvanis.db");
+  gui_test::Child maker;
+  int code = -1;
+  const std::string self = fs::read_symlink("/proc/self/exe").parent_path().string();
+  if (!maker.Start({self + "/make_real_collection", std::to_string(std::max(entries, 1)),
+                    (dir / "kelvanis.db").string()},
+                   true) ||
+      !maker.Wait(&code, 300000) || code != 0) {
+    return false;
+  }
+  if (entries == 0) {
+    sqlite3* db = nullptr;
+    sqlite3_open((dir / "kelvanis.db").c_str(), &db);
+    sqlite3_exec(db, "delete from mcnt", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+  }
+  gui_test::RunFor(500);
+  bool ok = false;
+  {
+    const auto start = std::chrono::steady_clock::now();
+    GtkMainWindow window((dir / "kelvanis").string());
+    WebKitWebView* view = window.browser().view();
+    window.Show();
+    gui_test::RunUntil(
+        [&] { return std::chrono::steady_clock::now() - start > std::chrono::seconds(10); }, 20000);
+    kb[0] = ProcessTreeKb();
+    const std::string xid =
+        std::to_string(gdk_x11_window_get_xid(gtk_widget_get_window(GTK_WIDGET(window.window()))));
+    const bool ended =
+        gui_test::WaitForPage(view, "page/home.html", 300000) &&
+        gui_test::Xdotool({"windowfocus", "--sync", xid}) &&
+        gui_test::RunUntil(
+            [&] {
+              gui_test::Xdotool({"key", "End"});
+              gui_test::WaitForScrollEnd(view);
+              return gui_test::EvalJs(view,
+                                      "document.querySelector('.kv-spacer') === null && "
+                                      "window.scrollY + window.innerHeight + 2 >= "
+                                      "document.documentElement.scrollHeight") == "true";
+            },
+            300000);
+    gui_test::RunFor(2000);
+    kb[1] = ProcessTreeKb();
+    const bool searched = ended && gui_test::Xdotool({"key", "ctrl+k"}) &&
+                          gui_test::WaitForPage(view, "py/p/search.py", 60000) &&
+                          gui_test::Xdotool({"type", "--delay", "100", "fairu"}) &&
+                          gui_test::RunUntil(
+                              [&] {
+                                const char* title = webkit_web_view_get_title(view);
+                                return title && std::string(title).rfind("fairu", 0) == 0;
+                              },
+                              300000);
+    gui_test::RunFor(2000);
+    kb[2] = ProcessTreeKb();
+    ok = searched;
+  }
+  gui_test::RunFor(1000);
+  return ok;
+}
+
+int RunMemory(const std::vector<int>& counts) {
+  long empty[3] = {0, 0, 0};
+  if (!ProgramMemory(0, empty)) {
+    std::fprintf(stderr, "home_page_bench: the empty program could not be measured\n");
+    return 1;
+  }
+  std::printf(
+      "resident memory of all the program's processes, MB: 10 s after start / after End / "
+      "after one search\n");
+  std::printf("%11s  %7.1f / %7.1f / %7.1f\n", "empty", empty[0] / 1024.0, empty[1] / 1024.0,
+              empty[2] / 1024.0);
+  for (int entries : counts) {
+    long kb[3] = {0, 0, 0};
+    if (!ProgramMemory(entries, kb)) {
+      std::fprintf(stderr, "home_page_bench: %d entries could not be measured\n", entries);
+      return 1;
+    }
+    std::printf("%6d real  %7.1f / %7.1f / %7.1f   (empty + %.1f / %.1f / %.1f)\n", entries,
+                kb[0] / 1024.0, kb[1] / 1024.0, kb[2] / 1024.0, (kb[0] - empty[0]) / 1024.0,
+                (kb[1] - empty[1]) / 1024.0, (kb[2] - empty[2]) / 1024.0);
+    std::fflush(stdout);
   }
   return 0;
 }
@@ -456,6 +591,7 @@ int main(int argc, char** argv) {
   std::string before;
   int rounds = 3;
   bool program = false;
+  bool memory = false;
   for (int i = 1; i < argc; ++i) {
     if (std::string(argv[i]) == "--before" && i + 1 < argc) {
       before = argv[++i];
@@ -463,6 +599,8 @@ int main(int argc, char** argv) {
       rounds = std::max(1, std::atoi(argv[++i]));
     } else if (std::string(argv[i]) == "--program") {
       program = true;
+    } else if (std::string(argv[i]) == "--memory") {
+      memory = true;
     } else {
       counts.push_back(std::atoi(argv[i]));
     }
@@ -474,8 +612,9 @@ int main(int argc, char** argv) {
   }
   int result = 1;
   if (gtk_init_check(&argc, &argv)) {
-    result = program ? kelvanis::RunProgram(counts, before, rounds)
-                     : kelvanis::Run(counts, before, rounds);
+    result = memory    ? kelvanis::RunMemory(counts)
+             : program ? kelvanis::RunProgram(counts, before, rounds)
+                       : kelvanis::Run(counts, before, rounds);
   }
   kelvanis::gui_test::StopXvfb();
   return result;
