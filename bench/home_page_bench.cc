@@ -519,6 +519,8 @@ bool ProgramMemory(int entries, long kb[3]) {
         std::to_string(gdk_x11_window_get_xid(gtk_widget_get_window(GTK_WIDGET(window.window()))));
     const bool ended =
         gui_test::WaitForPage(view, "page/home.html", 300000) &&
+        // The keys go to the page, not to the search box that has the focus.
+        !gui_test::EvalJs(view, "document.activeElement.blur(); 'blurred'").empty() &&
         gui_test::Xdotool({"windowfocus", "--sync", xid}) &&
         gui_test::RunUntil(
             [&] {
@@ -530,6 +532,7 @@ bool ProgramMemory(int entries, long kb[3]) {
                                       "document.documentElement.scrollHeight") == "true";
             },
             300000);
+    if (!ended) std::fprintf(stderr, "home_page_bench: End did not reach the last entry\n");
     gui_test::RunFor(2000);
     kb[1] = ProcessTreeKb();
     const bool searched = ended && gui_test::Xdotool({"key", "ctrl+k"}) &&
