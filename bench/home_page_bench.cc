@@ -454,10 +454,13 @@ int RunProgram(const std::vector<int>& counts, const std::string& before, int ro
   return 0;
 }
 
-// The resident memory, in kB, of this process and every process below it.
-long ProcessTreeKb() {
+// The resident memory, in kB, of this process and every process below it
+// but the X server;
+// with `each`, each process's name and MB as well.
+long ProcessTreeKb(std::string* each = nullptr) {
   std::map<int, std::vector<int>> children;
   std::map<int, long> rss;
+  std::map<int, std::string> names;
   for (const auto& entry : fs::directory_iterator("/proc")) {
     const std::string name = entry.path().filename().string();
     if (name.find_first_not_of("0123456789") != std::string::npos) continue;
@@ -470,13 +473,21 @@ long ProcessTreeKb() {
     }
     children[parent].push_back(std::atoi(name.c_str()));
     rss[std::atoi(name.c_str())] = kb;
+    std::ifstream comm(entry.path() / "comm");
+    std::getline(comm, names[std::atoi(name.c_str())]);
   }
   long total = 0;
   std::vector<int> todo = {getpid()};
   while (!todo.empty()) {
     const int pid = todo.back();
     todo.pop_back();
+    if (names[pid] == "Xvfb") continue;  // the display, not the program
     total += rss[pid];
+    if (each && rss[pid] > 0) {
+      char part[96];
+      std::snprintf(part, sizeof part, " %s %.0f", names[pid].c_str(), rss[pid] / 1024.0);
+      *each += part;
+    }
     for (int child : children[pid]) todo.push_back(child);
   }
   return total;
@@ -485,7 +496,7 @@ long ProcessTreeKb() {
 // The memory of the program on `entries` real entries (0: an empty
 // collection), in kB: after 10 s, after End, after a search; false on
 // failure.
-bool ProgramMemory(int entries, long kb[3]) {
+bool ProgramMemory(int entries, long kb[3], std::string each[3]) {
   gui_test::TempDir tmp;
   const fs::path dir = tmp.path() / "program";
   if (!gui_test::CopyProgramFolder(dir)) return false;
@@ -514,7 +525,7 @@ bool ProgramMemory(int entries, long kb[3]) {
     window.Show();
     gui_test::RunUntil(
         [&] { return std::chrono::steady_clock::now() - start > std::chrono::seconds(10); }, 20000);
-    kb[0] = ProcessTreeKb();
+    kb[0] = ProcessTreeKb(&each[0]);
     const std::string xid =
         std::to_string(gdk_x11_window_get_xid(gtk_widget_get_window(GTK_WIDGET(window.window()))));
     const bool ended =
@@ -534,7 +545,7 @@ bool ProgramMemory(int entries, long kb[3]) {
             300000);
     if (!ended) std::fprintf(stderr, "home_page_bench: End did not reach the last entry\n");
     gui_test::RunFor(2000);
-    kb[1] = ProcessTreeKb();
+    kb[1] = ProcessTreeKb(&each[1]);
     const bool searched = ended && gui_test::Xdotool({"key", "ctrl+k"}) &&
                           gui_test::WaitForPage(view, "py/p/search.py", 60000) &&
                           gui_test::Xdotool({"type", "--delay", "100", "fairu"}) &&
@@ -545,7 +556,7 @@ bool ProgramMemory(int entries, long kb[3]) {
                               },
                               300000);
     gui_test::RunFor(2000);
-    kb[2] = ProcessTreeKb();
+    kb[2] = ProcessTreeKb(&each[2]);
     ok = searched;
   }
   gui_test::RunFor(1000);
@@ -554,7 +565,8 @@ bool ProgramMemory(int entries, long kb[3]) {
 
 int RunMemory(const std::vector<int>& counts) {
   long empty[3] = {0, 0, 0};
-  if (!ProgramMemory(0, empty)) {
+  std::string parts[3];
+  if (!ProgramMemory(0, empty, parts)) {
     std::fprintf(stderr, "home_page_bench: the empty program could not be measured\n");
     return 1;
   }
@@ -563,15 +575,20 @@ int RunMemory(const std::vector<int>& counts) {
       "after one search\n");
   std::printf("%11s  %7.1f / %7.1f / %7.1f\n", "empty", empty[0] / 1024.0, empty[1] / 1024.0,
               empty[2] / 1024.0);
+  std::printf("%11s  by process (MB):%s /%s /%s\n", "", parts[0].c_str(), parts[1].c_str(),
+              parts[2].c_str());
   for (int entries : counts) {
     long kb[3] = {0, 0, 0};
-    if (!ProgramMemory(entries, kb)) {
+    std::string each[3];
+    if (!ProgramMemory(entries, kb, each)) {
       std::fprintf(stderr, "home_page_bench: %d entries could not be measured\n", entries);
       return 1;
     }
     std::printf("%6d real  %7.1f / %7.1f / %7.1f   (empty + %.1f / %.1f / %.1f)\n", entries,
                 kb[0] / 1024.0, kb[1] / 1024.0, kb[2] / 1024.0, (kb[0] - empty[0]) / 1024.0,
                 (kb[1] - empty[1]) / 1024.0, (kb[2] - empty[2]) / 1024.0);
+    std::printf("%11s  by process (MB):%s /%s /%s\n", "", each[0].c_str(), each[1].c_str(),
+                each[2].c_str());
     std::fflush(stdout);
   }
   return 0;
