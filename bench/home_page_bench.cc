@@ -3,6 +3,7 @@
 // collections of real Japanese text (bench/real_entries.h).
 //
 //   home_page_bench [--before DIR] [--rounds N] [--program | --memory] [entries ...]
+//   home_page_bench [--rounds N] --page FILE [--page FILE ...]
 //   (by default 3 rounds of 100, 1000, 10000 and 30000 entries)
 //
 // For each collection the start page is written by the program's own page
@@ -31,6 +32,9 @@
 // collection of real text (and with the older stylesheet and script of
 // --before): the time from the window's creation to the first entry painted,
 // the page written on a thread beside the event loop meanwhile.
+//
+// With --page a page file written otherwise (a trial of another layout of
+// the page) is loaded as shown, and its times printed.
 //
 // With --memory the program is started likewise on an empty collection and
 // on each collection of real text, and the resident memory of all its
@@ -594,6 +598,26 @@ int RunMemory(const std::vector<int>& counts) {
   return 0;
 }
 
+// Loads each of `pages` (file paths) `rounds` times as a shown page and
+// prints its first entry's and complete times: for trying a page written
+// otherwise than the program writes it.
+int RunPages(const std::vector<std::string>& pages, int rounds) {
+  for (const std::string& page : pages) {
+    std::vector<double> first, complete;
+    for (int round = 0; round < rounds; ++round) {
+      const Probe probe =
+          Load("file://" + fs::absolute(page).string(), false, nullptr, nullptr, nullptr);
+      if (probe.complete < 0) return 1;
+      first.push_back(probe.first);
+      complete.push_back(probe.complete);
+    }
+    std::printf("%s: first entry %.0f [%s], complete %.0f [%s]\n", page.c_str(), Median(first),
+                Each(first).c_str(), Median(complete), Each(complete).c_str());
+    std::fflush(stdout);
+  }
+  return 0;
+}
+
 int Run(const std::vector<int>& counts, const std::string& before, int rounds) {
   for (int entries : counts) {
     for (bool real : {false, true}) {
@@ -608,6 +632,7 @@ int Run(const std::vector<int>& counts, const std::string& before, int rounds) {
 
 int main(int argc, char** argv) {
   std::vector<int> counts;
+  std::vector<std::string> pages;
   std::string before;
   int rounds = 3;
   bool program = false;
@@ -621,6 +646,8 @@ int main(int argc, char** argv) {
       program = true;
     } else if (std::string(argv[i]) == "--memory") {
       memory = true;
+    } else if (std::string(argv[i]) == "--page" && i + 1 < argc) {
+      pages.push_back(argv[++i]);
     } else {
       counts.push_back(std::atoi(argv[i]));
     }
@@ -632,9 +659,10 @@ int main(int argc, char** argv) {
   }
   int result = 1;
   if (gtk_init_check(&argc, &argv)) {
-    result = memory    ? kelvanis::RunMemory(counts)
-             : program ? kelvanis::RunProgram(counts, before, rounds)
-                       : kelvanis::Run(counts, before, rounds);
+    result = !pages.empty() ? kelvanis::RunPages(pages, rounds)
+             : memory       ? kelvanis::RunMemory(counts)
+             : program      ? kelvanis::RunProgram(counts, before, rounds)
+                            : kelvanis::Run(counts, before, rounds);
   }
   kelvanis::gui_test::StopXvfb();
   return result;

@@ -321,7 +321,8 @@ class EntryMaker {
 bool MakeRealDatabase(const std::string& path, int entries) {
   const Corpus& corpus = ManualPages();
   if (corpus.sentences.empty()) return false;
-  std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+  const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+  if (!folder.empty()) std::filesystem::create_directories(folder);
   EntryMaker maker(corpus);
   FillEntryTable(path, entries, [&](std::mt19937&) { return maker.Next(); });
   return true;
