@@ -23,6 +23,10 @@ void EntryActions::ChangedByForm(const std::string& form_body) {
   if (IsDecimalId(id)) changed_(std::stoll(id));
 }
 
+void EntryActions::Saved(const Status& result) {
+  if (watch_) std::exchange(watch_, nullptr)(result);
+}
+
 void EntryActions::Add(const EntryTarget& target, const std::string& form_body,
                        std::function<void(int id, const Status& result)> then) {
   if (RefuseWhileASaveWaits()) return;
@@ -39,6 +43,7 @@ void EntryActions::Add(const EntryTarget& target, const std::string& form_body,
       status_.Show(SaveFailedStatus(result));
     }
     then(*id, result);
+    Saved(result);
   };
   retry_.Run(true, attempt, done);
 }
@@ -53,6 +58,7 @@ void EntryActions::Edit(const EntryTarget& target, const std::string& form_body,
     status_.Show(result.ok() ? EditedStatus() : SaveFailedStatus(result));
     ChangedByForm(form_body);
     then(result);
+    Saved(result);
   };
   retry_.Run(true, attempt, done);
 }
@@ -85,6 +91,7 @@ void EntryActions::GiveUpWaitingSaves() {
   // Kept in front of the next line (the page the user goes to), as a
   // delete's line is.
   status_.ShowInFront(kGaveUpText);
+  Saved(Status::Stopped(kGaveUpText));
 }
 
 }  // namespace kelvanis

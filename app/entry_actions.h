@@ -48,15 +48,23 @@ class EntryActions {
   // Gives up every save that waits for a lock, saying so (kGaveUpText).
   void GiveUpWaitingSaves();
 
+  // Calls `saved` once with the outcome of the next add or edit, after its
+  // `then`, or with a stopped Status when saves are given up first; null
+  // forgets it. A save refused while another waits is no outcome.
+  void WatchNextSave(std::function<void(const Status&)> saved) { watch_ = std::move(saved); }
+
  private:
   // True, saying so, while a save waits.
   bool RefuseWhileASaveWaits();
   // The entry the posted form names, if its id is one.
   void ChangedByForm(const std::string& form_body);
+  // Hands `result` to the watch of the next save, if any.
+  void Saved(const Status& result);
 
   StoreRetry& retry_;
   StatusLine& status_;
   Changed changed_;
+  std::function<void(const Status&)> watch_;
 };
 
 }  // namespace kelvanis

@@ -106,6 +106,10 @@ void TForm1::N1Click() {
   });
 }
 
+void TForm1::OpenOutside(const std::string& url) {
+  OpenInDesktopBrowser(host_, FAppDir + "page/jump.html", Utf8ToSjis(url), kRouteAddressName);
+}
+
 void TForm1::ShowNewEntryPage() {
   HandleEvent(host_,
               [&] { CppWebBrowser1.Navigate(SjisToUtf8(FSiteUrl) + "py/p/new.py?cmd=new"); });

@@ -117,11 +117,19 @@ class TForm1 : private NavigationWindow {
   // Gives up every add, edit and delete that waits for a lock; the status
   // bar says so. They are never done afterwards.
   void GiveUpWaitingSaves();
+  // Calls `saved` once with the outcome of the next add or edit that a
+  // route stores (EntryActions::WatchNextSave); null forgets it.
+  void WatchNextSave(std::function<void(const Status&)> saved) {
+    actions_.WatchNextSave(std::move(saved));
+  }
 
   // How long a store operation of the window tries again while another
   // program holds the database locked; zero reports the lock at once.
   void SetLockWait(std::chrono::milliseconds wait) { retry_.SetLockWait(wait); }
   int PostToViewer(const std::string& body) override;
+  // A route that is a web address, followed on the viewer: opened by the
+  // desktop's browser through the redirect page, as N1Click opens the site.
+  void OpenOutside(const std::string& url) override;
 
   // Shows `text` in the status bar (StatusLine::Show).
   void ShowStatus(const std::string& text) override { status_.Show(text); }

@@ -74,4 +74,10 @@ bool MayDriveStartPage(const NavigationSource& source, const std::string& url,
   return source.reloads_page && IsStartPage(source.page_url, home_page_url);
 }
 
+bool OpensOutside(const NavigationSource& source, const std::string& url) {
+  return source.user_gesture && source.frame_known && source.main_frame &&
+         Origin(source.page_url).starts_with(std::string(kLocalServiceScheme) + ":") &&
+         IsWebUrl(url);
+}
+
 }  // namespace kelvanis

@@ -39,4 +39,11 @@ bool MayChangeCollection(const NavigationSource& source, const std::string& site
 bool MayDriveStartPage(const NavigationSource& source, const std::string& url,
                        const std::string& home_page_url);
 
+// True for a link to an http or https address (IsWebUrl, codec/form.h) that
+// the user followed in the top-level page of the local service, such as an
+// entry's route on the viewer: it opens in the desktop's browser, never in
+// the window. Whatever names the address holds, it is no route of the
+// router's table.
+bool OpensOutside(const NavigationSource& source, const std::string& url);
+
 }  // namespace kelvanis

@@ -177,6 +177,11 @@ int PostToViewer(Browser& browser, const std::string& site_url, const std::strin
 void RouteNavigation(NavigationWindow& window, const std::string& url,
                      const std::optional<std::string>& post_data, const NavigationSource& source,
                      bool& cancel) {
+  if (OpensOutside(source, url)) {
+    cancel = true;
+    window.OpenOutside(url);
+    return;
+  }
   const std::string decoded_url = DecodeFormText(url);
   const bool is_home = Contains(decoded_url, "home.html");
   const bool is_search = !is_home && Contains(decoded_url, "homep.html");

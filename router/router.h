@@ -40,6 +40,11 @@
 // cancelled at once, with the start page left as it is and nothing said;
 // it never waits, so it never replaces a navigation that does.
 //
+// Before the table: a link to a web address that the user followed on a
+// page of the local service (OpensOutside, guard.h), such as an entry's
+// route, is cancelled and opened in the desktop's browser
+// (NavigationWindow::OpenOutside), whatever route names the address holds.
+//
 // Any other navigation proceeds untouched. In routes 2 to 5 the new
 // navigation is started before the intercepted one is cancelled when the
 // work is done at once; it comes back through the handler before the outer
@@ -133,6 +138,9 @@ class NavigationWindow {
   virtual void ShowPageWriteError(const std::string& url, const Status& status) = 0;
   virtual int PostToViewer(const std::string& body) = 0;
   virtual void H1Click() = 0;  // navigates to the start page
+  // Opens the web address `url` (UTF-8) in the desktop's browser, outside
+  // the window; a failure is the window's to report.
+  virtual void OpenOutside(const std::string& url) = 0;
   // The window's clock: the time of the entries it stores and of the
   // viewer's date.
   virtual std::time_t Now() const = 0;

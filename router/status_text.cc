@@ -101,14 +101,17 @@ std::string BadDatabaseStatus(const std::string& path, const Status& status) {
                                    {"path", ValidUtf8(path)}});
 }
 
-std::string OpenerNotStartedText(const std::string& program) {
-  return Fill(kOpenerNotStartedText, {{"program", ValidUtf8(program)}});
+std::string OpenerNotStartedText(const char* what, const std::string& program) {
+  return Fill(kOpenerNotStartedText, {{"what", what}, {"program", ValidUtf8(program)}});
 }
 
-std::string OpenerFailedText(const std::string& program, int exit_status) {
-  if (exit_status < 0) return Fill(kOpenerCrashedText, {{"program", ValidUtf8(program)}});
-  return Fill(kOpenerFailedText,
-              {{"program", ValidUtf8(program)}, {"status", std::to_string(exit_status)}});
+std::string OpenerFailedText(const char* what, const std::string& program, int exit_status) {
+  if (exit_status < 0) {
+    return Fill(kOpenerCrashedText, {{"what", what}, {"program", ValidUtf8(program)}});
+  }
+  return Fill(
+      kOpenerFailedText,
+      {{"what", what}, {"program", ValidUtf8(program)}, {"status", std::to_string(exit_status)}});
 }
 
 std::string NoOpenerText() { return kNoOpenerText; }

@@ -44,8 +44,8 @@ std::string ListStatus(long long count, std::string_view key);
 // The exception report of an opener of the site (xdg-open and the like)
 // that could not be started, ended with exit status `exit_status` (not 0), or
 // was ended by a signal (-1): names the program and what became of it.
-std::string OpenerNotStartedText(const std::string& program);
-std::string OpenerFailedText(const std::string& program, int exit_status);
+std::string OpenerNotStartedText(const char* what, const std::string& program);
+std::string OpenerFailedText(const char* what, const std::string& program, int exit_status);
 // The exception report when no opener of the site is installed.
 std::string NoOpenerText();
 

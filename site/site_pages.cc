@@ -1,5 +1,6 @@
 #include "site/site_pages.h"
 
+#include "codec/form.h"
 #include "codec/hex.h"
 #include "codec/utf8_check.h"
 #include "pages/html.h"
@@ -41,7 +42,8 @@ std::string Head() {
          "</head>\n"
          "<body class=\"site\">\n"
          "<h1>Kelvanis</h1>\n"
-         "<div class=\"nav\"><a href=\"homep.html?key=\">home</a></div><hr>\n";
+         "<div class=\"nav\"><a href=\"homep.html?key=\">" +
+         Text(kHomeLink) + "</a></div><hr>\n";
 }
 
 std::string Tail(std::string_view back_key) {
@@ -150,6 +152,22 @@ std::string KeywordLinks(std::string_view keywd) {
   return links;
 }
 
+// The route as the viewer shows it: a link when it is one web address (a
+// bookmark's), which the window opens in the desktop's browser; any other
+// route, another scheme included, stays text.
+std::string RouteText(std::string_view rout) {
+  constexpr std::string_view kSpace = " \t\r\n";
+  const size_t start = rout.find_first_not_of(kSpace);
+  const std::string_view address =
+      start == std::string_view::npos
+          ? std::string_view()
+          : rout.substr(start, rout.find_last_not_of(kSpace) + 1 - start);
+  const bool one_address = address.find_first_of(kSpace) == std::string_view::npos;
+  if (!one_address || !IsWebUrl(address)) return Text(rout);
+  return "<a class=\"rlink\" rel=\"noreferrer\" href=\"" + Text(address) + "\">" + Text(rout) +
+         "</a>";
+}
+
 // The delete button's question, naming the entry.
 std::string DeleteQuestion(const ShownEntry& entry) {
   if (entry.title.empty()) return Fill(kDeleteUntitledQuestion, {{"id", entry.id}});
@@ -215,7 +233,7 @@ std::string EntryPage(const ShownEntry& entry, std::string_view back_key,
   page += "<div class=\"edate\">" + Text(entry.date) + "</div>\n";
   page += "<div class=\"ekwd\">" + Text(kShownKeywords) + "&nbsp;<span class=\"kwds\">" +
           KeywordLinks(entry.keywd) + "</span></div>\n";
-  page += "<div class=\"erout\">" + Text(entry.rout) + "</div>\n";
+  page += "<div class=\"erout\">" + RouteText(entry.rout) + "</div>\n";
   // A failed add has no number: -1 is none.
   if (!failed) {
     page += "<div class=\"eid\">" + Text(Fill(kShownNumber, {{"id", entry.id}})) + "</div>\n";
@@ -251,14 +269,18 @@ std::string SearchPage(std::string_view query) {
   return Head() + "<h2><label for=\"q\">" + Text(kSearchHeading) +
          "</label></h2>\n"
          "<div class=\"finder\"><input type=\"search\" id=\"q\" autocomplete=\"off\" "
-         "spellcheck=\"false\" value=\"" +
+         "spellcheck=\"false\" role=\"combobox\" aria-autocomplete=\"list\" "
+         "aria-controls=\"results\" aria-expanded=\"false\" value=\"" +
          Text(query) + "\" placeholder=\"" + Text(kSearchPlaceholder) +
          "\"></div>\n"
-         "<div id=\"count\" class=\"found\"></div>\n"
+         "<div id=\"count\" class=\"found\" role=\"status\" aria-live=\"polite\" "
+         "aria-atomic=\"true\"></div>\n"
          "<p id=\"stale\" class=\"stale\" role=\"status\" hidden>" +
          Text(kStaleNote) +
          "</p>\n"
-         "<ol id=\"results\" class=\"found\"></ol>\n"
+         "<ol id=\"results\" class=\"found\" role=\"listbox\" tabindex=\"0\" aria-label=\"" +
+         Text(kResultsLabel) +
+         "\"></ol>\n"
          "<script src=\"/search.js\"></script>\n" +
          Tail("");
 }

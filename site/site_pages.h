@@ -51,7 +51,9 @@ enum class SaveFailure {
   kDelete,  // the entry was not deleted
 };
 
-// The entry with each keyword a search link, after a box that lists
+// The entry with each keyword a search link and a route that is one http or
+// https address a link to it (which the window opens in the desktop's
+// browser), after a box that lists
 // `notes` when there are any. When its id is "-1" the page says that the
 // entry could not be saved, shows what was sent and offers it again in a
 // new-entry form, to send once more as it is or changed; when the id is any
@@ -75,7 +77,9 @@ std::string EntryPage(const ShownEntry& entry, std::string_view back_key,
                       const std::vector<FieldNote>& notes = {},
                       SaveFailure failure = SaveFailure::kNone, std::string_view problem = {});
 
-// The search page: one box whose results follow every keystroke. Its script
+// The search page: one box whose results follow every keystroke, a combobox
+// of the list of results (a listbox) whose count is a polite live region,
+// for screen readers. Its script
 // (page/search.js, served as "/search.js") asks "find.py?q=..." beside it.
 // `query` (the page's own "q", from a link elsewhere) starts in the box and
 // is searched at once.

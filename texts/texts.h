@@ -11,6 +11,10 @@
 // written with (pages/home_page.*, pages/jump_page.*), the window's menu
 // bar, and the messages of the command-line tool. The page scripts' words
 // are in assets/texts.js.
+//
+// Words used alike everywhere, here, in the page scripts' words and in the
+// desktop entry: 項目 is always an entry, 欄 a field of a form (タイトル,
+// 説明, キーワード, ルート).
 #pragma once
 
 #include <string_view>
@@ -105,16 +109,19 @@ inline constexpr char kBadDatabaseStatus[] =
     N_("{problem}（{message}）：プログラムを閉じ、{path} を別の場所へ移し、"
        "kelvanis-db init のあと kelvanis-db import でバックアップを読み込んでください");
 
-// ---- Opening the official site in the desktop's browser ----
+// ---- Opening the official site, or a route that is a web address, in the
+// desktop's browser; {what} is kOfficialSiteName or kRouteAddressName ----
 
+inline constexpr char kOfficialSiteName[] = N_("公式ホームページ");
+inline constexpr char kRouteAddressName[] = N_("ルートのアドレス");
 inline constexpr char kOpenerNotStartedText[] =
-    N_("公式ホームページを開けませんでした：{program} を起動できません。\n"
+    N_("{what}を開けませんでした：{program} を起動できません。\n"
        "既定のウェブブラウザーが設定されているか確かめてください。");
 inline constexpr char kOpenerCrashedText[] =
-    N_("公式ホームページを開けませんでした：{program} が異常終了しました。\n"
+    N_("{what}を開けませんでした：{program} が異常終了しました。\n"
        "既定のウェブブラウザーが設定されているか確かめてください。");
 inline constexpr char kOpenerFailedText[] =
-    N_("公式ホームページを開けませんでした：{program} がエラー（終了コード {status}）で"
+    N_("{what}を開けませんでした：{program} がエラー（終了コード {status}）で"
        "終わりました。\n既定のウェブブラウザーが設定されているか確かめてください。");
 inline constexpr char kNoOpenerText[] =
     N_("HTML ファイルを開くプログラム (xdg-open, x-www-browser, sensible-browser) "
@@ -167,6 +174,8 @@ inline constexpr char kAddressAdvice[] = N_("アドレスが正しいか確か�
 
 // ---- The local service's pages (site/) ----
 
+// The link to the start page at the top of every page.
+inline constexpr char kHomeLink[] = N_("ホーム");
 inline constexpr char kBackToList[] = N_("一覧へ戻る");
 // The labels of an entry's fields.
 inline constexpr char kTitleLabel[] = N_("タイトル");
@@ -200,6 +209,8 @@ inline constexpr char kSaveAgainHeading[] = N_("もう一度保存する");
 inline constexpr char kSaveAgainButton[] = N_("もう一度保存");
 inline constexpr char kNoNumberNote[] = N_("この項目には番号がないため、編集も削除もできません。");
 inline constexpr char kSearchHeading[] = N_("検索");
+// The name of the search page's list of results, for screen readers.
+inline constexpr char kResultsLabel[] = N_("検索結果");
 inline constexpr char kSearchPlaceholder[] =
     N_("タイトル・説明・キーワード・ルート（読み、ローマ字でも）");
 inline constexpr char kStaleNote[] =
@@ -278,6 +289,10 @@ inline constexpr char kAboutTitle[] = N_("Kelvanis について");
 inline constexpr char kAboutComments[] =
     N_("ケルヴァニス パーソナル\n自分の項目を手元のデータベースに保存し、キーワードで探します。");
 inline constexpr char kCreditsHeading[] = N_("使っているデータとライブラリ");
+// Before the licence's own text (MIT, in English as it is written).
+inline constexpr char kLicenceNotice[] =
+    N_("このプログラムは MIT ライセンスのもとで配布されています。無保証です。"
+       "ライセンスの原文は次のとおりです。");
 inline constexpr char kIpadicCredit[] =
     N_("IPA 辞書（mecab-ipadic）— 情報処理推進機構 (IPA) のライセンス");
 inline constexpr char kIcuCredit[] = N_("ICU — Unicode License");
@@ -290,7 +305,22 @@ inline constexpr char kUnsavedQuestion[] =
     N_("入力した内容はまだ保存されていません。\n保存せずにこのページを離れますか？");
 inline constexpr char kKeepEditing[] = N_("編集を続ける(_K)");
 inline constexpr char kLeaveUnsaved[] = N_("保存せずに移動(_L)");
-inline constexpr char kQuitUnsaved[] = N_("保存せずに終了(_Q)");
+inline constexpr char kQuitUnsaved[] = N_("保存せずに閉じる(_Q)");
+// The window's question before it closes or goes elsewhere (ホーム, Ctrl+N)
+// while an entry form of the local service holds unsaved edits, with three
+// buttons: save first, leave without saving, or stay (kCancelButton).
+inline constexpr char kSaveBeforeClosingQuestion[] =
+    N_("入力した内容はまだ保存されていません。\n保存してから閉じますか？");
+inline constexpr char kSaveBeforeMovingQuestion[] =
+    N_("入力した内容はまだ保存されていません。\n保存してから移動しますか？");
+inline constexpr char kSaveAndClose[] = N_("保存して閉じる(_S)");
+inline constexpr char kSaveAndMove[] = N_("保存して移動(_S)");
+// The save asked for there failed: the window and the form stay. {status}
+// is the status line of the failure (kSaveFailedStatus).
+inline constexpr char kNotClosedText[] =
+    N_("{status}\n入力した内容が失われないよう、ウィンドウは閉じていません。");
+inline constexpr char kNotMovedText[] =
+    N_("{status}\n入力した内容が失われないよう、移動していません。");
 inline constexpr char kSaveWaitingQuestion[] =
     N_("ほかのプログラムがデータベースを使っているため、保存がまだ終わっていません。\n"
        "保存できるまで待ちますか？ やめると、その変更は保存されません。");

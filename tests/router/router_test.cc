@@ -964,6 +964,7 @@ TEST(RouterFailureTest, AnExceptionLeavesTheScriptRoutesCancelled) {
     void ShowPageWriteError(const std::string&, const Status&) override {}
     int PostToViewer(const std::string&) override { return 1; }
     void H1Click() override {}
+    void OpenOutside(const std::string&) override {}
     std::time_t Now() const override { return kNow; }
     void ShowStatus(const std::string&) override {}
     void ShowErrorPage(const std::string&, const std::string&) override {}

@@ -583,8 +583,7 @@ TEST(SiteTest, SearchPageAndItsAnswersFromTheIndex) {
   EXPECT_THAT(page.body, HasSubstr("<script src=\"/search.js\"></script>"));
   // A link elsewhere may start the page with a query in its box, as text.
   page = Get(dir.path(), "py/p/search.py?q=%3Cb%3E%22%E6%9D%B1");
-  EXPECT_THAT(page.body, HasSubstr("id=\"q\" autocomplete=\"off\" spellcheck=\"false\" "
-                                   "value=\"&lt;b&gt;&quot;東\""));
+  EXPECT_THAT(page.body, HasSubstr("aria-expanded=\"false\" value=\"&lt;b&gt;&quot;東\""));
 
   SearchIndex index(dir.path() + "kelvanis.db");
   for (SearchIndex* search : {&index, static_cast<SearchIndex*>(nullptr)}) {
