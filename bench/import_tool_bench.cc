@@ -9,10 +9,12 @@
 // notes and folder names taken in turn from the manual pages' lines) and
 // imports it twice into a fresh database: once into the empty collection
 // (every link added) and once more (every link already present). It prints
-// the seconds of each call, the microseconds per link, the per-link cost as
+// the CPU seconds of each call (user and system, so that other work on the
+// machine counts less; the wall time beside them), the microseconds per
+// link, the per-link cost as
 // a ratio to the first count's (1.0 is linear growth) and the largest
 // resident memory of the call's process. Then the same for a link whose
-// title is 1 MB and 4 MB of "&" without ";" (the character reference
+// title is 1, 4 and 16 MB of "&" without ";" (the character reference
 // decoder), per byte. A call still running after --cap seconds (default
 // 600) is ended and printed as such.
 #include <signal.h>
@@ -39,7 +41,8 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 struct Took {
-  double seconds = -1;  // -1: failed; -2: ended at the cap
+  double seconds = -1;  // CPU (user and system) of the call; -1: failed; -2: ended at the cap
+  double wall = 0;      // seconds of wall time
   long max_rss_kb = 0;
 };
 
@@ -67,7 +70,7 @@ Took Import(const std::string& tool, const fs::path& dir, const fs::path& file, 
     if (std::chrono::duration<double>(Clock::now() - start).count() > cap) {
       kill(pid, SIGKILL);
       wait4(pid, &status, 0, &usage);
-      return {-2, usage.ru_maxrss};
+      return {-2, cap, usage.ru_maxrss};
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
@@ -77,7 +80,9 @@ Took Import(const std::string& tool, const fs::path& dir, const fs::path& file, 
     while (std::getline(err, line)) std::printf("  %s\n", line.c_str());
     return {};
   }
-  return {std::chrono::duration<double>(Clock::now() - start).count(), usage.ru_maxrss};
+  auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+  return {seconds(usage.ru_utime) + seconds(usage.ru_stime),
+          std::chrono::duration<double>(Clock::now() - start).count(), usage.ru_maxrss};
 }
 
 // Lines of Japanese text from the manual pages: no roff requests, at least
@@ -148,9 +153,9 @@ void PrintTook(const char* what, const Took& took, double units, double first_pe
     return;
   }
   const double per_unit = took.seconds / units * scale;
-  std::printf("  %-22s %9.3f s  %9.3f %s  ratio %6.2f  max RSS %7.1f MB\n", what, took.seconds,
-              per_unit, unit, first_per_unit > 0 ? per_unit / first_per_unit : 1.0,
-              took.max_rss_kb / 1024.0);
+  std::printf("  %-22s %9.3f s CPU (%8.3f s wall)  %9.3f %s  ratio %6.2f  max RSS %7.1f MB\n", what,
+              took.seconds, took.wall, per_unit, unit,
+              first_per_unit > 0 ? per_unit / first_per_unit : 1.0, took.max_rss_kb / 1024.0);
 }
 
 int Run(const std::string& tool, double cap, const std::vector<int>& counts) {
@@ -192,7 +197,7 @@ int Run(const std::string& tool, double cap, const std::vector<int>& counts) {
   std::printf("a title of \"&\" without \";\" (less the %s of a one-link file):\n", "seconds");
   double first_byte = -1;
   double baseline = 0;
-  for (int megabytes : {0, 1, 4}) {
+  for (int megabytes : {0, 1, 4, 16}) {
     const fs::path dir = root / ("amp" + std::to_string(megabytes));
     fs::create_directories(dir);
     const fs::path file = dir / "amp.html";
@@ -205,7 +210,7 @@ int Run(const std::string& tool, double cap, const std::vector<int>& counts) {
     Took took = Import(tool, dir, file, cap);
     if (megabytes == 0) {
       baseline = took.seconds > 0 ? took.seconds : 0;
-      std::printf("  one-link file          %9.3f s\n", baseline);
+      std::printf("  one-link file          %9.3f s CPU\n", baseline);
       fs::remove_all(dir);
       continue;
     }

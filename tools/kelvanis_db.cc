@@ -654,7 +654,10 @@ void Import(const Arguments& args) {
   std::vector<std::string> notes;
   std::string error;
   ReadCounts read;
-  if (!ReadEntries(file, format, encoding, &entries, &notes, &error, &read)) Fail("", error);
+  if (!ReadEntries(file, format, encoding, &entries, &notes, &error, &read,
+                   args.Has("--new-ids"))) {
+    Fail("", error);
+  }
   const ImportMode mode = bookmarks               ? ImportMode::kSkipSame
                           : args.Has("--update")  ? ImportMode::kUpdate
                           : args.Has("--new-ids") ? ImportMode::kNewIds

@@ -110,7 +110,8 @@ TEST_F(CollectionTest, ImportIntoAUsedCollection) {
       {"--new-ids",
        "c.jsonl",
        "{\"id\":2,\"title\":\"taken\",\"des\":\"\",\"keywd\":\"\",\"edate\":\"\",\"rout\":\"\"}\n"
-       "{\"id\":1,\"title\":\"also\",\"des\":\"\",\"keywd\":\"\",\"edate\":\"\",\"rout\":\"\"}\n",
+       // Two collections' exports put together may hold an id twice.
+       "{\"id\":2,\"title\":\"also\",\"des\":\"\",\"keywd\":\"\",\"edate\":\"\",\"rout\":\"\"}\n",
        {"--new-ids"},
        "c.jsonl: 2 added, 0 updated, 0 left out, 0 cut\n",
        {"8|" + Hex("taken"), "9|" + Hex("also")}},
