@@ -2,7 +2,7 @@
 // call, Japanese titles and notes from the installed Japanese manual pages
 // (manpages-ja).
 //
-//   import_tool_bench [--tool KELVANIS_DB] [--cap SECONDS] [links ...]
+//   import_tool_bench [--tool KELVANIS_DB] [--cap SECONDS] [--links-only] [links ...]
 //                                          (by default 10000 40000 320000)
 //
 // For each count it writes a bookmark file of that many links (titles,
@@ -44,7 +44,13 @@ struct Took {
   double seconds = -1;  // CPU (user and system) of the call; -1: failed; -2: ended at the cap
   double wall = 0;      // seconds of wall time
   long max_rss_kb = 0;
+  double cpu_at_cap = 0;  // CPU seconds used when ended at the cap
 };
+
+double CpuSeconds(const rusage& usage) {
+  auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
 
 // Runs `tool --dir DIR import FILE`, its output thrown away.
 Took Import(const std::string& tool, const fs::path& dir, const fs::path& file, double cap) {
@@ -70,7 +76,7 @@ Took Import(const std::string& tool, const fs::path& dir, const fs::path& file, 
     if (std::chrono::duration<double>(Clock::now() - start).count() > cap) {
       kill(pid, SIGKILL);
       wait4(pid, &status, 0, &usage);
-      return {-2, cap, usage.ru_maxrss};
+      return {-2, cap, usage.ru_maxrss, CpuSeconds(usage)};
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
@@ -80,9 +86,8 @@ Took Import(const std::string& tool, const fs::path& dir, const fs::path& file, 
     while (std::getline(err, line)) std::printf("  %s\n", line.c_str());
     return {};
   }
-  auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
-  return {seconds(usage.ru_utime) + seconds(usage.ru_stime),
-          std::chrono::duration<double>(Clock::now() - start).count(), usage.ru_maxrss};
+  return {CpuSeconds(usage), std::chrono::duration<double>(Clock::now() - start).count(),
+          usage.ru_maxrss};
 }
 
 // Lines of Japanese text from the manual pages: no roff requests, at least
@@ -145,7 +150,8 @@ void WriteBookmarks(const fs::path& file, int links, const std::vector<std::stri
 void PrintTook(const char* what, const Took& took, double units, double first_per_unit,
                const char* unit, double scale) {
   if (took.seconds == -2) {
-    std::printf("  %-22s ended at the cap\n", what);
+    std::printf("  %-22s ended at the cap: %.0f s wall, %.3f s CPU so far\n", what, took.wall,
+                took.cpu_at_cap);
     return;
   }
   if (took.seconds < 0) {
@@ -158,7 +164,7 @@ void PrintTook(const char* what, const Took& took, double units, double first_pe
               first_per_unit > 0 ? per_unit / first_per_unit : 1.0, took.max_rss_kb / 1024.0);
 }
 
-int Run(const std::string& tool, double cap, const std::vector<int>& counts) {
+int Run(const std::string& tool, double cap, const std::vector<int>& counts, bool entities) {
   const std::vector<std::string> lines = ManualLines();
   if (lines.empty()) {
     std::fprintf(stderr, "no Japanese manual pages in /usr/share/man/ja (manpages-ja)\n");
@@ -193,6 +199,10 @@ int Run(const std::string& tool, double cap, const std::vector<int>& counts) {
     if (first_present < 0 && present.seconds > 0) first_present = present.seconds / links * 1e6;
     if (present.seconds < 0) result = 1;
     fs::remove_all(dir);
+  }
+  if (!entities) {
+    fs::remove_all(root);
+    return result;
   }
   std::printf("a title of \"&\" without \";\" (less the %s of a one-link file):\n", "seconds");
   double first_byte = -1;
@@ -234,11 +244,14 @@ int Run(const std::string& tool, double cap, const std::vector<int>& counts) {
 int main(int argc, char** argv) {
   std::string tool = KELVANIS_DB_TOOL;
   double cap = 600;
+  bool entities = true;
   std::vector<int> counts;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--tool" && i + 1 < argc) {
       tool = argv[++i];
+    } else if (arg == "--links-only") {
+      entities = false;
     } else if (arg == "--cap" && i + 1 < argc) {
       cap = std::atof(argv[++i]);
     } else {
@@ -246,5 +259,5 @@ int main(int argc, char** argv) {
     }
   }
   if (counts.empty()) counts = {10000, 40000, 320000};
-  return kelvanis::Run(tool, cap, counts);
+  return kelvanis::Run(tool, cap, counts, entities);
 }
