@@ -314,6 +314,12 @@ TEST_F(CollectionTest, KeywordWordsAddedAndRemoved) {
     EXPECT_NE(std::string::npos, edited.out.find("\"keywd\":\"" + c.after + "\"")) << edited.out;
   }
 
+  // Words that change nothing leave the date as it was.
+  folder_.Exec("update mcnt set edate='2001/02/03 04:05:06'");
+  const Result unchanged = Run({"edit", "1", "--add-keyword", "東京", "--remove-keyword", "z"});
+  EXPECT_EQ(0, unchanged.status) << unchanged.err;
+  EXPECT_NE(std::string::npos, unchanged.out.find("\"edate\":\"2001/02/03 04:05:06\""));
+
   // A line that would pass 1024 bytes is refused, not cut.
   const std::string full(1020, 'k');
   ASSERT_EQ(0, Run({"edit", "1", "--keywords", full}).status);
