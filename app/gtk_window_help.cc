@@ -37,7 +37,7 @@ bool GtkMainWindow::OnDesktopKey(guint modifiers, guint key) {
   const bool control = (modifiers & GDK_CONTROL_MASK) != 0;
   const bool only_control = modifiers == GDK_CONTROL_MASK;
   if (only_control && key == GDK_KEY_n) {
-    LeavePageThen(kLeaveUnsaved, [this] { form_->ShowNewEntryPage(); });
+    LeavePageThen(Leaving::kMove, [this] { form_->ShowNewEntryPage(); });
   } else if (only_control &&
              (key == GDK_KEY_s || key == GDK_KEY_Return || key == GDK_KEY_KP_Enter)) {
     // Only on a page of the local service; elsewhere the key does nothing.
