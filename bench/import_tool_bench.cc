@@ -2,17 +2,19 @@
 // call, Japanese titles and notes from the installed Japanese manual pages
 // (manpages-ja).
 //
-//   import_tool_bench [--tool KELVANIS_DB] [--cap SECONDS] [links ...]
+//   import_tool_bench [--tool KELVANIS_DB] [--cap SECONDS] [--links-only] [links ...]
 //                                          (by default 10000 40000 320000)
 //
 // For each count it writes a bookmark file of that many links (titles,
 // notes and folder names taken in turn from the manual pages' lines) and
 // imports it twice into a fresh database: once into the empty collection
 // (every link added) and once more (every link already present). It prints
-// the seconds of each call, the microseconds per link, the per-link cost as
+// the CPU seconds of each call (user and system, so that other work on the
+// machine counts less; the wall time beside them), the microseconds per
+// link, the per-link cost as
 // a ratio to the first count's (1.0 is linear growth) and the largest
 // resident memory of the call's process. Then the same for a link whose
-// title is 1 MB and 4 MB of "&" without ";" (the character reference
+// title is 1, 4 and 16 MB of "&" without ";" (the character reference
 // decoder), per byte. A call still running after --cap seconds (default
 // 600) is ended and printed as such.
 #include <signal.h>
@@ -39,9 +41,16 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 struct Took {
-  double seconds = -1;  // -1: failed; -2: ended at the cap
+  double seconds = -1;  // CPU (user and system) of the call; -1: failed; -2: ended at the cap
+  double wall = 0;      // seconds of wall time
   long max_rss_kb = 0;
+  double cpu_at_cap = 0;  // CPU seconds used when ended at the cap
 };
+
+double CpuSeconds(const rusage& usage) {
+  auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
 
 // Runs `tool --dir DIR import FILE`, its output thrown away.
 Took Import(const std::string& tool, const fs::path& dir, const fs::path& file, double cap) {
@@ -67,7 +76,7 @@ Took Import(const std::string& tool, const fs::path& dir, const fs::path& file, 
     if (std::chrono::duration<double>(Clock::now() - start).count() > cap) {
       kill(pid, SIGKILL);
       wait4(pid, &status, 0, &usage);
-      return {-2, usage.ru_maxrss};
+      return {-2, cap, usage.ru_maxrss, CpuSeconds(usage)};
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
@@ -77,7 +86,8 @@ Took Import(const std::string& tool, const fs::path& dir, const fs::path& file, 
     while (std::getline(err, line)) std::printf("  %s\n", line.c_str());
     return {};
   }
-  return {std::chrono::duration<double>(Clock::now() - start).count(), usage.ru_maxrss};
+  return {CpuSeconds(usage), std::chrono::duration<double>(Clock::now() - start).count(),
+          usage.ru_maxrss};
 }
 
 // Lines of Japanese text from the manual pages: no roff requests, at least
@@ -140,7 +150,8 @@ void WriteBookmarks(const fs::path& file, int links, const std::vector<std::stri
 void PrintTook(const char* what, const Took& took, double units, double first_per_unit,
                const char* unit, double scale) {
   if (took.seconds == -2) {
-    std::printf("  %-22s ended at the cap\n", what);
+    std::printf("  %-22s ended at the cap: %.0f s wall, %.3f s CPU so far\n", what, took.wall,
+                took.cpu_at_cap);
     return;
   }
   if (took.seconds < 0) {
@@ -148,12 +159,12 @@ void PrintTook(const char* what, const Took& took, double units, double first_pe
     return;
   }
   const double per_unit = took.seconds / units * scale;
-  std::printf("  %-22s %9.3f s  %9.3f %s  ratio %6.2f  max RSS %7.1f MB\n", what, took.seconds,
-              per_unit, unit, first_per_unit > 0 ? per_unit / first_per_unit : 1.0,
-              took.max_rss_kb / 1024.0);
+  std::printf("  %-22s %9.3f s CPU (%8.3f s wall)  %9.3f %s  ratio %6.2f  max RSS %7.1f MB\n", what,
+              took.seconds, took.wall, per_unit, unit,
+              first_per_unit > 0 ? per_unit / first_per_unit : 1.0, took.max_rss_kb / 1024.0);
 }
 
-int Run(const std::string& tool, double cap, const std::vector<int>& counts) {
+int Run(const std::string& tool, double cap, const std::vector<int>& counts, bool entities) {
   const std::vector<std::string> lines = ManualLines();
   if (lines.empty()) {
     std::fprintf(stderr, "no Japanese manual pages in /usr/share/man/ja (manpages-ja)\n");
@@ -189,10 +200,14 @@ int Run(const std::string& tool, double cap, const std::vector<int>& counts) {
     if (present.seconds < 0) result = 1;
     fs::remove_all(dir);
   }
+  if (!entities) {
+    fs::remove_all(root);
+    return result;
+  }
   std::printf("a title of \"&\" without \";\" (less the %s of a one-link file):\n", "seconds");
   double first_byte = -1;
   double baseline = 0;
-  for (int megabytes : {0, 1, 4}) {
+  for (int megabytes : {0, 1, 4, 16}) {
     const fs::path dir = root / ("amp" + std::to_string(megabytes));
     fs::create_directories(dir);
     const fs::path file = dir / "amp.html";
@@ -205,7 +220,7 @@ int Run(const std::string& tool, double cap, const std::vector<int>& counts) {
     Took took = Import(tool, dir, file, cap);
     if (megabytes == 0) {
       baseline = took.seconds > 0 ? took.seconds : 0;
-      std::printf("  one-link file          %9.3f s\n", baseline);
+      std::printf("  one-link file          %9.3f s CPU\n", baseline);
       fs::remove_all(dir);
       continue;
     }
@@ -229,11 +244,14 @@ int Run(const std::string& tool, double cap, const std::vector<int>& counts) {
 int main(int argc, char** argv) {
   std::string tool = KELVANIS_DB_TOOL;
   double cap = 600;
+  bool entities = true;
   std::vector<int> counts;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--tool" && i + 1 < argc) {
       tool = argv[++i];
+    } else if (arg == "--links-only") {
+      entities = false;
     } else if (arg == "--cap" && i + 1 < argc) {
       cap = std::atof(argv[++i]);
     } else {
@@ -241,5 +259,5 @@ int main(int argc, char** argv) {
     }
   }
   if (counts.empty()) counts = {10000, 40000, 320000};
-  return kelvanis::Run(tool, cap, counts);
+  return kelvanis::Run(tool, cap, counts, entities);
 }

@@ -268,12 +268,12 @@ bool DecodeText(const std::string& file, TextEncoding encoding, bool format_is_c
 
 // Refuses a file with an id twice or a NUL byte in a text, and brings every
 // date into the stored form.
-bool CheckEntries(const std::string& file, std::vector<ImportedEntry>* entries,
+bool CheckEntries(const std::string& file, std::vector<ImportedEntry>* entries, bool new_ids,
                   std::string* error) {
   std::map<long long, int> lines;
   for (ImportedEntry& entry : *entries) {
     const std::string where = Where(file, entry.line);
-    if (entry.id != 0) {
+    if (entry.id != 0 && !new_ids) {
       auto [it, added] = lines.emplace(entry.id, entry.line);
       if (!added) {
         *error = where + "id " + std::to_string(entry.id) + " already on line " +
@@ -334,7 +334,7 @@ std::string EntryLine(EntryFormat format, const EntryRow& row, bool excel) {
 
 bool ReadEntries(const std::string& file, EntryFormat format, TextEncoding encoding,
                  std::vector<ImportedEntry>* entries, std::vector<std::string>* notes,
-                 std::string* error, ReadCounts* counts) {
+                 std::string* error, ReadCounts* counts, bool new_ids) {
   entries->clear();
   notes->clear();
   std::string text;
@@ -370,7 +370,7 @@ bool ReadEntries(const std::string& file, EntryFormat format, TextEncoding encod
       read = ReadBookmarks(file, text, entries, notes, error, counts);
       break;
   }
-  return read && CheckEntries(file, entries, error);
+  return read && CheckEntries(file, entries, new_ids, error);
 }
 
 }  // namespace kelvanis

@@ -46,7 +46,8 @@ enum class TextEncoding { kGuess, kUtf8, kCp932 };
 // the file, the line, the field and the cause. `notes` gets a line for each
 // bookmark that is left out (a javascript:, data: or place: link) and each
 // that merges into an earlier one of the same address; `counts`, when given,
-// counts both.
+// counts both. With `new_ids` (every entry is to get a new id) an id may
+// stand on several lines, as in files of two collections put together.
 //
 // JSON lines: one object a line with the six columns ("desc" taken for
 // "des"); a line without "id" asks for a new id. CSV: a header of column names in any order, in
@@ -59,7 +60,7 @@ struct ReadCounts {
 };
 bool ReadEntries(const std::string& file, EntryFormat format, TextEncoding encoding,
                  std::vector<ImportedEntry>* entries, std::vector<std::string>* notes,
-                 std::string* error, ReadCounts* counts = nullptr);
+                 std::string* error, ReadCounts* counts = nullptr, bool new_ids = false);
 
 // What an import does with an entry whose id, or for kSkipSame whose title
 // and route, the database holds already.

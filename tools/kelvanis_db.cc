@@ -310,8 +310,9 @@ void PrintEntry(const Arguments& args, const std::string& path, long long id) {
 
 // The keyword line of entry `id` with the words of --remove-keyword taken
 // out and those of --add-keyword added (Shift_JIS), refused when it would
-// pass 1024 bytes.
-std::string ChangedKeywords(const Arguments& args, const std::string& path, long long id) {
+// pass 1024 bytes; none when that changes nothing.
+std::optional<std::string> ChangedKeywords(const Arguments& args, const std::string& path,
+                                           long long id) {
   auto words = [&](const char* option) {
     std::vector<std::string> sjis;
     auto it = args.lists.find(option);
@@ -346,6 +347,7 @@ std::string ChangedKeywords(const Arguments& args, const std::string& path, long
   for (const std::string& word : notes.not_there) {
     Note("keyword \"" + SjisToUtf8(word) + "\" is not there");
   }
+  if (keywords == entry->keywd) return std::nullopt;
   return keywords;
 }
 
@@ -385,7 +387,16 @@ void Edit(const Arguments& args) {
   for (const auto& value : values) {
     sjis.push_back(value ? std::optional<std::string>(Utf8ToSjis(*value)) : std::nullopt);
   }
-  if (keyword_words) sjis[2] = ChangedKeywords(args, path, id);
+  if (keyword_words) {
+    sjis[2] = ChangedKeywords(args, path, id);
+    // Keyword words that change nothing leave the entry, and its date, as
+    // they are.
+    if (std::none_of(sjis.begin(), sjis.end(),
+                     [](const auto& value) { return value.has_value(); })) {
+      PrintEntry(args, path, id);
+      return;
+    }
+  }
   CheckDatabase(path);
   const FieldChanges changes{sjis[0], sjis[1], sjis[2], sjis[3]};
   const Status result = TryEditEntryFields(args.dir, id, changes);
@@ -656,7 +667,10 @@ void Import(const Arguments& args) {
   std::vector<std::string> notes;
   std::string error;
   ReadCounts read;
-  if (!ReadEntries(file, format, encoding, &entries, &notes, &error, &read)) Fail("", error);
+  if (!ReadEntries(file, format, encoding, &entries, &notes, &error, &read,
+                   args.Has("--new-ids"))) {
+    Fail("", error);
+  }
   const ImportMode mode = bookmarks               ? ImportMode::kSkipSame
                           : args.Has("--update")  ? ImportMode::kUpdate
                           : args.Has("--new-ids") ? ImportMode::kNewIds

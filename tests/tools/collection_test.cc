@@ -110,7 +110,8 @@ TEST_F(CollectionTest, ImportIntoAUsedCollection) {
       {"--new-ids",
        "c.jsonl",
        "{\"id\":2,\"title\":\"taken\",\"des\":\"\",\"keywd\":\"\",\"edate\":\"\",\"rout\":\"\"}\n"
-       "{\"id\":1,\"title\":\"also\",\"des\":\"\",\"keywd\":\"\",\"edate\":\"\",\"rout\":\"\"}\n",
+       // Two collections' exports put together may hold an id twice.
+       "{\"id\":2,\"title\":\"also\",\"des\":\"\",\"keywd\":\"\",\"edate\":\"\",\"rout\":\"\"}\n",
        {"--new-ids"},
        "c.jsonl: 2 added, 0 updated, 0 left out, 0 cut\n",
        {"8|" + Hex("taken"), "9|" + Hex("also")}},
@@ -312,6 +313,12 @@ TEST_F(CollectionTest, KeywordWordsAddedAndRemoved) {
     EXPECT_EQ(Run({"show", "1"}).out, edited.out);
     EXPECT_NE(std::string::npos, edited.out.find("\"keywd\":\"" + c.after + "\"")) << edited.out;
   }
+
+  // Words that change nothing leave the date as it was.
+  folder_.Exec("update mcnt set edate='2001/02/03 04:05:06'");
+  const Result unchanged = Run({"edit", "1", "--add-keyword", "東京", "--remove-keyword", "z"});
+  EXPECT_EQ(0, unchanged.status) << unchanged.err;
+  EXPECT_NE(std::string::npos, unchanged.out.find("\"edate\":\"2001/02/03 04:05:06\""));
 
   // A line that would pass 1024 bytes is refused, not cut.
   const std::string full(1020, 'k');
