@@ -5,13 +5,10 @@
 // built-in icon and the page 公式ホームページ shows without a web address.
 // Each new screen is saved in the build folder; a run with GDK_SCALE=2
 // saves its pictures with "-scale2" in their names.
-#include <arpa/inet.h>
 #include <gio/gio.h>
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
-#include <netinet/in.h>
 #include <sqlite3.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -34,6 +31,7 @@ namespace fs = std::filesystem;
 using gui_test::ClickElement;
 using gui_test::ClickWidget;
 using gui_test::DialogButton;
+using gui_test::FreePort;
 using gui_test::PressKeys;
 using gui_test::RunUntil;
 using gui_test::TypeText;
@@ -57,19 +55,6 @@ GtkWindow* Shown(GType type) {
   }
   g_list_free(toplevels);
   return shown;
-}
-
-// A loopback TCP port that was free a moment ago.
-int FreePort() {
-  const int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t size = sizeof address;
-  bind(fd, reinterpret_cast<sockaddr*>(&address), size);
-  getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
-  close(fd);
-  return ntohs(address.sin_port);
 }
 
 class DesktopTest : public gui_test::WindowFixture {

@@ -157,6 +157,9 @@ bool CopyProgramFolder(const std::filesystem::path& dest);
 using testing::ReadFile;
 using testing::WriteFile;
 
+// A loopback TCP port that was free a moment ago.
+int FreePort();
+
 // Starts recording_server.py, which appends every request it gets to `log`
 // as one JSON line and serves the files of `pages` (if given) to GET;
 // `port` gets the port it listens on at 127.0.0.1.

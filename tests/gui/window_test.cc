@@ -3,12 +3,9 @@
 // xdotool: the status line after each operation, the program's own dialogs
 // (page questions, unsaved edits, the official site), error pages and the
 // shortcuts. Each new screen is saved in the build folder.
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
-#include <netinet/in.h>
 #include <sqlite3.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -29,25 +26,13 @@ using gui_test::ClickElement;
 using gui_test::ClickWidget;
 using gui_test::DialogButton;
 using gui_test::DialogText;
+using gui_test::FreePort;
 using gui_test::PressKeys;
 using gui_test::RunFor;
 using gui_test::RunUntil;
 using gui_test::SaveScreen;
 using gui_test::TypeText;
 using gui_test::WaitForMessageDialog;
-
-// A loopback TCP port that was free a moment ago.
-int FreePort() {
-  const int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t size = sizeof address;
-  bind(fd, reinterpret_cast<sockaddr*>(&address), size);
-  getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
-  close(fd);
-  return ntohs(address.sin_port);
-}
 
 class WindowTest : public gui_test::WindowFixture {
  protected:
