@@ -36,11 +36,14 @@ class EntryActions {
   EntryActions(StoreRetry& retry, StatusLine& status, Changed changed)
       : retry_(retry), status_(status), changed_(std::move(changed)) {}
 
-  // `then` gets the new id, or -1 when nothing was stored.
+  // `then` gets the store's Status; Add's also the new id, or -1 when
+  // nothing was stored.
   void Add(const EntryTarget& target, const std::string& form_body,
-           std::function<void(int id)> then);
-  void Edit(const EntryTarget& target, const std::string& form_body, std::function<void()> then);
-  void Delete(const EntryTarget& target, const std::string& form_body, std::function<void()> then);
+           std::function<void(int id, const Status& result)> then);
+  void Edit(const EntryTarget& target, const std::string& form_body,
+            std::function<void(const Status& result)> then);
+  void Delete(const EntryTarget& target, const std::string& form_body,
+              std::function<void(const Status& result)> then);
 
   // Gives up every save that waits for a lock, saying so (kGaveUpText).
   void GiveUpWaitingSaves();

@@ -89,12 +89,14 @@ class TForm1 : private NavigationWindow {
                                      const NavigationSource& Source, bool& Cancel);
 
   // Work methods of the router. Each shows its outcome in the status bar.
-  void AddEntry(const std::string& form_body, std::function<void(int id)> then) override;
-  void EditEntry(const std::string& form_body, std::function<void()> then) override;
-  void DeleteEntry(const std::string& form_body, std::function<void()> then) override;
+  void AddEntry(const std::string& form_body,
+                std::function<void(int id, const Status& result)> then) override;
+  void EditEntry(const std::string& form_body,
+                 std::function<void(const Status& result)> then) override;
+  void DeleteEntry(const std::string& form_body,
+                   std::function<void(const Status& result)> then) override;
   bool WaitsForStore() const override { return retry_.Waits(); }
-  void WaitForStore(std::function<Status()> attempt,
-                    std::function<void(const Status&)> done) override;
+  void WaitForStore(StoreAttempt attempt, std::function<void(const Status&)> done) override;
   void ShowPageWriteError(const std::string& url, const Status& status) override;
   // Whether the start page is written on a thread beside the event loop
   // (background_work.h), the navigation waiting for it; off by default, on
@@ -105,6 +107,10 @@ class TForm1 : private NavigationWindow {
   void RunInBackground(std::function<Status(std::stop_token stop)> work,
                        std::function<void(const Status&)> done,
                        std::function<bool()> still_wanted) override;
+  // For tests: `gate` runs on the work's thread before each piece of work
+  // beside the event loop (the start page's writes), which waits for it to
+  // return; a test holds the work there. None by default.
+  void SetWorkGate(std::function<void()> gate) { work_gate_ = std::move(gate); }
 
   // True while an add, edit or delete waits for a lock.
   bool SaveWaiting() const { return retry_.SaveWaiting(); }
@@ -166,6 +172,7 @@ class TForm1 : private NavigationWindow {
   StoreRetry retry_;
   EntryActions actions_;
   bool work_in_background_ = false;
+  std::function<void()> work_gate_;
   // Last: its thread is waited for before the rest goes.
   BackgroundWork background_;
 };

@@ -26,6 +26,11 @@ var kTexts = {
   allPlaceholder: N_("空欄ですべての項目を表示"),
   searchLink: N_("すべての項目から探す"),
   searchLinkHint: N_("読みやローマ字でも、タイトル・説明・キーワード・ルートから探す (Ctrl+K)"),
+  // The start page's list, for a screen reader, and the button of a long
+  // description shown in a few lines.
+  entryList: N_("項目の一覧"),
+  showWhole: N_("続きを表示"),
+  showLess: N_("たたむ"),
   // The start page's empty list; {link} is the new-entry link, newEntry.
   noEntries: N_("まだ項目がありません。上の「{link}」から最初の項目を登録できます。"),
   newEntry: N_("新規作成"),

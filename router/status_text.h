@@ -34,10 +34,8 @@ std::string SaveFailedStatus(const Status& status);
 std::string DeleteFailedStatus(const Status& status);
 
 // A database file at `path` that cannot serve as the collection
-// (status.bad_database()): the page shown in place of the start page, which
-// names the file, what SQLite said and what to do, in an order that works.
-ErrorPageText BadDatabaseText(const std::string& path, const Status& status);
-// The same in one status bar line.
+// (status.bad_database(); the page: BadDatabaseText, pages/error_page.h) in
+// one status bar line.
 std::string BadDatabaseStatus(const std::string& path, const Status& status);
 // The start page's line: kAllListedStatus for every entry (key "" or
 // "ALL"), kFoundStatus for a search.

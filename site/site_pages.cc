@@ -208,12 +208,23 @@ std::string NewEntryPage(std::string_view back_key) {
 }
 
 std::string EntryPage(const ShownEntry& entry, std::string_view back_key,
-                      const std::vector<FieldNote>& notes) {
-  const bool failed = entry.id == "-1";
+                      const std::vector<FieldNote>& notes, SaveFailure failure,
+                      std::string_view problem) {
+  const bool failed = entry.id == "-1" || failure == SaveFailure::kAdd;
   const bool editable = !failed && IsDecimalId(entry.id);
+  const bool retry_edit = editable && failure == SaveFailure::kEdit;
   std::string page = Head();
+  if (!problem.empty()) {
+    const char* what = failure == SaveFailure::kDelete ? kDeleteFailedStatus : kSaveFailedStatus;
+    page += "<p class=\"error failure\">" + Text(Fill(what, {{"problem", std::string(problem)}})) +
+            "</p>\n";
+  }
   if (failed) {
     page += "<p class=\"error\">" + Text(kNotSavedNote) + "</p>\n";
+  } else if (retry_edit) {
+    page += "<p class=\"error\">" + Text(kEditNotSavedNote) + "</p>\n";
+  } else if (failure == SaveFailure::kDelete) {
+    page += "<p class=\"error\">" + Text(kNotDeletedNote) + "</p>\n";
   }
   page += NotesBox(notes);
   page += "<div class=\"entry\">\n";
@@ -223,20 +234,26 @@ std::string EntryPage(const ShownEntry& entry, std::string_view back_key,
   page += "<div class=\"ekwd\">" + Text(kShownKeywords) + "&nbsp;<span class=\"kwds\">" +
           KeywordLinks(entry.keywd) + "</span></div>\n";
   page += "<div class=\"erout\">" + RouteText(entry.rout) + "</div>\n";
-  page += "<div class=\"eid\">" + Text(Fill(kShownNumber, {{"id", entry.id}})) + "</div>\n";
+  // A failed add has no number: -1 is none.
+  if (!failed) {
+    page += "<div class=\"eid\">" + Text(Fill(kShownNumber, {{"id", entry.id}})) + "</div>\n";
+  }
   page += "</div>\n";
   if (editable) {
-    page += "<hr><h2>" + Text(kEditHeading) + "</h2>\n" +
+    page += "<hr><h2>" + Text(retry_edit ? kSaveAgainHeading : kEditHeading) + "</h2>\n" +
             FormStart(names::kEditForm, "edit_entryp.py", true) + ">\n" + IdField(entry.id) +
             "<table class=\"fields\">\n" + EntryFields(names::kEditForm, entry) +
-            SubmitRow(kUpdateButton) + "</table></form>\n" +
+            SubmitRow(retry_edit ? kSaveAgainButton : kUpdateButton) + "</table></form>\n" +
             FormStart(names::kDeleteForm, "edit_delep.py") +
             " onsubmit=\"return confirm(this.dataset.question);\" data-question=\"" +
             Text(DeleteQuestion(entry)) + "\">\n" + IdField(entry.id) +
             "<input class=\"delete\" type=\"submit\" value=\"" + Text(kDeleteButton) +
             "\">\n"
             "</form>\n" +
-            kFieldCountScript + GoneEntryScript();
+            kFieldCountScript;
+    // What is offered again stays an edit of this entry, whatever became of
+    // it meanwhile: sending it again must never make a second entry.
+    if (!retry_edit) page += GoneEntryScript();
   } else if (failed) {
     page += "<hr><h2>" + Text(kSaveAgainHeading) + "</h2>\n" +
             FormStart(names::kRetryForm, "new_entry.py", true) + ">\n" +

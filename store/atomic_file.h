@@ -82,6 +82,11 @@ class AtomicFile {
   // The first failure so far; ok while none.
   const Status& status() const { return status_; }
 
+  // The temporary file, for a writer that fills it by its name instead of
+  // through Append (SQLite's backup of a database into it), and that must
+  // be done with it before Commit; "" after a failure or Commit.
+  const std::string& temp_path() const { return temp_; }
+
  private:
   void Open();
   void Flush();

@@ -56,8 +56,6 @@ inline constexpr char kPageNotWrittenText[] = N_("スタートページを書き
 inline constexpr char kUnexpectedErrorText[] = N_("予期しないエラーが発生しました");
 // The router's refusals.
 inline constexpr char kPageStoppedText[] = N_("ページが項目を変更しようとしたため止めました");
-inline constexpr char kFrameStoppedText[] =
-    N_("ほかのサイトのページの枠からスタートページを変えようとしたため止めました");
 inline constexpr char kPostUnreadText[] =
     N_("送信された内容を読み取れなかったため、項目を変更しませんでした");
 
@@ -66,8 +64,18 @@ inline constexpr char kPostUnreadText[] =
 inline constexpr char kNoDatabaseText[] = N_("データベース kelvanis.db がありません");
 inline constexpr char kDatabaseBusyText[] =
     N_("データベースがほかのプログラムに使われています。しばらくしてから、もう一度お試しください");
+// A failed write, by its cause.
+inline constexpr char kDiskFullText[] =
+    N_("データベース kelvanis.db に書き込めませんでした：ディスクの空きが足りません");
+inline constexpr char kWriteIoErrorText[] =
+    N_("データベース kelvanis.db に書き込めませんでした：ディスクの読み書きに失敗しました（I/O "
+       "エラー）");
+inline constexpr char kReadOnlyText[] =
+    N_("データベース kelvanis.db に書き込めませんでした：ファイルかディスクが読み取り専用です");
+inline constexpr char kNoWritePermissionText[] =
+    N_("データベース kelvanis.db に書き込めませんでした：書き込む権限がありません");
 inline constexpr char kNotWritableText[] =
-    N_("データベースに書き込めません（読み取り専用、または空き容量不足）");
+    N_("データベース kelvanis.db に書き込めませんでした（{cause}）");
 inline constexpr char kNotFoundText[] = N_("この番号の項目はありません");
 inline constexpr char kInvalidIdText[] = N_("項目の番号が正しくありません");
 inline constexpr char kDamagedText[] = N_("データベース kelvanis.db が壊れています");
@@ -186,10 +194,17 @@ inline constexpr char kDeleteButton[] = N_("削除");
 // kDeleteQuestionEnd.
 inline constexpr char kDeleteQuestion[] = N_("「{title}」を削除しますか？");
 inline constexpr char kDeleteUntitledQuestion[] = N_("番号 {id} の項目（無題）を削除しますか？");
+// A save that failed; the viewer shows why ({problem}) above it.
 inline constexpr char kNotSavedNote[] =
     N_("この項目は保存できませんでした（the entry could not be saved）。"
-       "データベース kelvanis.db がないか、書き込めませんでした。送信した内容は下のとおりです。"
+       "送信した内容は下のとおりです。"
        "入力し直さずに、下の「もう一度保存」から送り直せます。");
+inline constexpr char kEditNotSavedNote[] =
+    N_("この変更は保存できませんでした（the changes could not be saved）。"
+       "保存されている項目は変わっていません。送信した内容は下のとおりです。"
+       "入力し直さずに、下の「もう一度保存」から送り直せます。");
+inline constexpr char kNotDeletedNote[] =
+    N_("この項目は削除されていません（the entry was not deleted）。");
 inline constexpr char kSaveAgainHeading[] = N_("もう一度保存する");
 inline constexpr char kSaveAgainButton[] = N_("もう一度保存");
 inline constexpr char kNoNumberNote[] = N_("この項目には番号がないため、編集も削除もできません。");

@@ -12,7 +12,7 @@ const char* const kValueOptions[] = {"--dir",   "--key",      "--com",   "--form
                                      "--route", "--encoding", "--output"};
 const char* const kListOptions[] = {"--add-keyword", "--remove-keyword"};
 const char* const kFlags[] = {"--json", "--excel", "--update", "--new-ids",
-                              "--yes",  "--help",  "--version"};
+                              "--yes",  "--force", "--help",   "--version"};
 
 bool IsOneOf(const std::string& name, const auto& names) {
   return std::find(std::begin(names), std::end(names), name) != std::end(names);

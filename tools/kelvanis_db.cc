@@ -45,6 +45,7 @@
 #include "store/new_database.h"
 #include "store/store.h"
 #include "tools/arguments.h"
+#include "tools/backup_commands.h"
 #include "tools/bookmark_export.h"
 #include "tools/entry_check.h"
 #include "tools/entry_io.h"
@@ -437,6 +438,7 @@ void Delete(const Arguments& args) {
   }
   CheckDatabase(path);
   ConfirmDelete(args, path, ids);
+  if (ids.size() > 1) BackupBeforeChange(args.dir, BackupReason::kDelete);
   std::vector<Entry> deleted;
   const Status result = TryDeleteEntries(args.dir, ids, &deleted);
   if (result.not_found()) Fail(path, result.message() + "; nothing deleted");
@@ -659,6 +661,7 @@ void Import(const Arguments& args) {
                           : args.Has("--update")  ? ImportMode::kUpdate
                           : args.Has("--new-ids") ? ImportMode::kNewIds
                                                   : ImportMode::kAdd;
+  BackupBeforeChange(args.dir, BackupReason::kImport);
   ImportCounts counts;
   std::vector<std::string> cuts;
   if (!StoreEntries(path, file, entries, mode, isatty(STDERR_FILENO) != 0, &counts, &cuts,
@@ -788,6 +791,42 @@ constexpr Command kCommands[] = {
      "  first, with a line saying what it kept and dropped. The last line counts\n"
      "  what was added, updated, left out and cut.\n",
      "kelvanis-db import --update entries.csv"},
+    {"backup", BackupCommand, "backup [-o FILE]",
+     "  Copies the collection into backups/ beside kelvanis.db as\n"
+     "  kelvanis-YYYYMMDD-HHMMSS.db and prints its path. The copy counts only\n"
+     "  once SQLite's integrity check passes and it holds every entry; it has\n"
+     "  the mode of kelvanis.db. Old backups the program made are then rotated\n"
+     "  (kelvanis.ini [backup] daily=7 weekly=4: the first backup of each of the\n"
+     "  last 7 days and 4 weeks, and the 3 newest, are kept; daily=0 and\n"
+     "  weekly=0 turn automatic backups off). Files of your own in backups/ are\n"
+     "  never removed. With -o the copy goes to FILE instead, replacing it, and\n"
+     "  is never rotated. The program also makes a backup at the window's first\n"
+     "  start of a day, and this tool before every import, restore and delete of\n"
+     "  more than one entry. Backups lie on the same disk as the collection:\n"
+     "  copy backups/ elsewhere now and then.\n",
+     "kelvanis-db backup -o /media/usb/kelvanis.db"},
+    {"backups", BackupsCommand, "backups [--json]",
+     "  Lists the backups in backups/, newest first: date, entries, file name\n"
+     "  and what the program made it for; JSON lines with --json or when the\n"
+     "  output is not a terminal (date, entries, made_for, program, file, path).\n",
+     "kelvanis-db backups"},
+    {"restore", RestoreCommand, "restore DATE|FILE [--force]",
+     "  Puts a backup in place of the collection, all or none: the backup whose\n"
+     "  date starts with DATE (20261213, 20261213-1530; as backups lists them),\n"
+     "  or the backup FILE. The backup is checked first; the collection is\n"
+     "  backed up, and kelvanis.db is moved aside, never deleted, as\n"
+     "  kelvanis.db.before-restore-YYYYMMDD-HHMMSS (kelvanis.db.damaged-... when\n"
+     "  it was damaged). Refused while a Kelvanis window has the folder open,\n"
+     "  unless --force. Changes made after the backup's date are not in it.\n",
+     "kelvanis-db restore 20261213"},
+    {"salvage", SalvageCommand, "salvage DAMAGED -o NEW",
+     "  Saves the entries that can still be read from the damaged database\n"
+     "  DAMAGED into the new database NEW (which must not exist), and prints\n"
+     "  what was saved and what was not. DAMAGED is only read. Rows are read\n"
+     "  through SQLite, stepping over the pages that cannot be read; each row is\n"
+     "  checked (its id, hex text and date) before it is kept. Try the backups\n"
+     "  first (kelvanis-db backups): they hold whole collections.\n",
+     "kelvanis-db salvage kelvanis.db.damaged-20261213-101500 -o saved.db"},
 };
 
 const Command* FindCommand(const std::string& name) {
@@ -843,7 +882,8 @@ int Run(int argc, char** argv) {
       PrintCommandHelp(*command);
       return 0;
     }
-    if (args.dir.empty()) args.dir = ReadyDataFolder();
+    // salvage works on the files it is given, not on a data folder.
+    if (args.dir.empty() && command->run != SalvageCommand) args.dir = ReadyDataFolder();
     command->run(args);
   } catch (const ToolError& error) {
     Say(error.message);

@@ -265,7 +265,10 @@ TEST(CompletionTest, CommandsOptionsValuesAndFiles) {
     std::string line;
     std::string offered;
   } cases[] = {
-      {"kelvanis-db ", "init add edit delete show list search render export import help "},
+      {"kelvanis-db ",
+       "init add edit delete show list search render export import backup backups restore salvage "
+       "help "},
+      {"kelvanis-db restore --", "--force --help "},
       {"kelvanis-db im", "import "},
       {"kelvanis-db --dir /tmp li", "list "},
       {"kelvanis-db -", "--dir --help --version "},
@@ -283,6 +286,7 @@ TEST(CompletionTest, CommandsOptionsValuesAndFiles) {
       {"kelvanis-db import " + folder.path() + "b", folder.path() + "backup.csv "},
       {"kelvanis-db export -o " + folder.path() + "b", folder.path() + "backup.csv "},
       {"kelvanis-db help e", "edit export "},
+      {"kelvanis-db restore " + folder.path() + "b", folder.path() + "backup.csv "},
   };
   for (bool with_bash_completion : {false, true}) {
     if (with_bash_completion &&
