@@ -13,7 +13,8 @@ namespace kelvanis {
 // A page file that cannot be created or written fails with
 // Status::FromErrno(path, errno): kNotWritable (no permission, read-only,
 // disk full, too large) or kFailed, naming `path` and the system's words,
-// with the errno kept (Status::error_number).
+// with the errno kept (Status::error_number); store/atomic_file.h says which
+// targets are refused (a link that leads nowhere, a pipe).
 
 // Writes every line followed by CR LF to a temporary file beside `path` and
 // renames it over `path`. On failure the temporary file is removed and the

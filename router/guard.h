@@ -7,6 +7,9 @@
 // home_url without a host, a page under it), or a page of the local
 // service that the program serves under its own scheme. A page cannot post
 // to those names by itself, from a frame, or from anywhere else.
+//
+// And which navigations may drive the start page (home.html, homep.html):
+// MayDriveStartPage below.
 #pragma once
 
 #include <string>

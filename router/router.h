@@ -20,9 +20,9 @@
 // answers other events meanwhile. While another program keeps the database
 // locked, route 1 keeps the navigation waiting the same way while the window
 // tries again without blocking (NavigationWindow::WaitForStore), each
-// attempt again in the background, so that the page is complete before the
-// browser loads it. A waiting navigation that
-// another one replaced meanwhile (Browser::Decision::Replaced) is stopped,
+// attempt in the background again, so that the page is complete before the
+// browser loads it. A waiting navigation that another one replaced
+// meanwhile (Browser::Decision::Replaced) is stopped,
 // says nothing and is not tried again; the page being written in the
 // background for it is given up as soon as the window sees that (its
 // reading of the entries ends as kStopped), and the old page stays. When

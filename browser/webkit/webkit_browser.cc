@@ -487,10 +487,6 @@ void WebKitBrowser::OnLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gp
     ++*browser->top_level_changes_;
   } else if (event == WEBKIT_LOAD_COMMITTED) {
     browser->committed_url_ = uri ? uri : "";
-    // Whether the page now on show goes into the back-forward cache when it
-    // is left: not when the program wrote it.
-    webkit_settings_set_enable_page_cache(webkit_web_view_get_settings(view),
-                                          !browser->committed_url_.starts_with("file:"));
     browser->top_level_load_.reset();
     browser->RaisePageShown(browser->committed_url_);
   }

@@ -32,11 +32,6 @@
 // raises the event with the body that was passed to Navigate and no user
 // gesture, the helper page's own load raises none.
 //
-// A page of a file:// URL is one the program wrote (the start page, written
-// afresh for each visit): it is not kept in the back-forward cache, so that
-// going back loads it again and its large document is not held in memory
-// meanwhile; the other pages are kept there as WebKit keeps them.
-//
 // RunScript runs in a script world of its own ("kelvanis-window"), apart
 // from the report script's and the posting script's. The view's
 // "script-dialog" raises ScriptDialog, "load-changed" (committed) PageShown

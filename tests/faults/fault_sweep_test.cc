@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -93,7 +94,8 @@ Snapshot Take(const std::string& dir) {
       Query(dir + "kelvanis.db", "select id, title, des, keywd, rout from mcnt order by id");
   snapshot.page = ReadFile(dir + "page/home.html");
   snapshot.exported = ReadFile(dir + "out.jsonl");
-  for (const std::string& folder : {dir, dir + "page/"}) {
+  for (const std::string& folder : {dir, dir + "page/", dir + "backups/"}) {
+    if (!fs::is_directory(folder)) continue;
     for (const auto& item : fs::directory_iterator(folder)) {
       const std::string name = item.path().filename().string();
       if (name.find(kTempMark) != std::string::npos) snapshot.temporary.push_back(name);
@@ -165,6 +167,25 @@ ToolRun RunTool(const std::string& dir, const std::vector<std::string>& args,
 long Counted(const ToolRun& run) {
   const size_t at = run.report.rfind("count ");
   return at == std::string::npos ? -1 : std::atol(run.report.c_str() + at + 6);
+}
+
+// The failure names the file whose write failed: the command's own file,
+// the file the injector struck (a journal by its database), or that
+// file's folder (a backup made before the change names the folder of the
+// backups).
+bool NamesTheWrite(const ToolRun& run, const std::string& own) {
+  if (run.err.find(own) != std::string::npos) return true;
+  const size_t at = run.report.find("fault ");
+  if (at == std::string::npos) return false;
+  // "fault KIND N PATH"
+  const size_t start = run.report.find(' ', run.report.find(' ', at + 6) + 1) + 1;
+  std::string struck = run.report.substr(start, run.report.find('\n', start) - start);
+  for (const char* suffix : {"-journal", "-wal"}) {
+    if (struck.ends_with(suffix)) struck.resize(struck.size() - std::strlen(suffix));
+  }
+  const std::string folder = struck.substr(0, struck.rfind('/') + 1);
+  return run.err.find(struck) != std::string::npos ||
+         (folder.size() > 1 && run.err.find(folder + ":") != std::string::npos);
 }
 
 struct Command {
@@ -285,8 +306,8 @@ class FaultSweepTest : public ::testing::Test {
           continue;
         }
         EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
-        EXPECT_NE(run.err.find(dir + command.names), std::string::npos)
-            << "the failure does not name " << command.names << ": " << run.err;
+        EXPECT_TRUE(NamesTheWrite(run, dir + command.names))
+            << "the failure does not name the file written: " << run.err;
         // SQLite says "disk I/O error" for a failed sync, whatever the cause.
         std::vector<std::string> words = fault.words;
         if (run.report.find("fault sync") != std::string::npos) words.push_back("disk I/O error");

@@ -47,13 +47,13 @@ setInterval(function () {
 </script></body></html>
 )";
 
-// Counts what is written to page/home.html (a file closed after writing,
-// or one moved into its place).
+// Counts the pages written as page/home.html: the page writer puts each in
+// place whole, by renaming it there.
 class PageWrites {
  public:
   explicit PageWrites(const fs::path& folder) {
     fd_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    inotify_add_watch(fd_, folder.c_str(), IN_CLOSE_WRITE | IN_MOVED_TO);
+    inotify_add_watch(fd_, folder.c_str(), IN_MOVED_TO);
   }
   ~PageWrites() { close(fd_); }
   PageWrites(const PageWrites&) = delete;
