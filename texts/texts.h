@@ -345,6 +345,8 @@ static_assert(std::string_view(kDeleteQuestion).ends_with(kDeleteQuestionEnd) &&
 
 // The shortcuts window: its title and what each key does (app/shortcuts.cc).
 inline constexpr char kShortcutsTitle[] = N_("キー操作の一覧");
+// A part of the list, where the whole does not fit the screen.
+inline constexpr char kShortcutsPageTitle[] = N_("キー操作の一覧（{page}/{pages}）");
 inline constexpr char kQuitKey[] = N_("終了");
 inline constexpr char kHomeKey[] = N_("ホーム（スタートページ）");
 inline constexpr char kSiteKey[] = N_("公式ホームページ");

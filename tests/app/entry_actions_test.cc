@@ -75,6 +75,26 @@ TEST_F(EntryActionsTest, FailedAddNamesNoEntry) {
   EXPECT_THAT(host_.statuses[0], HasSubstr("保存できませんでした"));
 }
 
+// The watch of the next save gets its outcome once, after `then` (the
+// window closes or goes on only once the save is done): a stored add, a
+// failed edit; a delete is no save, and a watch forgotten hears nothing.
+TEST_F(EntryActionsTest, WatchOfTheNextSaveHearsItsOutcomeOnce) {
+  std::vector<std::string> heard;
+  auto watch = [&](const Status& result) {
+    heard.push_back(result.ok() ? "ok" : result.not_found() ? "not found" : "failed");
+  };
+  actions_.WatchNextSave(watch);
+  actions_.Delete(Target(), "id=7", [&](const Status&) { heard.push_back("deleted"); });
+  actions_.Add(Target(), "title=new", [&](int, const Status&) { heard.push_back("then"); });
+  actions_.Add(Target(), "title=again", [](int, const Status&) {});
+  actions_.WatchNextSave(watch);
+  actions_.Edit(Target(), "id=99&title=none", [&](const Status&) { heard.push_back("then"); });
+  actions_.WatchNextSave(watch);
+  actions_.WatchNextSave(nullptr);
+  actions_.Edit(Target(), "id=8&title=x", [](const Status&) {});
+  EXPECT_THAT(heard, ElementsAre("deleted", "then", "ok", "then", "not found"));
+}
+
 // The status line: a line from before a page goes when another page than
 // the start page is shown; a line its navigation brought stays; the same
 // line again soon after is not shown twice.

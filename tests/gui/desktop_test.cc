@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/about_dialog.h"
 #include "app/gtk_window.h"
@@ -42,6 +43,22 @@ std::string Shot(const std::string& name) {
   const char* scale = std::getenv("GDK_SCALE");
   if (scale == nullptr || std::string(scale) == "1") return name + ".png";
   return name + "-scale" + scale + ".png";
+}
+
+// The widgets of `type` under `root` (itself included), in order.
+std::vector<GtkWidget*> Descendants(GtkWidget* root, GType type) {
+  std::vector<GtkWidget*> found;
+  if (root == nullptr) return found;
+  if (G_TYPE_CHECK_INSTANCE_TYPE(root, type)) found.push_back(root);
+  if (GTK_IS_CONTAINER(root)) {
+    GList* children = gtk_container_get_children(GTK_CONTAINER(root));
+    for (GList* child = children; child; child = child->next) {
+      std::vector<GtkWidget*> more = Descendants(GTK_WIDGET(child->data), type);
+      found.insert(found.end(), more.begin(), more.end());
+    }
+    g_list_free(children);
+  }
+  return found;
 }
 
 // The mapped toplevel of `type`, null when there is none.
@@ -116,6 +133,44 @@ TEST_F(DesktopTest, ShortcutsWindowAndAboutDialogOpenByKeys) {
   EXPECT_EQ(std::string(gtk_window_get_title(keys)), kShortcutsTitle);
   EXPECT_EQ(gtk_window_get_transient_for(keys), window_->window());
   gui_test::SaveScreen(Shot("shortcuts-window"));
+  // It fits the screen, also at GDK_SCALE=2, where its sections page: every
+  // key is in one of them, and the title button shows the next.
+  GdkRectangle area;
+  gdk_monitor_get_workarea(gdk_display_get_monitor_at_window(
+                               gdk_display_get_default(), gtk_widget_get_window(GTK_WIDGET(keys))),
+                           &area);
+  EXPECT_LE(gtk_widget_get_allocated_height(GTK_WIDGET(keys)), area.height);
+  std::vector<GtkWidget*> sections = Descendants(GTK_WIDGET(keys), GTK_TYPE_SHORTCUTS_SECTION);
+  EXPECT_EQ(Descendants(GTK_WIDGET(keys), GTK_TYPE_SHORTCUTS_SHORTCUT).size(), Shortcuts().size());
+  if (gdk_window_get_scale_factor(gtk_widget_get_window(GTK_WIDGET(keys))) > 1) {
+    ASSERT_GE(sections.size(), 2u);
+    std::vector<GtkWidget*> buttons =
+        Descendants(gtk_window_get_titlebar(keys), GTK_TYPE_MENU_BUTTON);
+    ASSERT_FALSE(buttons.empty());
+    ASSERT_TRUE(ClickWidget(buttons.front()));
+    GtkWidget* next = nullptr;
+    ASSERT_TRUE(RunUntil([&] {
+      for (GtkWidget* label :
+           Descendants(GTK_WIDGET(gtk_menu_button_get_popover(GTK_MENU_BUTTON(buttons.front()))),
+                       GTK_TYPE_LABEL)) {
+        if (std::string(gtk_label_get_text(GTK_LABEL(label))).ends_with("（2/2）") &&
+            gtk_widget_get_mapped(label)) {
+          next = label;
+        }
+      }
+      return next != nullptr;
+    }));
+    ASSERT_TRUE(ClickWidget(next));
+    GtkWidget* stack = gtk_widget_get_parent(sections[1]);
+    ASSERT_TRUE(GTK_IS_STACK(stack));
+    ASSERT_TRUE(RunUntil([&] {
+      return gtk_stack_get_visible_child(GTK_STACK(stack)) == sections[1] &&
+             !gtk_stack_get_transition_running(GTK_STACK(stack));
+    }));
+    gui_test::SaveScreen(Shot("shortcuts-window-2"));
+  } else {
+    EXPECT_EQ(sections.size(), 1u);
+  }
   ASSERT_TRUE(PressKeys(GTK_WIDGET(keys), "Escape"));
   ASSERT_TRUE(RunUntil([] { return Shown(GTK_TYPE_SHORTCUTS_WINDOW) == nullptr; }));
   // Ctrl+? as well.

@@ -1,5 +1,6 @@
 // main() of the desktop tests: a private Xvfb for the whole process, GTK
-// initialised on it, the tests, then Xvfb ended by its pid.
+// initialised on it with its own input method, the tests, then Xvfb ended
+// by its pid.
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 
@@ -15,6 +16,9 @@ int main(int argc, char** argv) {
       return 1;
     }
     g_set_prgname("Kelvanis");
+    // GTK's own input method, which the tests drive (Ctrl+Shift+U), also
+    // where the desktop has another installed.
+    g_setenv("GTK_IM_MODULE", "gtk-im-context-simple", TRUE);
     if (!gtk_init_check(&argc, &argv)) {
       std::fprintf(stderr, "gui tests: no display\n");
       kelvanis::gui_test::StopXvfb();

@@ -186,8 +186,9 @@ TEST_F(SearchPageTest, TypedReadingFindsTheEntryAndEnterOpensIt) {
 }
 
 // An input method's composition (GTK's own: Ctrl+Shift+U and a code point)
-// is searched for only when it ends, once. (GTK's ends it twice: first with
-// the preedit gone, then with the text.)
+// is searched for only when it ends, once, and the results before it stay
+// while it lasts. (GTK's ends it twice: first with the preedit gone, then
+// with the text.)
 TEST_F(SearchPageTest, SearchesWhenTheCompositionEnds) {
   OpenSearch(Way::kCtrlK);
   Run("window.asked = 0; var send = XMLHttpRequest.prototype.send;"
@@ -205,6 +206,20 @@ TEST_F(SearchPageTest, SearchesWhenTheCompositionEnds) {
   ASSERT_TRUE(gui_test::Xdotool({"key", "space"}));
   EXPECT_EQ((std::vector<std::string>{"東京タワー", "旅のメモ"}), ResultsFor("東"));
   EXPECT_EQ("1", Run("String(window.asked)"));
+
+  // A second composition after it: the results of 東 stay on show while
+  // it lasts, and the search follows its end.
+  ASSERT_TRUE(gui_test::Xdotool({"key", "ctrl+shift+u"}));
+  ASSERT_TRUE(gui_test::Xdotool({"type", "--delay", "80", "4eac"}));  // 京
+  EXPECT_TRUE(RunUntil([&] { return Run("window.composed").ends_with("4eac"); }, 5000))
+      << Run("window.composed");
+  EXPECT_EQ("1", Run("String(window.asked)"));
+  EXPECT_EQ("2", Run("String(document.querySelectorAll('li.hit').length)"));
+  EXPECT_EQ("2 件", Run("document.getElementById('count').textContent"));
+  EXPECT_TRUE(gui_test::SaveWindow(window_->window(), "search-page-composing.png"));
+  ASSERT_TRUE(gui_test::Xdotool({"key", "space"}));
+  EXPECT_EQ((std::vector<std::string>{"東京タワー", "旅のメモ"}), ResultsFor("東京"));
+  EXPECT_EQ("2", Run("String(window.asked)"));
 }
 
 // The page is opened from the start page's link this time, and the result
