@@ -13,6 +13,8 @@
 //   3 "new_entry.py"   AddEntry, then PostToViewer;                 cancelled
 //   4 "edit_entryp.py" EditEntry, then PostToViewer;                cancelled
 //   5 "edit_delep.py"  DeleteEntry, then H1Click;                   cancelled
+//   6 "restore_backup.py" RestoreBackup (a backup in place of the
+//                      collection; the window shows the outcome);   cancelled
 //
 // A window that works in the background (NavigationWindow::
 // WorksInBackground) has route 1 write the start page there: the navigation
@@ -44,7 +46,7 @@
 // waits for a lock) and then start the next navigation themselves. The
 // router keeps nothing between calls.
 //
-// Routes 3 to 5 change the collection, so they act only for a navigation
+// Routes 3 to 6 change the collection, so they act only for a navigation
 // that MayChangeCollection (guard.h) allows; any other navigation to those
 // names is cancelled with nothing stored or started, and the window's
 // status bar says kPageStoppedText. A form post whose fields the browser
@@ -84,6 +86,10 @@ class NavigationWindow {
   virtual void AddEntry(const std::string& form_body, std::function<void(int id)> then) = 0;
   virtual void EditEntry(const std::string& form_body, std::function<void()> then) = 0;
   virtual void DeleteEntry(const std::string& form_body, std::function<void()> then) = 0;
+  // Route 6: puts the backup that the posted field "backup" names (a file
+  // name in the data folder's backups/) in place of the collection, and
+  // shows the outcome. A window without backups does nothing.
+  virtual void RestoreBackup(const std::string& form_body) { (void)form_body; }
   // Whether the window waits for a lock without blocking (WaitForStore).
   virtual bool WaitsForStore() const { return false; }
   // `attempt` has just found the database locked by another program. Runs

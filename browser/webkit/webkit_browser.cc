@@ -344,9 +344,14 @@ bool WebKitBrowser::DecideNavigation(WebKitNavigationPolicyDecision* decision, b
   WebKitNavigationType navigation_type = webkit_navigation_action_get_navigation_type(action);
   bool form = navigation_type == WEBKIT_NAVIGATION_TYPE_FORM_SUBMITTED ||
               navigation_type == WEBKIT_NAVIGATION_TYPE_FORM_RESUBMITTED;
-  if (error_page_url_ && *error_page_url_ == url && !new_window) {
+  if (error_page_url_ && !new_window) {
+    // Only the navigation right after ShowErrorPage can be the error page's
+    // own load; WebKit may load it without asking, and then a later
+    // navigation to the same URL (the start page again) is the router's.
+    const bool own_load =
+        *error_page_url_ == url && navigation_type == WEBKIT_NAVIGATION_TYPE_OTHER;
     error_page_url_.reset();
-    if (navigation_type == WEBKIT_NAVIGATION_TYPE_OTHER) return true;  // the error page itself
+    if (own_load) return true;  // the error page itself
   }
 
   NavigationSource source;
