@@ -36,24 +36,35 @@ class EntryActions {
   EntryActions(StoreRetry& retry, StatusLine& status, Changed changed)
       : retry_(retry), status_(status), changed_(std::move(changed)) {}
 
-  // `then` gets the new id, or -1 when nothing was stored.
+  // `then` gets the store's Status; Add's also the new id, or -1 when
+  // nothing was stored.
   void Add(const EntryTarget& target, const std::string& form_body,
-           std::function<void(int id)> then);
-  void Edit(const EntryTarget& target, const std::string& form_body, std::function<void()> then);
-  void Delete(const EntryTarget& target, const std::string& form_body, std::function<void()> then);
+           std::function<void(int id, const Status& result)> then);
+  void Edit(const EntryTarget& target, const std::string& form_body,
+            std::function<void(const Status& result)> then);
+  void Delete(const EntryTarget& target, const std::string& form_body,
+              std::function<void(const Status& result)> then);
 
   // Gives up every save that waits for a lock, saying so (kGaveUpText).
   void GiveUpWaitingSaves();
+
+  // Calls `saved` once with the outcome of the next add or edit, after its
+  // `then`, or with a stopped Status when saves are given up first; null
+  // forgets it. A save refused while another waits is no outcome.
+  void WatchNextSave(std::function<void(const Status&)> saved) { watch_ = std::move(saved); }
 
  private:
   // True, saying so, while a save waits.
   bool RefuseWhileASaveWaits();
   // The entry the posted form names, if its id is one.
   void ChangedByForm(const std::string& form_body);
+  // Hands `result` to the watch of the next save, if any.
+  void Saved(const Status& result);
 
   StoreRetry& retry_;
   StatusLine& status_;
   Changed changed_;
+  std::function<void(const Status&)> watch_;
 };
 
 }  // namespace kelvanis

@@ -119,6 +119,10 @@ void TForm1::N1Click() {
   });
 }
 
+void TForm1::OpenOutside(const std::string& url) {
+  OpenInDesktopBrowser(host_, FAppDir + "page/jump.html", Utf8ToSjis(url), kRouteAddressName);
+}
+
 void TForm1::ShowNewEntryPage() {
   HandleEvent(host_,
               [&] { CppWebBrowser1.Navigate(SjisToUtf8(FSiteUrl) + "py/p/new.py?cmd=new"); });
@@ -217,28 +221,36 @@ void TForm1::ShowPageWriteError(const std::string& url, const Status& status) {
   host_.ShowErrorPage(url, ErrorPage(PageNotWrittenPageText(HomePagePath(FAppDir), status)));
 }
 
-void TForm1::WaitForStore(std::function<Status()> attempt,
-                          std::function<void(const Status&)> done) {
-  retry_.Wait(false, std::move(attempt), std::move(done));
+void TForm1::WaitForStore(StoreAttempt attempt, std::function<void(const Status&)> done) {
+  retry_.WaitLater(false, std::move(attempt), std::move(done));
 }
 
 void TForm1::RunInBackground(std::function<Status(std::stop_token stop)> work,
                              std::function<void(const Status&)> done,
                              std::function<bool()> still_wanted) {
+  if (work_gate_) {
+    work = [gate = work_gate_, work = std::move(work)](std::stop_token stop) {
+      gate();
+      return work(std::move(stop));
+    };
+  }
   background_.Run(std::move(work), std::move(done), std::move(still_wanted));
 }
 
 void TForm1::GiveUpWaitingSaves() { actions_.GiveUpWaitingSaves(); }
 
-void TForm1::AddEntry(const std::string& form_body, std::function<void(int id)> then) {
+void TForm1::AddEntry(const std::string& form_body,
+                      std::function<void(int id, const Status& result)> then) {
   actions_.Add(Target(), form_body, std::move(then));
 }
 
-void TForm1::EditEntry(const std::string& form_body, std::function<void()> then) {
+void TForm1::EditEntry(const std::string& form_body,
+                       std::function<void(const Status& result)> then) {
   actions_.Edit(Target(), form_body, std::move(then));
 }
 
-void TForm1::DeleteEntry(const std::string& form_body, std::function<void()> then) {
+void TForm1::DeleteEntry(const std::string& form_body,
+                         std::function<void(const Status& result)> then) {
   actions_.Delete(Target(), form_body, std::move(then));
 }
 

@@ -93,17 +93,19 @@ class TForm1 : private NavigationWindow {
                                      const NavigationSource& Source, bool& Cancel);
 
   // Work methods of the router. Each shows its outcome in the status bar.
-  void AddEntry(const std::string& form_body, std::function<void(int id)> then) override;
-  void EditEntry(const std::string& form_body, std::function<void()> then) override;
-  void DeleteEntry(const std::string& form_body, std::function<void()> then) override;
+  void AddEntry(const std::string& form_body,
+                std::function<void(int id, const Status& result)> then) override;
+  void EditEntry(const std::string& form_body,
+                 std::function<void(const Status& result)> then) override;
+  void DeleteEntry(const std::string& form_body,
+                   std::function<void(const Status& result)> then) override;
   // Route 6: puts the backup in place beside the event loop; then the
   // search index is built anew from the restored file, the start page is
   // shown and the status bar says what was restored and where the file
   // before went, or why nothing changed.
   void RestoreBackup(const std::string& form_body) override;
   bool WaitsForStore() const override { return retry_.Waits(); }
-  void WaitForStore(std::function<Status()> attempt,
-                    std::function<void(const Status&)> done) override;
+  void WaitForStore(StoreAttempt attempt, std::function<void(const Status&)> done) override;
   void ShowPageWriteError(const std::string& url, const Status& status) override;
   // Whether the start page is written on a thread beside the event loop
   // (background_work.h), the navigation waiting for it; off by default, on
@@ -114,17 +116,29 @@ class TForm1 : private NavigationWindow {
   void RunInBackground(std::function<Status(std::stop_token stop)> work,
                        std::function<void(const Status&)> done,
                        std::function<bool()> still_wanted) override;
+  // For tests: `gate` runs on the work's thread before each piece of work
+  // beside the event loop (the start page's writes), which waits for it to
+  // return; a test holds the work there. None by default.
+  void SetWorkGate(std::function<void()> gate) { work_gate_ = std::move(gate); }
 
   // True while an add, edit or delete waits for a lock.
   bool SaveWaiting() const { return retry_.SaveWaiting(); }
   // Gives up every add, edit and delete that waits for a lock; the status
   // bar says so. They are never done afterwards.
   void GiveUpWaitingSaves();
+  // Calls `saved` once with the outcome of the next add or edit that a
+  // route stores (EntryActions::WatchNextSave); null forgets it.
+  void WatchNextSave(std::function<void(const Status&)> saved) {
+    actions_.WatchNextSave(std::move(saved));
+  }
 
   // How long a store operation of the window tries again while another
   // program holds the database locked; zero reports the lock at once.
   void SetLockWait(std::chrono::milliseconds wait) { retry_.SetLockWait(wait); }
   int PostToViewer(const std::string& body) override;
+  // A route that is a web address, followed on the viewer: opened by the
+  // desktop's browser through the redirect page, as N1Click opens the site.
+  void OpenOutside(const std::string& url) override;
 
   // Shows `text` in the status bar (StatusLine::Show).
   void ShowStatus(const std::string& text) override { status_.Show(text); }
@@ -174,6 +188,7 @@ class TForm1 : private NavigationWindow {
   StoreRetry retry_;
   EntryActions actions_;
   bool work_in_background_ = false;
+  std::function<void()> work_gate_;
   bool daily_backup_started_ = false;
   // Held for the window's life: kelvanis-db restore refuses while it is.
   std::optional<FolderClaim> claim_;

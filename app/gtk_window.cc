@@ -14,7 +14,9 @@
 #include "datadir/data_folder.h"
 #include "pages/error_page.h"
 #include "router/guard.h"
+#include "router/status_text.h"
 #include "site/site.h"
+#include "texts/fill.h"
 #include "texts/texts.h"
 
 namespace kelvanis {
@@ -52,7 +54,7 @@ void OnProgramExit(GPid pid, gint wait_status, gpointer data) {
 struct GtkMainWindow::LeaveRequest {
   std::weak_ptr<bool> alive;
   GtkMainWindow* window;
-  const char* leave_label;
+  Leaving where;
   std::function<void()> leave;
   guint timeout = 0;
   bool decided = false;
@@ -112,7 +114,10 @@ GtkMainWindow::GtkMainWindow(std::string exe_name)
     ShowStatus(kLoadFailedStatus);
     ShowErrorPage(url, ErrorPage(LoadErrorText(url, reason)));
   });
-  web_->SetOnPageShown([this](const std::string& url) { form_->PageShown(url); });
+  web_->SetOnPageShown([this](const std::string& url) {
+    form_->PageShown(url);
+    if (after_next_page_) std::exchange(after_next_page_, nullptr)();
+  });
   web_->SetOnScriptDialog([this](const ScriptDialog& dialog, Browser::ScriptDialogReply reply) {
     // Gone with the window: the page is answered no.
     if (window_ != nullptr) ShowPageDialog(window_, dialog, std::move(reply));
@@ -173,7 +178,7 @@ void GtkMainWindow::OnMenuActivate(GtkMenuItem* item, gpointer self) {
   if (item == window->exit_item_) {
     window->form_->Exit1Click();
   } else if (item == window->home_item_) {
-    window->LeavePageThen(kLeaveUnsaved, [window] { window->form_->H1Click(); });
+    window->LeavePageThen(Leaving::kMove, [window] { window->form_->H1Click(); });
   } else if (item == window->site_item_) {
     window->form_->N1Click();
   }
@@ -195,7 +200,7 @@ void GtkMainWindow::OnMap(GtkWidget* /*widget*/, gpointer self) {
 gboolean GtkMainWindow::OnDelete(GtkWidget* /*widget*/, GdkEvent* /*event*/, gpointer self) {
   auto* window = static_cast<GtkMainWindow*>(self);
   if (!window->close_confirmed_) {
-    window->LeavePageThen(kQuitUnsaved, [window] {
+    window->LeavePageThen(Leaving::kClose, [window] {
       window->close_confirmed_ = true;
       window->Close();
     });
@@ -230,57 +235,136 @@ gboolean GtkMainWindow::OnKeyPress(GtkWidget* /*widget*/, GdkEventKey* event, gp
   return TRUE;
 }
 
-void GtkMainWindow::LeavePageThen(const char* leave_label, std::function<void()> leave) {
+void GtkMainWindow::LeavePageThen(Leaving where, std::function<void()> leave) {
   if (leaving_) return;
   if (form_->SaveWaiting()) {
     // A save waits for a lock: it is given up only when the user says so.
     leaving_ = true;
     AskQuestion(window_, kSaveWaitingQuestion, kWaitButton, kGiveUpButton, true,
-                [this, alive = std::weak_ptr<bool>(alive_), leave_label,
+                [this, alive = std::weak_ptr<bool>(alive_), where,
                  leave = std::move(leave)](bool give_up) mutable {
                   if (alive.expired()) return;
                   leaving_ = false;
                   if (!give_up) return;
                   form_->GiveUpWaitingSaves();
-                  LeavePageThen(leave_label, std::move(leave));
+                  LeavePageThen(where, std::move(leave));
                 });
     return;
   }
   leaving_ = true;
   auto request =
-      std::make_shared<LeaveRequest>(LeaveRequest{alive_, this, leave_label, std::move(leave)});
+      std::make_shared<LeaveRequest>(LeaveRequest{alive_, this, where, std::move(leave)});
   // A page that does not answer in time is not kept from being left.
   request->timeout = g_timeout_add_full(
       G_PRIORITY_DEFAULT, kPageAnswerMs,
       +[](gpointer data) {
         auto& kept = *static_cast<std::shared_ptr<LeaveRequest>*>(data);
         kept->timeout = 0;
-        DecideLeave(kept, false);
+        DecideLeave(kept, Edits::kNone);
         return G_SOURCE_REMOVE;
       },
       new std::shared_ptr<LeaveRequest>(request),
       +[](gpointer data) { delete static_cast<std::shared_ptr<LeaveRequest>*>(data); });
   web_->RunScript(scripts::kHasUnsavedEdits, [request](const std::optional<std::string>& json) {
     if (request->timeout != 0) g_source_remove(std::exchange(request->timeout, 0));
-    DecideLeave(request, json == "true");
+    DecideLeave(request, json == "2"   ? Edits::kSavable
+                         : json == "1" ? Edits::kUnsaved
+                                       : Edits::kNone);
   });
 }
 
-void GtkMainWindow::DecideLeave(const std::shared_ptr<LeaveRequest>& request, bool unsaved) {
+void GtkMainWindow::DecideLeave(const std::shared_ptr<LeaveRequest>& request, Edits edits) {
   if (std::exchange(request->decided, true) || request->alive.expired()) return;
   GtkMainWindow* window = request->window;
-  if (!unsaved) {
+  if (edits == Edits::kNone) {
     window->leaving_ = false;
     request->leave();
     return;
   }
-  AskQuestion(window->window_, kUnsavedQuestion, kKeepEditing, request->leave_label, true,
-              [window, leave = std::move(request->leave)](bool yes) {
-                window->leaving_ = false;
-                if (!yes) return;
-                window->web_->RunScript(scripts::kForgetUnsavedEdits);
-                leave();
-              });
+  const Leaving where = request->where;
+  auto leave_unsaved = [window, leave = request->leave] {
+    window->web_->RunScript(scripts::kForgetUnsavedEdits);
+    leave();
+  };
+  if (edits == Edits::kUnsaved) {
+    // Not a form the window can save: leave without saving, or stay.
+    AskQuestion(window->window_, kUnsavedQuestion, kCancelButton,
+                where == Leaving::kClose ? kQuitUnsaved : kLeaveUnsaved, true,
+                [window, leave_unsaved](bool yes) {
+                  window->leaving_ = false;
+                  if (yes) leave_unsaved();
+                });
+    return;
+  }
+  const bool closing = where == Leaving::kClose;
+  AskSaveBeforeLeaving(
+      window->window_, closing ? kSaveBeforeClosingQuestion : kSaveBeforeMovingQuestion,
+      closing ? kSaveAndClose : kSaveAndMove, closing ? kQuitUnsaved : kLeaveUnsaved,
+      [window, where, leave = std::move(request->leave), leave_unsaved](LeaveAnswer answer) {
+        switch (answer) {
+          case LeaveAnswer::kStay:
+            window->leaving_ = false;
+            break;
+          case LeaveAnswer::kLeaveUnsaved:
+            window->leaving_ = false;
+            leave_unsaved();
+            break;
+          case LeaveAnswer::kSaveThenLeave:
+            window->SaveThenLeave(where, leave);  // still leaving meanwhile
+            break;
+        }
+      });
+}
+
+void GtkMainWindow::SaveThenLeave(Leaving where, std::function<void()> leave) {
+  auto came = std::make_shared<bool>(false);  // the save's outcome came
+  // The outcome arrives inside the router's handling of the form's
+  // navigation: the window acts on it from the event loop.
+  form_->WatchNextSave([this, where, leave = std::move(leave), came](const Status& result) {
+    *came = true;
+    RunLater(0, [this, where, leave, result] {
+      leaving_ = false;
+      if (!result.ok()) {
+        // The page goes on to the viewer, which offers what was typed.
+        const std::string status = SaveFailedStatus(result);
+        ShowException(
+            Fill(where == Leaving::kClose ? kNotClosedText : kNotMovedText, {{"status", status}}));
+        return;
+      }
+      if (where == Leaving::kClose) {
+        close_confirmed_ = true;
+        Close();
+      } else {
+        // After the viewer of the saved entry, which the save goes on to.
+        after_next_page_ = leave;
+      }
+    });
+  });
+  web_->RunScript(scripts::kSubmitEntryForm, [this, alive = std::weak_ptr<bool>(alive_),
+                                              came](const std::optional<std::string>& sent) {
+    if (alive.expired() || *came) return;
+    if (sent != "true") {
+      // Nothing was sent (the page kept its form): stay.
+      form_->WatchNextSave(nullptr);
+      leaving_ = false;
+      return;
+    }
+    CheckSaveCame(came);
+  });
+}
+
+void GtkMainWindow::CheckSaveCame(std::shared_ptr<bool> came) {
+  RunLater(kPageAnswerMs, [this, came] {
+    if (*came) return;
+    if (form_->SaveWaiting()) {
+      CheckSaveCame(came);
+      return;
+    }
+    // The form went, but no save came of it (the status line says why,
+    // such as a refusal): the window stays.
+    form_->WatchNextSave(nullptr);
+    leaving_ = false;
+  });
 }
 
 void GtkMainWindow::OnDestroy(GtkWidget* /*widget*/, gpointer self) {

@@ -12,15 +12,23 @@
 // dialog. The window follows the desktop's light or dark preference
 // (color_scheme.h) and carries the program's icon (window_icon.h).
 //
-// Unsaved edits: before ホーム and before the window closes (終了, Ctrl+Q,
-// Ctrl+W, the close button) the window asks the page on show whether it
-// holds unsaved edits, which the service's form pages mark with
-// data-dirty="1" on the body (kUnsavedMark, script/names.txt). If so, the
-// user is asked whether to leave; if the user agrees, the mark is removed
-// before leaving. A page that does not answer within two seconds counts as
-// unchanged. Before that, while
-// a save waits for a lock held by another program, the user is asked
-// whether to wait or to give the save up (TForm1::GiveUpWaitingSaves).
+// Unsaved edits: before ホーム and Ctrl+N and before the window closes
+// (終了, Ctrl+Q, Ctrl+W, the close button) the window asks the page on show
+// whether it holds unsaved edits, which the service's form pages mark with
+// data-dirty="1" on the body (kUnsavedMark, script/names.txt). If so, and
+// the page is an entry form of the local service, the user chooses:
+// 保存して閉じる／保存せずに閉じる／キャンセル (保存して移動／保存せずに
+// 移動／キャンセル before going elsewhere). Saving submits the form as its
+// own button does (submit_entry_form.js, through the router's guard); once
+// it is stored the window closes, or goes where it was asked once the
+// viewer of the saved entry is on show. A save that fails keeps the window
+// and the page (the viewer then offers what was typed again) and says why
+// in a dialog. On any other page with the mark the user is asked whether
+// to leave without saving. If the user agrees to leave unsaved, the mark
+// is removed before leaving. A page that does not answer within two
+// seconds counts as unchanged. Before that, while a save waits for a lock
+// held by another program, the user is asked whether to wait or to give
+// the save up (TForm1::GiveUpWaitingSaves).
 #pragma once
 
 #include <gtk/gtk.h>
@@ -87,12 +95,22 @@ class GtkMainWindow final : public FormHost {
   static gboolean OnDelete(GtkWidget* widget, GdkEvent* event, gpointer self);
   static void OnDestroy(GtkWidget* widget, gpointer self);
   static gboolean OnKeyPress(GtkWidget* widget, GdkEventKey* event, gpointer self);
-  static void DecideLeave(const std::shared_ptr<LeaveRequest>& request, bool unsaved);
+  // What the page on show answered about unsaved edits (has_unsaved_edits.js).
+  enum class Edits { kNone = 0, kUnsaved = 1, kSavable = 2 };
+  static void DecideLeave(const std::shared_ptr<LeaveRequest>& request, Edits edits);
 
+  // Where leaving goes: the window closes, or another page is shown.
+  enum class Leaving { kClose, kMove };
   // Runs `leave` once the page on show may be left: at once when it holds
-  // no unsaved edits, else after the user agreed (button `leave_label`).
-  // Ignored while an earlier request is still being decided.
-  void LeavePageThen(const char* leave_label, std::function<void()> leave);
+  // no unsaved edits, else after the user's choice (see above). Ignored
+  // while an earlier request is still being decided.
+  void LeavePageThen(Leaving where, std::function<void()> leave);
+  // Submits the page's entry form; runs `leave` once it was stored (for
+  // kMove once the next page is on show), says why when it was not.
+  void SaveThenLeave(Leaving where, std::function<void()> leave);
+  // Gives up a SaveThenLeave whose save has not come by the time the page
+  // was given to answer, unless it waits for a lock.
+  void CheckSaveCame(std::shared_ptr<bool> came);
 
   GtkMenuItem* AddMenuItem(GtkWidget* menu_bar, const char* label);
 
@@ -121,6 +139,8 @@ class GtkMainWindow final : public FormHost {
   bool shown_ = false;
   bool leaving_ = false;          // a LeavePageThen is being decided
   bool close_confirmed_ = false;  // the page may be left: the window closes
+  // Run when the next page is on show: leaving after a save.
+  std::function<void()> after_next_page_;
   std::function<void()> on_closed_;
   // Callbacks that may come after the window is gone hold a weak_ptr to it.
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

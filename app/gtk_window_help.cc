@@ -28,7 +28,7 @@ GtkMenuItem* GtkMainWindow::AddHelpMenu(GtkWidget* menu_bar) {
       about_item_, "activate",
       G_CALLBACK(+[](GtkMainWindow* window) { ShowAboutDialog(window->window_); }), this);
   g_signal_connect_swapped(backups_item_, "activate", G_CALLBACK(+[](GtkMainWindow* window) {
-                             window->LeavePageThen(kLeaveUnsaved,
+                             window->LeavePageThen(Leaving::kMove,
                                                    [window] { window->form_->ShowBackupsPage(); });
                            }),
                            this);
@@ -44,7 +44,7 @@ bool GtkMainWindow::OnDesktopKey(guint modifiers, guint key) {
   const bool control = (modifiers & GDK_CONTROL_MASK) != 0;
   const bool only_control = modifiers == GDK_CONTROL_MASK;
   if (only_control && key == GDK_KEY_n) {
-    LeavePageThen(kLeaveUnsaved, [this] { form_->ShowNewEntryPage(); });
+    LeavePageThen(Leaving::kMove, [this] { form_->ShowNewEntryPage(); });
   } else if (only_control &&
              (key == GDK_KEY_s || key == GDK_KEY_Return || key == GDK_KEY_KP_Enter)) {
     // Only on a page of the local service; elsewhere the key does nothing.

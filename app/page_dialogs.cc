@@ -12,19 +12,28 @@ namespace {
 
 constexpr char kTitle[] = "Kelvanis";
 
-// A modal message dialog of the program with its two or one buttons; `no`
-// may be null for a dialog with one button, which then answers "yes".
-GtkWidget* NewDialog(GtkWindow* parent, GtkMessageType type, const std::string& text,
-                     const char* no_label, const char* yes_label, bool destructive = false) {
+// A modal message dialog of the program, titled "Kelvanis", without buttons.
+GtkWidget* MessageDialog(GtkWindow* parent, GtkMessageType type, const std::string& text) {
   g_autofree char* valid = g_utf8_make_valid(text.c_str(), static_cast<gssize>(text.size()));
   GtkWidget* dialog = gtk_message_dialog_new(
       parent, GtkDialogFlags(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT), type,
       GTK_BUTTONS_NONE, "%s", valid);
   gtk_window_set_title(GTK_WINDOW(dialog), kTitle);
+  return dialog;
+}
+
+void MarkDestructive(GtkWidget* button) {
+  gtk_style_context_add_class(gtk_widget_get_style_context(button), "destructive-action");
+}
+
+// A modal message dialog of the program with its two or one buttons; `no`
+// may be null for a dialog with one button, which then answers "yes".
+GtkWidget* NewDialog(GtkWindow* parent, GtkMessageType type, const std::string& text,
+                     const char* no_label, const char* yes_label, bool destructive = false) {
+  GtkWidget* dialog = MessageDialog(parent, type, text);
   if (no_label) gtk_dialog_add_button(GTK_DIALOG(dialog), no_label, GTK_RESPONSE_NO);
   GtkWidget* yes = gtk_dialog_add_button(GTK_DIALOG(dialog), yes_label, GTK_RESPONSE_YES);
-  if (destructive)
-    gtk_style_context_add_class(gtk_widget_get_style_context(yes), "destructive-action");
+  if (destructive) MarkDestructive(yes);
   gtk_dialog_set_default_response(GTK_DIALOG(dialog),
                                   no_label ? GTK_RESPONSE_NO : GTK_RESPONSE_YES);
   return dialog;
@@ -121,6 +130,28 @@ void AskQuestion(GtkWindow* parent, const std::string& question, const char* no_
         Answer answer = std::move(*static_cast<Answer*>(data));
         gtk_widget_destroy(GTK_WIDGET(widget));
         answer(response == GTK_RESPONSE_YES);
+      }),
+      new Answer(std::move(on_answer)),
+      +[](gpointer data, GClosure*) { delete static_cast<Answer*>(data); }, GConnectFlags(0));
+  gtk_widget_show_all(dialog);
+}
+
+void AskSaveBeforeLeaving(GtkWindow* parent, const std::string& question, const char* save_label,
+                          const char* leave_label, std::function<void(LeaveAnswer)> on_answer) {
+  GtkWidget* dialog = MessageDialog(parent, GTK_MESSAGE_QUESTION, question);
+  MarkDestructive(gtk_dialog_add_button(GTK_DIALOG(dialog), leave_label, GTK_RESPONSE_REJECT));
+  gtk_dialog_add_button(GTK_DIALOG(dialog), kCancelButton, GTK_RESPONSE_CANCEL);
+  gtk_dialog_add_button(GTK_DIALOG(dialog), save_label, GTK_RESPONSE_ACCEPT);
+  gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT);
+  using Answer = std::function<void(LeaveAnswer)>;
+  g_signal_connect_data(
+      dialog, "response", G_CALLBACK(+[](GtkDialog* widget, gint response, gpointer data) {
+        // The answer is taken out first: destroying the dialog frees it.
+        Answer answer = std::move(*static_cast<Answer*>(data));
+        gtk_widget_destroy(GTK_WIDGET(widget));
+        answer(response == GTK_RESPONSE_ACCEPT   ? LeaveAnswer::kSaveThenLeave
+               : response == GTK_RESPONSE_REJECT ? LeaveAnswer::kLeaveUnsaved
+                                                 : LeaveAnswer::kStay);
       }),
       new Answer(std::move(on_answer)),
       +[](gpointer data, GClosure*) { delete static_cast<Answer*>(data); }, GConnectFlags(0));

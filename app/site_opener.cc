@@ -1,8 +1,6 @@
 #include "app/site_opener.h"
 
-#include <cctype>
 #include <optional>
-#include <string_view>
 
 #include "app/launcher.h"
 #include "pages/jump_page.h"
@@ -17,32 +15,27 @@ const char* const kPageOpeners[] = {"xdg-open", "x-www-browser", "sensible-brows
 
 }  // namespace
 
-bool IsWebUrl(const std::string& url) {
-  auto has_scheme = [&url](std::string_view scheme) {
-    if (url.size() <= scheme.size()) return false;
-    for (size_t i = 0; i < scheme.size(); ++i) {
-      if (std::tolower(static_cast<unsigned char>(url[i])) != scheme[i]) return false;
-    }
-    return url[scheme.size()] != '/';
-  };
-  return has_scheme("http://") || has_scheme("https://");
-}
-
-void OpenSite(FormHost& host, const std::string& page_path, const std::string& site_url) {
-  if (const Status written = WriteJumpPage(page_path, site_url); !written.ok()) {
+void OpenInDesktopBrowser(FormHost& host, const std::string& page_path, const std::string& url,
+                          const char* what) {
+  if (const Status written = WriteJumpPage(page_path, url); !written.ok()) {
     host.ShowException(PageNotWrittenText(page_path, written));
     return;
   }
   for (const char* name : kPageOpeners) {
     if (std::optional<std::string> program = FindProgramOnPath(name)) {
-      const bool started = host.StartProgram({*program, page_path}, [&host, name](int exit_status) {
-        if (exit_status != 0) host.ShowException(OpenerFailedText(name, exit_status));
-      });
-      if (!started) host.ShowException(OpenerNotStartedText(*program));
+      const bool started =
+          host.StartProgram({*program, page_path}, [&host, name, what](int exit_status) {
+            if (exit_status != 0) host.ShowException(OpenerFailedText(what, name, exit_status));
+          });
+      if (!started) host.ShowException(OpenerNotStartedText(what, *program));
       return;
     }
   }
   host.ShowException(NoOpenerText());
+}
+
+void OpenSite(FormHost& host, const std::string& page_path, const std::string& site_url) {
+  OpenInDesktopBrowser(host, page_path, site_url, kOfficialSiteName);
 }
 
 }  // namespace kelvanis

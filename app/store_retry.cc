@@ -10,7 +10,7 @@ namespace kelvanis {
 // One operation waiting for a lock.
 struct StoreRetry::Waiting {
   bool save;
-  Attempt attempt;
+  LaterAttempt attempt;
   Done done;
   std::chrono::steady_clock::time_point until;
 };
@@ -29,6 +29,16 @@ void StoreRetry::Wait(bool save, Attempt attempt, Done done) {
     done(attempt());
     return;
   }
+  WaitLater(
+      save, [attempt = std::move(attempt)](const Done& result) { result(attempt()); },
+      std::move(done));
+}
+
+void StoreRetry::WaitLater(bool save, LaterAttempt attempt, Done done) {
+  if (!Waits()) {
+    attempt(std::move(done));
+    return;
+  }
   auto waiting = std::make_shared<Waiting>(Waiting{save, std::move(attempt), std::move(done),
                                                    std::chrono::steady_clock::now() + lock_wait_});
   waiting_.push_back(waiting);
@@ -41,19 +51,23 @@ void StoreRetry::TryLater(const std::shared_ptr<Waiting>& waiting) {
     std::shared_ptr<Waiting> waiting = weak.lock();
     if (!waiting) return;  // given up
     HandleEvent(host_, [&] {
-      Status status;
+      // Its Status may come later; by then the user may have given it up.
+      auto report = [this, weak](const Status& status) {
+        std::shared_ptr<Waiting> waiting = weak.lock();
+        if (!waiting) return;
+        if (status.busy() && std::chrono::steady_clock::now() < waiting->until) {
+          TryLater(waiting);
+          return;
+        }
+        std::erase(waiting_, waiting);
+        waiting->done(status);
+      };
       try {
-        status = waiting->attempt();
+        waiting->attempt(report);
       } catch (...) {
         std::erase(waiting_, waiting);
         throw;
       }
-      if (status.busy() && std::chrono::steady_clock::now() < waiting->until) {
-        TryLater(waiting);
-        return;
-      }
-      std::erase(waiting_, waiting);
-      waiting->done(status);
     });
   });
 }

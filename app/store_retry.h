@@ -30,6 +30,9 @@ class StoreRetry {
  public:
   using Attempt = std::function<Status()>;
   using Done = std::function<void(const Status&)>;
+  // An attempt that reports its Status later, from the event loop (one run
+  // beside it): it calls `result` once.
+  using LaterAttempt = std::function<void(Done result)>;
 
   // `host` and `status` must outlive the retry.
   StoreRetry(FormHost& host, StatusLine& status) : host_(host), status_(status) {}
@@ -45,6 +48,9 @@ class StoreRetry {
   // first try again from the event loop. `done` at once with a new attempt's
   // Status when !Waits().
   void Wait(bool save, Attempt attempt, Done done);
+  // The same for an attempt that reports later; no attempt starts before
+  // the one before it has reported.
+  void WaitLater(bool save, LaterAttempt attempt, Done done);
 
   // True while a save waits.
   bool SaveWaiting() const;

@@ -13,7 +13,12 @@
 // layout altogether. Only the first block is made before the first frame;
 // the entries after it wait in a hidden cell, out of style and layout, and
 // go into blocks a few at a time after that frame (the browser's find sees
-// them from then on). load_list() runs when the page has loaded. It adds the
+// them from then on). In a block each entry is an item of a list (the cell
+// that shows the list is the list), and a description longer than
+// kShortLines lines shows only those lines, with a button after its date
+// that shows the whole text in place and then folds it again; the text
+// hidden meanwhile is only clipped, so find and a screen reader still have
+// all of it. The entry's own page shows the whole text. load_list() runs when the page has loaded. It adds the
 // way to the program's search page beside the search box, shows the search
 // box empty (with a hint) where the page holds the word "ALL", which lists
 // every entry; says so when the list is empty or the search found nothing,
@@ -50,6 +55,8 @@ var kSearchPage = "kelvanis://site/py/p/search.py";
 var kScrollSlot = "kelvanis.list-scroll";
 // Entries in one block of the list.
 var kBlockEntries = 50;
+// Lines of a long description on the start page until the whole is asked for.
+var kShortLines = 3;
 // Milliseconds of one turn of putting entries into blocks once the start of
 // the list is on screen (the frame after it lays out their style too).
 var kTurnMs = 16;
@@ -219,9 +226,9 @@ function entry_height(n, room) {
   var font = 15;
   var line = font * 1.6;
   var title = Math.max(1, line_count(n + "\u00a0" + field("etitle"), font, room, false));
-  var des = line_count(field("edes"), font * 0.93, room - font * 1.5, true);
+  var des = Math.min(kShortLines, line_count(field("edes"), font * 0.93, room - font * 1.5, true));
   var keywd = Math.max(1, line_count("キーワード:\u00a0" + field("ekeywd"), font * 0.8, room, false));
-  return font * 0.9 + title * line + (des ? des * font * 0.93 * 1.6 + 3 : 0) + line + keywd * line;
+  return font * 0.9 + title * line + (des ? des * font * 1.4 + 3 : 0) + line + keywd * line;
 }
 
 // Whether `node` begins an entry of the list after its first: a paragraph
@@ -264,17 +271,75 @@ var waiting_list = null;
 
 // A block of the entries from `from` up to `stop`, placed before `place`,
 // with a height estimated from its texts (entry_height); returns the block.
+// Each entry goes into an item of its own (entry_item).
 function make_block(from, stop, place, room) {
   var block = document.createElement("div");
   block.className = "kv-block";
-  move_nodes(from, stop, block);
+  var item = null;
+  for (var node = from; node && node !== stop; ) {
+    var next = node.nextSibling;
+    if (!item || is_entry_start(node)) {
+      if (item) entry_item(item, room);
+      item = document.createElement("div");
+      item.className = "kv-entry";
+      item.setAttribute("role", "listitem");
+      block.appendChild(item);
+    }
+    item.appendChild(node);
+    node = next;
+  }
+  if (item) entry_item(item, room);
   place.parentNode.insertBefore(block, place);
+  var list = block.parentNode;
+  if (list && !list.hasAttribute("role")) {
+    list.setAttribute("role", "list");
+    list.setAttribute("aria-label", kTexts.entryList);
+  }
   var links = block.querySelectorAll(kEntryLinks);
   var height = 0;
   for (var i = 0; i < links.length; i++) height += entry_height(entry_number(links[i]), room);
   block.kvEstimate = height;
   return block;
 }
+
+// Finishes the item of one entry: a description longer than kShortLines
+// lines at the width `room` (as estimated from its text) is shown short,
+// with the button that shows the whole after the date line's date.
+function entry_item(item, room) {
+  var link = item.querySelector(kEntryLinks);
+  var des = item.querySelector(".ctby");
+  if (!link || !des) return;
+  var n = entry_number(link);
+  var input = document.getElementById("edes" + n);
+  var text = input ? input.value : des.textContent;
+  if (line_count(text, 15 * 0.93, room - 15 * 1.5, true) <= kShortLines) return;
+  var date = des.nextElementSibling;
+  if (!date) return;
+  des.id = "kvdes" + n;
+  des.classList.add("kv-short");
+  var button = document.createElement("button");
+  button.type = "button";
+  button.className = "kv-whole";
+  button.setAttribute("aria-controls", des.id);
+  button.setAttribute("aria-expanded", "false");
+  button.textContent = kTexts.showWhole;
+  date.parentNode.insertBefore(button, date.nextSibling);
+}
+
+// Shows the whole description of the button's entry, or folds it again.
+function toggle_whole(button) {
+  var des = document.getElementById(button.getAttribute("aria-controls"));
+  if (!des) return;
+  var whole = button.getAttribute("aria-expanded") !== "true";
+  des.classList.toggle("kv-short", !whole);
+  button.setAttribute("aria-expanded", whole ? "true" : "false");
+  button.textContent = whole ? kTexts.showLess : kTexts.showWhole;
+}
+
+document.addEventListener("click", function (event) {
+  var button = event.target.closest ? event.target.closest("button.kv-whole") : null;
+  if (button) toggle_whole(button);
+});
 
 // Gives `block` its estimated height times `factor` while it is not laid
 // out (a block that was laid out keeps its real height).

@@ -1,5 +1,6 @@
 // The page scripts' words: the catalogue of the texts that the scripts of
-// the start page and of the local service's pages show. The build puts this
+// the start page and of the local service's pages show (項目 is always an
+// entry, 欄 one of its fields, as in texts/texts.h). The build puts this
 // file in front of each page script of the page folder (streetviewl.js,
 // search.js), so every page that loads one of them has kTexts; the local
 // service's pages load streetviewl.js in their head, before their own
@@ -25,6 +26,11 @@ var kTexts = {
   allPlaceholder: N_("空欄ですべての項目を表示"),
   searchLink: N_("すべての項目から探す"),
   searchLinkHint: N_("読みやローマ字でも、タイトル・説明・キーワード・ルートから探す (Ctrl+K)"),
+  // The start page's list, for a screen reader, and the button of a long
+  // description shown in a few lines.
+  entryList: N_("項目の一覧"),
+  showWhole: N_("続きを表示"),
+  showLess: N_("たたむ"),
   // The start page's empty list; {link} is the new-entry link, newEntry.
   noEntries: N_("まだ項目がありません。上の「{link}」から最初の項目を登録できます。"),
   newEntry: N_("新規作成"),
@@ -41,7 +47,7 @@ var kTexts = {
   byteCountOver: N_("{bytes} / {limit} バイト：{limit} バイトを超えた分は保存されません"),
   overLimitField: N_("・{field}：{bytes} バイト"),
   overLimitQuestion: N_(
-    "次の項目が {limit} バイトを超えています。超えた分は保存されません。\n{fields}\n\nこのまま保存しますか？"
+    "次の欄が {limit} バイトを超えています。超えた分は保存されません。\n{fields}\n\nこのまま保存しますか？"
   ),
   entryGone: N_(
     "番号 {id} の項目は削除されています。更新はできません。" +

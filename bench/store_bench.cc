@@ -3,7 +3,8 @@
 //
 //   store_bench [benchmark flags]
 //
-// For 1,000, 10,000 and 100,000 synthetic entries it times BuildHomePage
+// For 1,000, 10,000 and 100,000 entries, synthetic and of real Japanese text
+// (bench/real_entries.h, "real" in the names), it times BuildHomePage
 // and its floor: the bare scan of the same select with a no-op callback plus
 // one fwrite of as many bytes as the page has. AddEntry on a 100,000-entry
 // database is timed against a bare insert. A summary follows: both times,
@@ -24,6 +25,7 @@
 #include <vector>
 
 #include "bench/bench_support.h"
+#include "bench/real_entries.h"
 #include "codec/hex.h"
 #include "codec/sjis.h"
 #include "pages/home_page.h"
@@ -46,7 +48,19 @@ std::string& BenchFolder() {
   return folder;
 }
 
-std::string Folder(int entries) { return BenchFolder() + std::to_string(entries) + "/"; }
+// A collection: its size times two, plus kReal for the real text.
+constexpr int kReal = 1;
+int Collection(benchmark::State& state) {
+  return static_cast<int>(state.range(0) * 2 + state.range(1));
+}
+std::string CollectionName(int collection) {
+  return std::to_string(collection / 2) + (collection % 2 == kReal ? " real" : "");
+}
+
+std::string Folder(int collection) {
+  return BenchFolder() + std::to_string(collection / 2) +
+         (collection % 2 == kReal ? "-real/" : "/");
+}
 
 // Japanese text of `chars` characters: kana and kanji, a few spaces.
 std::string JapaneseText(std::mt19937& random, int chars) {
@@ -71,12 +85,16 @@ std::string JapaneseText(std::mt19937& random, int chars) {
   return text;
 }
 
-// A program folder with kelvanis.db holding `entries` synthetic entries.
-void MakeFolder(int entries) {
-  const std::string dir = Folder(entries);
+// A program folder with kelvanis.db holding the entries of `collection`.
+void MakeFolder(int collection) {
+  const std::string dir = Folder(collection);
   if (std::filesystem::exists(dir + "kelvanis.db")) return;
   std::filesystem::create_directories(dir + "page");
-  FillEntryTable(dir + "kelvanis.db", entries, [](std::mt19937& random) {
+  if (collection % 2 == kReal) {
+    if (!MakeRealDatabase(dir + "kelvanis.db", collection / 2)) std::abort();
+    return;
+  }
+  FillEntryTable(dir + "kelvanis.db", collection / 2, [](std::mt19937& random) {
     const std::time_t start = 1700000000;
     return EntryTexts{HexEncode(JapaneseText(random, 30)), HexEncode(JapaneseText(random, 200)),
                       HexEncode(JapaneseText(random, 20)),
@@ -93,7 +111,7 @@ void BuildPage(int entries) {
 size_t PageBytes(int entries) { return std::filesystem::file_size(HomePagePath(Folder(entries))); }
 
 void BM_HomePage(benchmark::State& state) {
-  const int entries = static_cast<int>(state.range(0));
+  const int entries = Collection(state);
   MakeFolder(entries);
   for (auto _ : state) BuildPage(entries);
   state.counters["page_MB"] = static_cast<double>(PageBytes(entries)) / 1e6;
@@ -102,7 +120,7 @@ void BM_HomePage(benchmark::State& state) {
 // The same select with a callback that does nothing, then one fwrite of the
 // page's size.
 void BM_Floor(benchmark::State& state) {
-  const int entries = static_cast<int>(state.range(0));
+  const int entries = Collection(state);
   MakeFolder(entries);
   BuildPage(entries);
   const std::string dir = Folder(entries);
@@ -121,13 +139,14 @@ void BM_Floor(benchmark::State& state) {
 }
 
 const int kAddEntries = 100000;
+const int kAddCollection = kAddEntries * 2;
 
 std::string AddFolder() {
   const std::string dir = BenchFolder() + "add/";
   if (!std::filesystem::exists(dir)) {
-    MakeFolder(kAddEntries);
+    MakeFolder(kAddCollection);
     std::filesystem::create_directories(dir);
-    std::filesystem::copy_file(Folder(kAddEntries) + "kelvanis.db", dir + "kelvanis.db");
+    std::filesystem::copy_file(Folder(kAddCollection) + "kelvanis.db", dir + "kelvanis.db");
   }
   return dir;
 }
@@ -165,18 +184,11 @@ void BM_BareInsert(benchmark::State& state) {
 
 // Several repetitions each; the summary takes the fastest, which is the
 // least disturbed by other work on the machine.
-BENCHMARK(BM_HomePage)
-    ->Arg(1000)
-    ->Arg(10000)
-    ->Arg(100000)
-    ->Unit(benchmark::kMillisecond)
-    ->Repetitions(5);
-BENCHMARK(BM_Floor)
-    ->Arg(1000)
-    ->Arg(10000)
-    ->Arg(100000)
-    ->Unit(benchmark::kMillisecond)
-    ->Repetitions(5);
+void Collections(benchmark::internal::Benchmark* b) {
+  for (int entries : {1000, 10000, 100000}) b->Args({entries, 0})->Args({entries, kReal});
+}
+BENCHMARK(BM_HomePage)->Apply(Collections)->Unit(benchmark::kMillisecond)->Repetitions(5);
+BENCHMARK(BM_Floor)->Apply(Collections)->Unit(benchmark::kMillisecond)->Repetitions(5);
 BENCHMARK(BM_AddEntry)->Unit(benchmark::kMillisecond)->Repetitions(5);
 BENCHMARK(BM_BareInsert)->Unit(benchmark::kMillisecond)->Repetitions(5);
 
@@ -236,18 +248,20 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks(&reporter);
 
   std::printf("\nfastest of 5 repetitions, milliseconds (real / CPU)\n");
-  std::printf("%9s %16s %16s %13s %9s %15s\n", "entries", "page", "floor", "ratio", "page MB",
-              "build peak MB");
-  for (int entries : {1000, 10000, 100000}) {
-    const std::string arg = "/" + std::to_string(entries);
+  std::printf("%11s %16s %16s %13s %9s %15s %14s\n", "entries", "page", "floor", "ratio", "page MB",
+              "build peak MB", "stored text MB");
+  for (int entries : {2000, 2001, 20000, 20001, 200000, 200001}) {
+    const std::string arg = "/" + std::to_string(entries / 2) + "/" + std::to_string(entries % 2);
     const std::string page = "BM_HomePage" + arg, floor = "BM_Floor" + arg;
     if (reporter.Real(page) == 0 || reporter.Real(floor) == 0) continue;
     const long peak = PageBuildPeakKb(entries);
-    std::printf("%9d %8.1f / %5.1f %8.1f / %5.1f %6.2f / %4.2f %9.1f %15.1f\n", entries,
-                reporter.Real(page), reporter.Cpu(page), reporter.Real(floor), reporter.Cpu(floor),
+    std::printf("%11s %8.1f / %5.1f %8.1f / %5.1f %6.2f / %4.2f %9.1f %15.1f %14.1f\n",
+                CollectionName(entries).c_str(), reporter.Real(page), reporter.Cpu(page),
+                reporter.Real(floor), reporter.Cpu(floor),
                 reporter.Real(page) / reporter.Real(floor),
                 reporter.Cpu(page) / reporter.Cpu(floor),
-                static_cast<double>(PageBytes(entries)) / 1e6, static_cast<double>(peak) / 1024);
+                static_cast<double>(PageBytes(entries)) / 1e6, static_cast<double>(peak) / 1024,
+                static_cast<double>(StoredTextBytes(Folder(entries) + "kelvanis.db")) / 1e6);
   }
   std::printf("peak resident memory of the whole run (ru_maxrss): %.1f MB\n",
               static_cast<double>(MaxRssKb()) / 1024);

@@ -33,6 +33,15 @@ struct NavigationSource {
   // main_frame is false for want of knowing (a typed address, back and
   // forward, a script's location change, a frame's own load).
   bool frame_known = false;
+  // The program itself started it (Navigate, GoBack, GoForward, Reload):
+  // the window's menu, its keys, its own loads and posts.
+  bool program_started = false;
+  // A reload of the top-level page on show that the program did not ask
+  // for (page_url is that page): the page's own script reloading it.
+  bool reloads_page = false;
+  // A move back or forward in the history (the browser's own, such as a
+  // mouse's back button, or a page's history.back()).
+  bool history = false;
 };
 
 // The answer to a request for a URL of a scheme that the program serves

@@ -1,5 +1,7 @@
 #include "codec/form.h"
 
+#include <cctype>
+
 namespace kelvanis {
 namespace {
 
@@ -63,6 +65,17 @@ std::string DecodeFormText(std::string_view text) { return std::string(UpToNul(U
 
 std::string DecodedParam(std::string_view text, std::string_view name) {
   return DecodeFormText(GetParam(text, name));
+}
+
+bool IsWebUrl(std::string_view url) {
+  auto has_scheme = [url](std::string_view scheme) {
+    if (url.size() <= scheme.size()) return false;
+    for (size_t i = 0; i < scheme.size(); ++i) {
+      if (std::tolower(static_cast<unsigned char>(url[i])) != scheme[i]) return false;
+    }
+    return url[scheme.size()] != '/';
+  };
+  return has_scheme("http://") || has_scheme("https://");
 }
 
 }  // namespace kelvanis

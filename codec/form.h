@@ -39,4 +39,8 @@ std::string DecodeFormText(std::string_view text);
 // decoded (DecodeFormText), so an escaped "&" or "=" stays in the value.
 std::string DecodedParam(std::string_view text, std::string_view name);
 
+// True for a URL that a web browser outside the program can open: http://
+// or https:// (in any case) followed by a host.
+bool IsWebUrl(std::string_view url);
+
 }  // namespace kelvanis

@@ -93,4 +93,37 @@ ErrorPageText LoadErrorText(std::string_view url, std::string_view message) {
   return text;
 }
 
+namespace {
+
+// What to do about a bad database file, step by step.
+std::string BadDatabaseAdvice(const std::string& shown_path, const Status& status) {
+  const std::string first = status.code() == Status::Code::kUnreadable
+                                ? Fill(kUnreadableAdvice, {{"path", shown_path}}) + "\n"
+                                : std::string();
+  return first + Fill(kBadDatabaseSteps, {{"path", shown_path}});
+}
+
+std::string BadDatabaseReason(const std::string& shown_path, const Status& status) {
+  switch (status.code()) {
+    case Status::Code::kDamaged:
+      return Fill(kDamagedReason, {{"path", shown_path}});
+    case Status::Code::kUnreadable:
+      return Fill(kUnreadableReason, {{"path", shown_path}});
+    default:
+      return Fill(kNotReadReason, {{"path", shown_path}});
+  }
+}
+
+}  // namespace
+
+ErrorPageText BadDatabaseText(const std::string& path, const Status& status) {
+  const std::string shown_path = ValidUtf8(path);
+  ErrorPageText text;
+  text.heading = kBadDatabaseHeading;
+  text.reason = BadDatabaseReason(shown_path, status);
+  text.advice = BadDatabaseAdvice(shown_path, status);
+  text.detail = status.message();
+  return text;
+}
+
 }  // namespace kelvanis

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "store/status.h"
+
 namespace kelvanis {
 
 // Every text is UTF-8 and is cleaned with ValidUtf8 and HTML-escaped here;
@@ -43,5 +45,11 @@ std::string ErrorPage(const ErrorPageText& text, const ErrorPageChoices& choices
 // The texts for a page at `url` that the browser could not load, with the
 // browser's own message as the detail; the advice depends on the scheme.
 ErrorPageText LoadErrorText(std::string_view url, std::string_view message);
+
+// A database file at `path` that cannot serve as the collection
+// (status.bad_database()): the page shown in place of the start page, or
+// of an entry, which names the file, what SQLite said and what to do, in
+// an order that works.
+ErrorPageText BadDatabaseText(const std::string& path, const Status& status);
 
 }  // namespace kelvanis

@@ -38,15 +38,18 @@ bool HasHost(std::string_view origin) {
   return slashes != std::string_view::npos && slashes + 2 < origin.size();
 }
 
+// The start page, however the browser spells its escapes.
+bool IsStartPage(std::string_view page_url, const std::string& home_page_url) {
+  return !page_url.empty() &&
+         DecodeFormText(WithoutQuery(page_url)) == DecodeFormText(WithoutQuery(home_page_url));
+}
+
 bool IsTrustedPage(std::string_view page_url, const std::string& site_url,
                    const std::string& home_page_url) {
   if (page_url.empty()) return false;
   const std::string origin = Origin(page_url);
   if (origin.starts_with(std::string(kLocalServiceScheme) + ":")) return true;
-  // The start page, however the browser spells its escapes.
-  if (DecodeFormText(WithoutQuery(page_url)) == DecodeFormText(WithoutQuery(home_page_url))) {
-    return true;
-  }
+  if (IsStartPage(page_url, home_page_url)) return true;
   const std::string site_origin = Origin(site_url);
   if (site_origin.empty()) return false;
   if (HasHost(site_origin)) return origin == site_origin;
@@ -61,10 +64,20 @@ bool MayChangeCollection(const NavigationSource& source, const std::string& site
          IsTrustedPage(source.page_url, site_url, home_page_url);
 }
 
-bool FromUntrustedFrame(const NavigationSource& source, const std::string& site_url,
-                        const std::string& home_page_url) {
-  return source.frame_known && !source.main_frame &&
-         !IsTrustedPage(source.page_url, site_url, home_page_url);
+bool MayDriveStartPage(const NavigationSource& source, const std::string& url,
+                       const std::string& home_page_url) {
+  if (source.program_started || source.user_gesture) return true;
+  if (source.history && IsStartPage(url, home_page_url)) return true;
+  const bool own_page = IsStartPage(source.page_url, home_page_url) ||
+                        Origin(source.page_url).starts_with(std::string(kLocalServiceScheme) + ":");
+  if (source.frame_known && source.main_frame && own_page) return true;
+  return source.reloads_page && IsStartPage(source.page_url, home_page_url);
+}
+
+bool OpensOutside(const NavigationSource& source, const std::string& url) {
+  return source.user_gesture && source.frame_known && source.main_frame &&
+         Origin(source.page_url).starts_with(std::string(kLocalServiceScheme) + ":") &&
+         IsWebUrl(url);
 }
 
 }  // namespace kelvanis

@@ -23,12 +23,24 @@ using names::kLocalServiceScheme;
 bool MayChangeCollection(const NavigationSource& source, const std::string& site_url,
                          const std::string& home_page_url);
 
-// True for a navigation that the page's own report shows to come from, or
-// to load in, a frame below the top-level page, when the page it was
-// started from is none of the trusted pages above. Such a navigation may
-// not drive the start page (rewrite it or move the window to it); any
-// navigation of the top-level page may, and one whose frame is not known.
-bool FromUntrustedFrame(const NavigationSource& source, const std::string& site_url,
-                        const std::string& home_page_url);
+// Whether a navigation may drive the start page (write it, say how many
+// entries it lists, or move the window to it): one the program started,
+// one a user's click or key started in any page, one that a page of the
+// program's own (the start page, a page of the local service) reported to
+// start in the top-level page, or the start page reloading itself. Never a
+// page's script or a frame's own load without the user's gesture, whatever
+// page or frame it is in: WebKit does not tell which frame started those.
+// A move back or forward in the history to the start page itself (`url`)
+// may too: no page can put a file:// address into the history, only the
+// program's own loads do.
+bool MayDriveStartPage(const NavigationSource& source, const std::string& url,
+                       const std::string& home_page_url);
+
+// True for a link to an http or https address (IsWebUrl, codec/form.h) that
+// the user followed in the top-level page of the local service, such as an
+// entry's route on the viewer: it opens in the desktop's browser, never in
+// the window. Whatever names the address holds, it is no route of the
+// router's table.
+bool OpensOutside(const NavigationSource& source, const std::string& url);
 
 }  // namespace kelvanis

@@ -100,11 +100,18 @@ void ServeHomePage(NavigationWindow& window, const std::string& url, bool& cance
     };
   };
   // Tried again under a lock until the navigation is replaced: a page
-  // nobody will see is not written over the one that replaced it.
-  auto retry = [build](Browser::Decision decide) {
-    return [build, decide] {
-      return decide.Replaced() ? Status::Stopped("replaced by another navigation")
-                               : build(std::stop_token());
+  // nobody will see is not written over the one that replaced it. Each
+  // attempt runs where the first did, and one under way is stopped once
+  // the navigation is replaced.
+  auto retry = [&window, build](Browser::Decision decide) -> NavigationWindow::StoreAttempt {
+    return [&window, build, decide](std::function<void(const Status&)> result) {
+      if (decide.Replaced()) {
+        result(Status::Stopped("replaced by another navigation"));
+      } else if (window.WorksInBackground()) {
+        window.RunInBackground(build, std::move(result), [decide] { return !decide.Replaced(); });
+      } else {
+        result(build(std::stop_token()));
+      }
     };
   };
   if (window.WorksInBackground()) {
@@ -156,6 +163,14 @@ std::string ViewFormBody(const std::string& id, const std::string& raw_post, std
   return body;
 }
 
+bool DeleteLeadsHome(const Status& result) {
+  return result.ok() || result.not_found() || result.code() == Status::Code::kInvalidId;
+}
+
+std::string FailureFields(const std::string& what, const Status& result) {
+  return "&failed=" + what + "&problem=" + QueryEscape(ProblemText(result));
+}
+
 std::string ViewerUrl(const std::string& site_url) { return site_url + "py/p/view.py"; }
 
 int PostToViewer(Browser& browser, const std::string& site_url, const std::string& body) {
@@ -166,13 +181,18 @@ int PostToViewer(Browser& browser, const std::string& site_url, const std::strin
 void RouteNavigation(NavigationWindow& window, const std::string& url,
                      const std::optional<std::string>& post_data, const NavigationSource& source,
                      bool& cancel) {
+  if (OpensOutside(source, url)) {
+    cancel = true;
+    window.OpenOutside(url);
+    return;
+  }
   const std::string decoded_url = DecodeFormText(url);
   const bool is_home = Contains(decoded_url, "home.html");
   const bool is_search = !is_home && Contains(decoded_url, "homep.html");
 
-  if ((is_home || is_search) &&
-      FromUntrustedFrame(source, SjisToUtf8(window.SiteUrl()), SjisToUtf8(window.HomePageUrl()))) {
-    window.ShowStatus(kFrameStoppedText);
+  // A page cannot drive the start page by itself: no page written, no
+  // words in the status bar, nothing replaced that the user asked for.
+  if ((is_home || is_search) && !MayDriveStartPage(source, url, SjisToUtf8(window.HomePageUrl()))) {
     cancel = true;
     return;
   }
@@ -212,7 +232,15 @@ void RouteNavigation(NavigationWindow& window, const std::string& url,
   const std::string raw_post = RawPostText(post_data);
 
   if (is_delete) {
-    window.DeleteEntry(raw_post, [&window] { window.H1Click(); });
+    window.DeleteEntry(raw_post, [&window, raw_post](const Status& result) {
+      // A delete that failed stays with its entry, which is still there.
+      if (DeleteLeadsHome(result)) {
+        window.H1Click();
+      } else {
+        window.PostToViewer(ViewFormBody(GetParam(raw_post, "id"), raw_post, window.Now()) +
+                            FailureFields("delete", result));
+      }
+    });
     return;
   }
   if (is_restore) {
@@ -222,12 +250,14 @@ void RouteNavigation(NavigationWindow& window, const std::string& url,
 
   // The clock is read after the store operation.
   if (is_new) {
-    window.AddEntry(raw_post, [&window, raw_post](int id) {
-      window.PostToViewer(ViewFormBody(std::to_string(id), raw_post, window.Now()));
+    window.AddEntry(raw_post, [&window, raw_post](int id, const Status& result) {
+      window.PostToViewer(ViewFormBody(std::to_string(id), raw_post, window.Now()) +
+                          (result.ok() ? std::string() : FailureFields("add", result)));
     });
   } else {
-    window.EditEntry(raw_post, [&window, raw_post] {
-      window.PostToViewer(ViewFormBody(GetParam(raw_post, "id"), raw_post, window.Now()));
+    window.EditEntry(raw_post, [&window, raw_post](const Status& result) {
+      window.PostToViewer(ViewFormBody(GetParam(raw_post, "id"), raw_post, window.Now()) +
+                          (result.ok() ? std::string() : FailureFields("edit", result)));
     });
   }
 }

@@ -21,8 +21,9 @@
 // waits (Browser::DeferDecision) until the page is complete, and the window
 // answers other events meanwhile. While another program keeps the database
 // locked, route 1 keeps the navigation waiting the same way while the window
-// tries again without blocking (NavigationWindow::WaitForStore), so that the
-// page is complete before the browser loads it. A waiting navigation that
+// tries again without blocking (NavigationWindow::WaitForStore), each
+// attempt again in the background, so that the page is complete before the
+// browser loads it. A waiting navigation that
 // another one replaced meanwhile (Browser::Decision::Replaced) is stopped,
 // says nothing and is not tried again; the page being written in the
 // background for it is given up as soon as the window sees that (its
@@ -34,10 +35,17 @@
 // as it was, cancels the navigation and shows the error page of
 // router/status_text.h in its place, and the status bar says the same.
 //
-// A navigation to routes 1 and 2 that the page reported to come from a frame
-// of an untrusted page (FromUntrustedFrame, guard.h) is cancelled with the
-// start page left as it is and kFrameStoppedText in the status bar; any
-// other navigation takes them, back and forward included.
+// Routes 1 and 2 serve only a navigation that MayDriveStartPage (guard.h):
+// one the program started (its menu, keys and own loads), one a user's
+// click or key started, or one a page of the program's own started. Any
+// other navigation to them (a page's script, a frame's own load) is
+// cancelled at once, with the start page left as it is and nothing said;
+// it never waits, so it never replaces a navigation that does.
+//
+// Before the table: a link to a web address that the user followed on a
+// page of the local service (OpensOutside, guard.h), such as an entry's
+// route, is cancelled and opened in the desktop's browser
+// (NavigationWindow::OpenOutside), whatever route names the address holds.
 //
 // Any other navigation proceeds untouched. In routes 2 to 5 the new
 // navigation is started before the intercepted one is cancelled when the
@@ -45,6 +53,13 @@
 // call returns. The work methods may finish later (a store operation that
 // waits for a lock) and then start the next navigation themselves. The
 // router keeps nothing between calls.
+//
+// A save or a delete that failed is shown on the entry's page: the body
+// handed to the viewer (ViewFormBody; for a failed add its id is -1) then
+// goes on with "&failed=" (add, edit or delete) and "&problem=" (why, in the
+// window's words, UTF-8, percent-encoded), so that the page can offer what
+// was typed again, or keep the entry's delete button. A delete of an entry
+// that is not there (or of no entry at all) still leads to the start page.
 //
 // Routes 3 to 6 change the collection, so they act only for a navigation
 // that MayChangeCollection (guard.h) allows; any other navigation to those
@@ -81,23 +96,31 @@ class NavigationWindow {
   virtual StoreOptions StoreSettings() const { return StoreOptions(); }
 
   // The store operations of routes 3 to 5. Each calls `then` once it is
-  // done, successful or not (AddEntry with the new id, or -1), now or later
-  // from the event loop; never when the user gave the operation up.
-  virtual void AddEntry(const std::string& form_body, std::function<void(int id)> then) = 0;
-  virtual void EditEntry(const std::string& form_body, std::function<void()> then) = 0;
-  virtual void DeleteEntry(const std::string& form_body, std::function<void()> then) = 0;
+  // done, successful or not, with its Status (AddEntry also with the new
+  // id, or -1), now or later from the event loop; never when the user gave
+  // the operation up.
+  virtual void AddEntry(const std::string& form_body,
+                        std::function<void(int id, const Status& result)> then) = 0;
+  virtual void EditEntry(const std::string& form_body,
+                         std::function<void(const Status& result)> then) = 0;
+  virtual void DeleteEntry(const std::string& form_body,
+                           std::function<void(const Status& result)> then) = 0;
   // Route 6: puts the backup that the posted field "backup" names (a file
   // name in the data folder's backups/) in place of the collection, and
   // shows the outcome. A window without backups does nothing.
   virtual void RestoreBackup(const std::string& form_body) { (void)form_body; }
   // Whether the window waits for a lock without blocking (WaitForStore).
   virtual bool WaitsForStore() const { return false; }
-  // `attempt` has just found the database locked by another program. Runs
-  // it again later from the event loop, without blocking, until it is not
-  // busy or the window's wait for a lock is over, then calls `done` with
-  // its last Status. Only when WaitsForStore(); otherwise `done` at once.
-  virtual void WaitForStore(std::function<Status()> attempt,
-                            std::function<void(const Status&)> done) {
+  // An attempt at a store operation that reports its Status through
+  // `result`, once, now or later from the event loop (one that runs beside
+  // the event loop, RunInBackground).
+  using StoreAttempt = std::function<void(std::function<void(const Status&)> result)>;
+  // `attempt` has just found the database locked by another program. Starts
+  // it again later from the event loop, without blocking, each time after
+  // the one before has reported, until it is not busy or the window's wait
+  // for a lock is over, then calls `done` with its last Status. Only when
+  // WaitsForStore(); otherwise `done` at once.
+  virtual void WaitForStore(StoreAttempt attempt, std::function<void(const Status&)> done) {
     (void)attempt;
     done(Status::Busy("busy"));
   }
@@ -121,6 +144,9 @@ class NavigationWindow {
   virtual void ShowPageWriteError(const std::string& url, const Status& status) = 0;
   virtual int PostToViewer(const std::string& body) = 0;
   virtual void H1Click() = 0;  // navigates to the start page
+  // Opens the web address `url` (UTF-8) in the desktop's browser, outside
+  // the window; a failure is the window's to report.
+  virtual void OpenOutside(const std::string& url) = 0;
   // The window's clock: the time of the entries it stores and of the
   // viewer's date.
   virtual std::time_t Now() const = 0;
@@ -147,6 +173,15 @@ std::string ViewDateText(std::time_t when);
 // &date=<ViewDateText(when)>&rout=.., the values of the posted fields title,
 // desc, keywd and rout taken from `raw_post` by GetParam, exactly as posted.
 std::string ViewFormBody(const std::string& id, const std::string& raw_post, std::time_t when);
+
+// Whether route 5 goes on to the start page after a delete that ended with
+// `result`: done, or no such entry to stay with (not found, no id). Any
+// other failure stays with the entry, on the viewer.
+bool DeleteLeadsHome(const Status& result);
+
+// What goes after ViewFormBody for a save or delete (`what`: "add", "edit"
+// or "delete") that failed with `result`: "&failed=<what>&problem=<words>".
+std::string FailureFields(const std::string& what, const Status& result);
 
 // The viewer's URL: site_url + "py/p/view.py", in internal text.
 std::string ViewerUrl(const std::string& site_url);

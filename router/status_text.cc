@@ -36,6 +36,31 @@ std::string DeletedStatus(std::string_view title) {
               {{"title", title.empty() ? std::string(kUntitled) : QuotedText(title)}});
 }
 
+namespace {
+
+// Why the database could not be written, by the system's error.
+std::string NotWrittenText(const Status& status) {
+  switch (status.error_number()) {
+    case ENOSPC:
+    case EDQUOT:
+      return kDiskFullText;
+    case EIO:
+      return kWriteIoErrorText;
+    case EROFS:
+      return kReadOnlyText;
+    case EACCES:
+    case EPERM:
+      return kNoWritePermissionText;
+    default:
+      break;
+  }
+  const std::string cause =
+      status.error_number() != 0 ? std::strerror(status.error_number()) : status.message();
+  return Fill(kNotWritableText, {{"cause", ValidUtf8(cause)}});
+}
+
+}  // namespace
+
 std::string ProblemText(const Status& status) {
   switch (status.code()) {
     case Status::Code::kOk:
@@ -45,7 +70,7 @@ std::string ProblemText(const Status& status) {
     case Status::Code::kBusy:
       return kDatabaseBusyText;
     case Status::Code::kNotWritable:
-      return kNotWritableText;
+      return NotWrittenText(status);
     case Status::Code::kNotFound:
       return kNotFoundText;
     case Status::Code::kInvalidId:
@@ -70,53 +95,23 @@ std::string DeleteFailedStatus(const Status& status) {
   return Fill(kDeleteFailedStatus, {{"problem", ProblemText(status)}});
 }
 
-namespace {
-
-// What to do about a bad database file, step by step.
-std::string BadDatabaseAdvice(const std::string& shown_path, const Status& status) {
-  const std::string first = status.code() == Status::Code::kUnreadable
-                                ? Fill(kUnreadableAdvice, {{"path", shown_path}}) + "\n"
-                                : std::string();
-  return first + Fill(kBadDatabaseSteps, {{"path", shown_path}});
-}
-
-std::string BadDatabaseReason(const std::string& shown_path, const Status& status) {
-  switch (status.code()) {
-    case Status::Code::kDamaged:
-      return Fill(kDamagedReason, {{"path", shown_path}});
-    case Status::Code::kUnreadable:
-      return Fill(kUnreadableReason, {{"path", shown_path}});
-    default:
-      return Fill(kNotReadReason, {{"path", shown_path}});
-  }
-}
-
-}  // namespace
-
-ErrorPageText BadDatabaseText(const std::string& path, const Status& status) {
-  const std::string shown_path = ValidUtf8(path);
-  ErrorPageText text;
-  text.heading = kBadDatabaseHeading;
-  text.reason = BadDatabaseReason(shown_path, status);
-  text.advice = BadDatabaseAdvice(shown_path, status);
-  text.detail = status.message();
-  return text;
-}
-
 std::string BadDatabaseStatus(const std::string& path, const Status& status) {
   return Fill(kBadDatabaseStatus, {{"problem", ProblemText(status)},
                                    {"message", ValidUtf8(status.message())},
                                    {"path", ValidUtf8(path)}});
 }
 
-std::string OpenerNotStartedText(const std::string& program) {
-  return Fill(kOpenerNotStartedText, {{"program", ValidUtf8(program)}});
+std::string OpenerNotStartedText(const char* what, const std::string& program) {
+  return Fill(kOpenerNotStartedText, {{"what", what}, {"program", ValidUtf8(program)}});
 }
 
-std::string OpenerFailedText(const std::string& program, int exit_status) {
-  if (exit_status < 0) return Fill(kOpenerCrashedText, {{"program", ValidUtf8(program)}});
-  return Fill(kOpenerFailedText,
-              {{"program", ValidUtf8(program)}, {"status", std::to_string(exit_status)}});
+std::string OpenerFailedText(const char* what, const std::string& program, int exit_status) {
+  if (exit_status < 0) {
+    return Fill(kOpenerCrashedText, {{"what", what}, {"program", ValidUtf8(program)}});
+  }
+  return Fill(
+      kOpenerFailedText,
+      {{"what", what}, {"program", ValidUtf8(program)}, {"status", std::to_string(exit_status)}});
 }
 
 std::string NoOpenerText() { return kNoOpenerText; }

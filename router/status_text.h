@@ -34,10 +34,8 @@ std::string SaveFailedStatus(const Status& status);
 std::string DeleteFailedStatus(const Status& status);
 
 // A database file at `path` that cannot serve as the collection
-// (status.bad_database()): the page shown in place of the start page, which
-// names the file, what SQLite said and what to do, in an order that works.
-ErrorPageText BadDatabaseText(const std::string& path, const Status& status);
-// The same in one status bar line.
+// (status.bad_database(); the page: BadDatabaseText, pages/error_page.h) in
+// one status bar line.
 std::string BadDatabaseStatus(const std::string& path, const Status& status);
 // The start page's line: kAllListedStatus for every entry (key "" or
 // "ALL"), kFoundStatus for a search.
@@ -46,8 +44,8 @@ std::string ListStatus(long long count, std::string_view key);
 // The exception report of an opener of the site (xdg-open and the like)
 // that could not be started, ended with exit status `exit_status` (not 0), or
 // was ended by a signal (-1): names the program and what became of it.
-std::string OpenerNotStartedText(const std::string& program);
-std::string OpenerFailedText(const std::string& program, int exit_status);
+std::string OpenerNotStartedText(const char* what, const std::string& program);
+std::string OpenerFailedText(const char* what, const std::string& program, int exit_status);
 // The exception report when no opener of the site is installed.
 std::string NoOpenerText();
 

@@ -1,14 +1,18 @@
 #include "site/site.h"
 
+#include <algorithm>
 #include <charconv>
 #include <fstream>
 #include <optional>
 #include <sstream>
 #include <string_view>
+#include <vector>
 
 #include "codec/form_fields.h"
+#include "codec/json_string.h"
 #include "codec/sjis.h"
 #include "codec/utf8_check.h"
+#include "pages/error_page.h"
 #include "search/hit_json.h"
 #include "search/search_index.h"
 #include "settings/settings.h"
@@ -84,24 +88,51 @@ ShownEntry Shown(const Entry& stored) {
 }
 
 // Reads the stored entry whose id is the decimal number `id` into `entry`,
-// which stays empty for any other text or a missing entry. Says whether the
-// database was held by another program past the busy timeout.
-bool StoredEntryBusy(const std::string& app_dir, const std::string& id, std::optional<Entry>* entry,
-                     const StoreOptions& options) {
+// which stays empty for any other text or a missing entry. Returns the
+// read's Status: busy while another program holds the database past the
+// busy timeout, bad_database() for a file that cannot be read whole, and
+// ok otherwise, also when nothing was found.
+Status StoredEntry(const std::string& app_dir, const std::string& id, std::optional<Entry>* entry,
+                   const StoreOptions& options) {
   entry->reset();
   long long number = 0;
   auto [end, error] = std::from_chars(id.data(), id.data() + id.size(), number);
-  if (id.empty() || error != std::errc() || end != id.data() + id.size()) return false;
-  return TryReadEntry(app_dir, number, entry, options).busy();
+  if (id.empty() || error != std::errc() || end != id.data() + id.size()) return Status();
+  const Status status = TryReadEntry(app_dir, number, entry, options);
+  return status.busy() || status.bad_database() ? status : Status();
+}
+
+// A database that cannot be read whole, told as the start page tells it:
+// the file named, why, and the steps to recover. Never "no such entry".
+SchemeResponse BadDatabase(const std::string& app_dir, const Status& status) {
+  return HtmlResponse(500, ErrorPage(BadDatabaseText(DatabasePath(app_dir), status)));
+}
+
+// After a save that failed: when the database cannot be read whole, the
+// file named and the steps to recover, as the start page gives them; none
+// otherwise.
+std::vector<FieldNote> BadDatabaseNotes(const std::string& app_dir, const StoreOptions& options) {
+  std::optional<Entry> none;
+  const Status read = TryReadEntry(app_dir, 0, &none, options);
+  if (!read.bad_database()) return {};
+  const ErrorPageText text = BadDatabaseText(DatabasePath(app_dir), read);
+  std::vector<FieldNote> notes = {{"", text.reason}};
+  std::string_view advice = text.advice;
+  while (!advice.empty()) {
+    const size_t end = std::min(advice.find('\n'), advice.size());
+    if (end > 0) notes.push_back({"", std::string(advice.substr(0, end))});
+    advice.remove_prefix(std::min(end + 1, advice.size()));
+  }
+  return notes;
 }
 
 // The start page's list posts an entry with "bkey": shown as stored.
 SchemeResponse ViewListed(const std::string& app_dir, const std::string& id,
                           const std::string& back_key, const StoreOptions& options) {
   std::optional<Entry> stored;
-  if (StoredEntryBusy(app_dir, id, &stored, options)) {
-    return HtmlResponse(503, MessagePage(kDatabaseBusyHeading, kEntryBusyNote));
-  }
+  const Status read = StoredEntry(app_dir, id, &stored, options);
+  if (read.busy()) return HtmlResponse(503, MessagePage(kDatabaseBusyHeading, kEntryBusyNote));
+  if (read.bad_database()) return BadDatabase(app_dir, read);
   if (!stored) {
     return HtmlResponse(200, MessagePage(kNoEntryHeading, Fill(kEntryNotStoredNote, {{"id", id}}) +
                                                               kMaybeDeletedNote));
@@ -111,15 +142,28 @@ SchemeResponse ViewListed(const std::string& app_dir, const std::string& id,
 
 // The viewer for the program's own hand-off after a save. An entry that has
 // a number is shown as the database holds it, with a note on every field
-// stored otherwise than it was sent.
+// stored otherwise than it was sent. A save that failed ("failed" and
+// "problem" after the six fields, router/router.h) shows what was typed
+// again; a delete that failed, the entry as it is still stored.
 SchemeResponse ViewHandoff(const std::string& app_dir, const FormFields& fields,
                            const ShownEntry& posted, const StoreOptions& options) {
   const std::string back_key = FieldValue(fields, "bkey");
-  if (posted.id == "-1" || !IsDecimalId(posted.id)) {
-    return HtmlResponse(200, EntryPage(posted, back_key));
+  const std::string failed = FieldValue(fields, "failed");
+  const std::string problem = FieldValue(fields, "problem");
+  if (posted.id == "-1" || failed == "add") {
+    return HtmlResponse(200, EntryPage(posted, back_key, BadDatabaseNotes(app_dir, options),
+                                       SaveFailure::kAdd, problem));
+  }
+  if (!IsDecimalId(posted.id)) return HtmlResponse(200, EntryPage(posted, back_key));
+  // What was typed, offered again; the stored entry is as it was.
+  if (failed == "edit") {
+    return HtmlResponse(200, EntryPage(posted, back_key, BadDatabaseNotes(app_dir, options),
+                                       SaveFailure::kEdit, problem));
   }
   std::optional<Entry> stored;
-  if (StoredEntryBusy(app_dir, posted.id, &stored, options)) {
+  const Status read = StoredEntry(app_dir, posted.id, &stored, options);
+  if (read.bad_database()) return BadDatabase(app_dir, read);
+  if (read.busy()) {
     // The save itself went through; only reading it back did not.
     return HtmlResponse(
         200, EntryPage(posted, back_key, {{"", std::string(kEntryBusyNote) + kShowingSentNote}}));
@@ -128,6 +172,11 @@ SchemeResponse ViewHandoff(const std::string& app_dir, const FormFields& fields,
     return HtmlResponse(
         200, EntryPage(posted, back_key,
                        {{"", Fill(kEntryNotStoredNote, {{"id", posted.id}}) + kShowingSentNote}}));
+  }
+  // The entry as it is still stored, with its delete button.
+  if (failed == "delete") {
+    return HtmlResponse(200,
+                        EntryPage(Shown(*stored), back_key, {}, SaveFailure::kDelete, problem));
   }
   std::vector<FieldNote> notes;
   const std::pair<const char*, std::string_view> sent[] = {{"title", posted.title},
@@ -166,9 +215,9 @@ SchemeResponse ViewStored(const std::string& app_dir, const std::string& query,
                           const StoreOptions& options) {
   FormFields fields = ParseFormFields(query);
   std::optional<Entry> stored;
-  if (StoredEntryBusy(app_dir, FieldValue(fields, "id"), &stored, options)) {
-    return HtmlResponse(503, MessagePage(kDatabaseBusyHeading, kEntryBusyNote));
-  }
+  const Status read = StoredEntry(app_dir, FieldValue(fields, "id"), &stored, options);
+  if (read.busy()) return HtmlResponse(503, MessagePage(kDatabaseBusyHeading, kEntryBusyNote));
+  if (read.bad_database()) return BadDatabase(app_dir, read);
   if (!stored) return NotFound(kNoSuchEntryNote);
   return HtmlResponse(200, EntryPage(Shown(*stored), FieldValue(fields, "bkey")));
 }
@@ -184,22 +233,24 @@ SchemeResponse Find(const std::string& app_dir, const std::string& query, Search
 }
 
 // Whether the query's "id" names a stored entry, as JSON: {"exists":true},
-// {"exists":false}, or {"exists":null} when the database is busy. Only a
-// page of the local service can read the answer.
+// {"exists":false}, or {"exists":null} when it cannot tell: the database
+// busy, or one that cannot be read whole, which adds "problem" (why, the
+// file named) and "advice" (the steps to recover). Only a page of the
+// local service can read the answer.
 SchemeResponse Exists(const std::string& app_dir, const std::string& query,
                       const StoreOptions& options) {
   std::optional<Entry> stored;
-  const bool busy =
-      StoredEntryBusy(app_dir, FieldValue(ParseFormFields(query), "id"), &stored, options);
-  return SchemeResponse{
-      200,
-      "application/json; charset=UTF-8",
-      std::string("{\"exists\":") +
-          (busy     ? "null"
-           : stored ? "true"
-                    : "false") +
-          "}",
-  };
+  const Status read =
+      StoredEntry(app_dir, FieldValue(ParseFormFields(query), "id"), &stored, options);
+  std::string json;
+  if (read.bad_database()) {
+    const ErrorPageText text = BadDatabaseText(DatabasePath(app_dir), read);
+    json = "{\"exists\":null,\"problem\":" + JsonString(text.reason) +
+           ",\"advice\":" + JsonString(text.advice) + "}";
+  } else {
+    json = std::string("{\"exists\":") + (read.busy() ? "null" : stored ? "true" : "false") + "}";
+  }
+  return SchemeResponse{200, "application/json; charset=UTF-8", std::move(json)};
 }
 
 SchemeResponse Answer(const std::string& app_dir, const std::string& method,

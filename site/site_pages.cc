@@ -1,5 +1,6 @@
 #include "site/site_pages.h"
 
+#include "codec/form.h"
 #include "codec/hex.h"
 #include "codec/utf8_check.h"
 #include "pages/html.h"
@@ -42,7 +43,8 @@ std::string Head() {
          "</head>\n"
          "<body class=\"site\">\n"
          "<h1>Kelvanis</h1>\n"
-         "<div class=\"nav\"><a href=\"homep.html?key=\">home</a></div><hr>\n";
+         "<div class=\"nav\"><a href=\"homep.html?key=\">" +
+         Text(kHomeLink) + "</a></div><hr>\n";
 }
 
 std::string Tail(std::string_view back_key) {
@@ -151,6 +153,22 @@ std::string KeywordLinks(std::string_view keywd) {
   return links;
 }
 
+// The route as the viewer shows it: a link when it is one web address (a
+// bookmark's), which the window opens in the desktop's browser; any other
+// route, another scheme included, stays text.
+std::string RouteText(std::string_view rout) {
+  constexpr std::string_view kSpace = " \t\r\n";
+  const size_t start = rout.find_first_not_of(kSpace);
+  const std::string_view address =
+      start == std::string_view::npos
+          ? std::string_view()
+          : rout.substr(start, rout.find_last_not_of(kSpace) + 1 - start);
+  const bool one_address = address.find_first_of(kSpace) == std::string_view::npos;
+  if (!one_address || !IsWebUrl(address)) return Text(rout);
+  return "<a class=\"rlink\" rel=\"noreferrer\" href=\"" + Text(address) + "\">" + Text(rout) +
+         "</a>";
+}
+
 // The delete button's question, naming the entry.
 std::string DeleteQuestion(const ShownEntry& entry) {
   if (entry.title.empty()) return Fill(kDeleteUntitledQuestion, {{"id", entry.id}});
@@ -191,12 +209,23 @@ std::string NewEntryPage(std::string_view back_key) {
 }
 
 std::string EntryPage(const ShownEntry& entry, std::string_view back_key,
-                      const std::vector<FieldNote>& notes) {
-  const bool failed = entry.id == "-1";
+                      const std::vector<FieldNote>& notes, SaveFailure failure,
+                      std::string_view problem) {
+  const bool failed = entry.id == "-1" || failure == SaveFailure::kAdd;
   const bool editable = !failed && IsDecimalId(entry.id);
+  const bool retry_edit = editable && failure == SaveFailure::kEdit;
   std::string page = Head();
+  if (!problem.empty()) {
+    const char* what = failure == SaveFailure::kDelete ? kDeleteFailedStatus : kSaveFailedStatus;
+    page += "<p class=\"error failure\">" + Text(Fill(what, {{"problem", std::string(problem)}})) +
+            "</p>\n";
+  }
   if (failed) {
     page += "<p class=\"error\">" + Text(kNotSavedNote) + "</p>\n";
+  } else if (retry_edit) {
+    page += "<p class=\"error\">" + Text(kEditNotSavedNote) + "</p>\n";
+  } else if (failure == SaveFailure::kDelete) {
+    page += "<p class=\"error\">" + Text(kNotDeletedNote) + "</p>\n";
   }
   page += NotesBox(notes);
   page += "<div class=\"entry\">\n";
@@ -205,21 +234,27 @@ std::string EntryPage(const ShownEntry& entry, std::string_view back_key,
   page += "<div class=\"edate\">" + Text(entry.date) + "</div>\n";
   page += "<div class=\"ekwd\">" + Text(kShownKeywords) + "&nbsp;<span class=\"kwds\">" +
           KeywordLinks(entry.keywd) + "</span></div>\n";
-  page += "<div class=\"erout\">" + Text(entry.rout) + "</div>\n";
-  page += "<div class=\"eid\">" + Text(Fill(kShownNumber, {{"id", entry.id}})) + "</div>\n";
+  page += "<div class=\"erout\">" + RouteText(entry.rout) + "</div>\n";
+  // A failed add has no number: -1 is none.
+  if (!failed) {
+    page += "<div class=\"eid\">" + Text(Fill(kShownNumber, {{"id", entry.id}})) + "</div>\n";
+  }
   page += "</div>\n";
   if (editable) {
-    page += "<hr><h2>" + Text(kEditHeading) + "</h2>\n" +
+    page += "<hr><h2>" + Text(retry_edit ? kSaveAgainHeading : kEditHeading) + "</h2>\n" +
             FormStart(names::kEditForm, "edit_entryp.py", true) + ">\n" + IdField(entry.id) +
             "<table class=\"fields\">\n" + EntryFields(names::kEditForm, entry) +
-            SubmitRow(kUpdateButton) + "</table></form>\n" +
+            SubmitRow(retry_edit ? kSaveAgainButton : kUpdateButton) + "</table></form>\n" +
             FormStart(names::kDeleteForm, "edit_delep.py") +
             " onsubmit=\"return confirm(this.dataset.question);\" data-question=\"" +
             Text(DeleteQuestion(entry)) + "\">\n" + IdField(entry.id) +
             "<input class=\"delete\" type=\"submit\" value=\"" + Text(kDeleteButton) +
             "\">\n"
             "</form>\n" +
-            kFieldCountScript + GoneEntryScript();
+            kFieldCountScript;
+    // What is offered again stays an edit of this entry, whatever became of
+    // it meanwhile: sending it again must never make a second entry.
+    if (!retry_edit) page += GoneEntryScript();
   } else if (failed) {
     page += "<hr><h2>" + Text(kSaveAgainHeading) + "</h2>\n" +
             FormStart(names::kRetryForm, "new_entry.py", true) + ">\n" +
@@ -235,14 +270,18 @@ std::string SearchPage(std::string_view query) {
   return Head() + "<h2><label for=\"q\">" + Text(kSearchHeading) +
          "</label></h2>\n"
          "<div class=\"finder\"><input type=\"search\" id=\"q\" autocomplete=\"off\" "
-         "spellcheck=\"false\" value=\"" +
+         "spellcheck=\"false\" role=\"combobox\" aria-autocomplete=\"list\" "
+         "aria-controls=\"results\" aria-expanded=\"false\" value=\"" +
          Text(query) + "\" placeholder=\"" + Text(kSearchPlaceholder) +
          "\"></div>\n"
-         "<div id=\"count\" class=\"found\"></div>\n"
+         "<div id=\"count\" class=\"found\" role=\"status\" aria-live=\"polite\" "
+         "aria-atomic=\"true\"></div>\n"
          "<p id=\"stale\" class=\"stale\" role=\"status\" hidden>" +
          Text(kStaleNote) +
          "</p>\n"
-         "<ol id=\"results\" class=\"found\"></ol>\n"
+         "<ol id=\"results\" class=\"found\" role=\"listbox\" tabindex=\"0\" aria-label=\"" +
+         Text(kResultsLabel) +
+         "\"></ol>\n"
          "<script src=\"/search.js\"></script>\n" +
          Tail("");
 }

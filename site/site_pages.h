@@ -43,7 +43,17 @@ std::vector<std::string> SplitKeywords(std::string_view keywd);
 // "new_entry.py", with a link back to the list searched for `back_key`.
 std::string NewEntryPage(std::string_view back_key);
 
-// The entry with each keyword a search link, after a box that lists
+// What became of the save or the delete that the viewer is shown after.
+enum class SaveFailure {
+  kNone,
+  kAdd,     // a new entry was not stored
+  kEdit,    // the changes to an entry were not stored
+  kDelete,  // the entry was not deleted
+};
+
+// The entry with each keyword a search link and a route that is one http or
+// https address a link to it (which the window opens in the desktop's
+// browser), after a box that lists
 // `notes` when there are any. When its id is "-1" the page says that the
 // entry could not be saved, shows what was sent and offers it again in a
 // new-entry form, to send once more as it is or changed; when the id is any
@@ -56,10 +66,20 @@ std::string NewEntryPage(std::string_view back_key);
 // (新しい項目として保存) instead. The new-entry
 // and edit forms show how many of the 1024 bytes each field uses as stored
 // (/fieldcount.js) and ask before sending a field over the limit.
+//
+// After a failed save (`failure`, why in `problem`, UTF-8) the page says so
+// first. A failed add is the entry whose id is "-1", shown without a
+// number. A failed edit shows what was sent, with the number, and offers it
+// again in a form (もう一度保存する) that posts to "edit_entryp.py" with the
+// entry's id, never to "new_entry.py". A failed delete shows the entry as
+// stored, its forms and its delete button as usual.
 std::string EntryPage(const ShownEntry& entry, std::string_view back_key,
-                      const std::vector<FieldNote>& notes = {});
+                      const std::vector<FieldNote>& notes = {},
+                      SaveFailure failure = SaveFailure::kNone, std::string_view problem = {});
 
-// The search page: one box whose results follow every keystroke. Its script
+// The search page: one box whose results follow every keystroke, a combobox
+// of the list of results (a listbox) whose count is a polite live region,
+// for screen readers. Its script
 // (page/search.js, served as "/search.js") asks "find.py?q=..." beside it.
 // `query` (the page's own "q", from a link elsewhere) starts in the box and
 // is searched at once.

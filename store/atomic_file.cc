@@ -83,6 +83,25 @@ int TakeSlot(const std::string& path) {
   return -1;
 }
 
+// SIGINT and SIGTERM held back for this thread while it lives; one that
+// came meanwhile is handled when it goes.
+class SignalsHeld {
+ public:
+  SignalsHeld() {
+    sigset_t held;
+    sigemptyset(&held);
+    sigaddset(&held, SIGINT);
+    sigaddset(&held, SIGTERM);
+    ::pthread_sigmask(SIG_BLOCK, &held, &before_);
+  }
+  ~SignalsHeld() { ::pthread_sigmask(SIG_SETMASK, &before_, nullptr); }
+  SignalsHeld(const SignalsHeld&) = delete;
+  SignalsHeld& operator=(const SignalsHeld&) = delete;
+
+ private:
+  sigset_t before_;
+};
+
 void FreeSlot(int& slot) {
   if (slot >= 0) temp_slots[slot].state.store(0, std::memory_order_release);
   slot = -1;
@@ -183,6 +202,10 @@ void AtomicFile::Open() {
   }
   mode_t mode = options_.new_mode;
   if (::stat(target_.c_str(), &info) == 0) {
+    if (S_ISDIR(info.st_mode)) {
+      status_ = Status::FromErrno(path_, EISDIR);
+      return;
+    }
     if (!S_ISREG(info.st_mode)) {
       status_ = Status::Failed(path_ + ": not a regular file, not replaced");
       return;
@@ -199,12 +222,16 @@ void AtomicFile::Open() {
   // its creation and its lock; then the file is made again.
   for (int attempt = 0; attempt < 8; ++attempt) {
     temp_ = FolderOf(target_) + TempPrefixOf(NameOf(target_)) + "XXXXXX";
-    fd_ = ::mkostemp(temp_.data(), O_CLOEXEC);
-    if (fd_ < 0) {
-      status_ = Status::FromErrno(path_, errno);
-      return;
+    {
+      // A signal between the file's creation and its slot would leave it.
+      SignalsHeld held;
+      fd_ = ::mkostemp(temp_.data(), O_CLOEXEC);
+      if (fd_ < 0) {
+        status_ = Status::FromErrno(path_, errno);
+        return;
+      }
+      slot_ = TakeSlot(temp_);
     }
-    slot_ = TakeSlot(temp_);
     int locked;
     do {
       locked = ::flock(fd_, LOCK_EX);

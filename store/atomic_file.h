@@ -29,8 +29,9 @@
 //
 // Every failure is Status::FromErrno(path, errno) with `path` as the
 // caller gave it (kNotWritable for no permission, a read-only file system,
-// a full disk or quota, a file too large), or kFailed for a refused
-// target.
+// a full disk or quota, a file too large; EISDIR for a folder in the
+// target's place), or kFailed, without an error number, for a link that
+// leads nowhere or a target that is neither a file nor a folder.
 #pragma once
 
 #include <sys/types.h>

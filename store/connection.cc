@@ -38,6 +38,24 @@ Status StatusOfCode(int rc, const std::string& message) {
   }
 }
 
+// SQLite's extended codes of a failed write, sync or truncation of the
+// file or its journal.
+bool IsWriteError(int extended) {
+  switch (extended) {
+    case SQLITE_IOERR_WRITE:
+    case SQLITE_IOERR_FSYNC:
+    case SQLITE_IOERR_DIR_FSYNC:
+    case SQLITE_IOERR_TRUNCATE:
+    case SQLITE_IOERR_DELETE:
+    case SQLITE_IOERR_BEGIN_ATOMIC:
+    case SQLITE_IOERR_COMMIT_ATOMIC:
+    case SQLITE_IOERR_ROLLBACK_ATOMIC:
+      return true;
+    default:
+      return false;
+  }
+}
+
 // The words of the busy status; kelvanis-db prints them as they are.
 constexpr char kLockedText[] = "database is locked by another program; try again later";
 
@@ -112,9 +130,23 @@ Status Connection::StatusOf(int rc) const {
   if ((rc & 0xFF) == SQLITE_BUSY || (rc & 0xFF) == SQLITE_LOCKED) {
     return StatusOfCode(rc, kLockedText);
   }
-  const char* text =
-      db_ != nullptr && sqlite3_errcode(db_) == rc ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
-  return StatusOfCode(rc, text);
+  const bool own = db_ != nullptr && sqlite3_errcode(db_) == (rc & 0xFF);
+  const char* text = own ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
+  if (!own) return StatusOfCode(rc, text);
+  // A write or sync that the system refused is not a file that cannot be
+  // read: the file could not be written, and the errno says why (a full
+  // disk at fsync, an I/O error).
+  const int extended = sqlite3_extended_errcode(db_);
+  const int error_number = sqlite3_system_errno(db_);
+  if (IsWriteError(extended)) return Status::NotWritable(text).WithErrorNumber(error_number);
+  if ((rc & 0xFF) == SQLITE_READONLY) {
+    // Opened read-only (a write-protected file or a read-only mount).
+    return Status::NotWritable(text).WithErrorNumber(error_number != 0 ? error_number : EROFS);
+  }
+  if ((rc & 0xFF) == SQLITE_FULL) {
+    return Status::NotWritable(text).WithErrorNumber(error_number != 0 ? error_number : ENOSPC);
+  }
+  return StatusOfCode(extended, text);
 }
 
 Status Connection::Exec(const char* sql) {

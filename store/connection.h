@@ -69,9 +69,11 @@ class Connection {
 
   // The Status of SQLite result code `rc` of a call on this connection:
   // SQLITE_BUSY and SQLITE_LOCKED are kBusy; SQLITE_NOTADB and
-  // SQLITE_CORRUPT kDamaged; SQLITE_CANTOPEN, SQLITE_IOERR, SQLITE_PERM,
-  // SQLITE_AUTH and SQLITE_NOLFS kUnreadable; SQLITE_READONLY and
-  // SQLITE_FULL kNotWritable; SQLITE_INTERRUPT (a requested stop)
+  // SQLITE_CORRUPT kDamaged; a failed write, sync or truncation
+  // (SQLITE_IOERR_WRITE, _FSYNC and their like), SQLITE_READONLY and
+  // SQLITE_FULL kNotWritable, with the errno SQLite saw (error_number());
+  // SQLITE_CANTOPEN, any other SQLITE_IOERR, SQLITE_PERM, SQLITE_AUTH and
+  // SQLITE_NOLFS kUnreadable; SQLITE_INTERRUPT (a requested stop)
   // kStopped; any other error kFailed. The message is SQLite's own ("file
   // is not a database").
   Status StatusOf(int rc) const;

@@ -84,6 +84,14 @@ class Status {
   // ok.
   Status In(std::string_view where) const;
 
+  // The same status keeping `error_number`, the errno behind it (a library
+  // call that failed on a system call, as SQLite tells it).
+  Status WithErrorNumber(int error_number) const {
+    Status status = *this;
+    status.error_number_ = error_number;
+    return status;
+  }
+
  private:
   Code code_ = Code::kOk;
   std::string message_;

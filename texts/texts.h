@@ -11,6 +11,10 @@
 // written with (pages/home_page.*, pages/jump_page.*), the window's menu
 // bar, and the messages of the command-line tool. The page scripts' words
 // are in assets/texts.js.
+//
+// Words used alike everywhere, here, in the page scripts' words and in the
+// desktop entry: 項目 is always an entry, 欄 a field of a form (タイトル,
+// 説明, キーワード, ルート).
 #pragma once
 
 #include <string_view>
@@ -52,8 +56,6 @@ inline constexpr char kPageNotWrittenText[] = N_("スタートページを書き
 inline constexpr char kUnexpectedErrorText[] = N_("予期しないエラーが発生しました");
 // The router's refusals.
 inline constexpr char kPageStoppedText[] = N_("ページが項目を変更しようとしたため止めました");
-inline constexpr char kFrameStoppedText[] =
-    N_("ほかのサイトのページの枠からスタートページを変えようとしたため止めました");
 inline constexpr char kPostUnreadText[] =
     N_("送信された内容を読み取れなかったため、項目を変更しませんでした");
 
@@ -62,8 +64,18 @@ inline constexpr char kPostUnreadText[] =
 inline constexpr char kNoDatabaseText[] = N_("データベース kelvanis.db がありません");
 inline constexpr char kDatabaseBusyText[] =
     N_("データベースがほかのプログラムに使われています。しばらくしてから、もう一度お試しください");
+// A failed write, by its cause.
+inline constexpr char kDiskFullText[] =
+    N_("データベース kelvanis.db に書き込めませんでした：ディスクの空きが足りません");
+inline constexpr char kWriteIoErrorText[] =
+    N_("データベース kelvanis.db に書き込めませんでした：ディスクの読み書きに失敗しました（I/O "
+       "エラー）");
+inline constexpr char kReadOnlyText[] =
+    N_("データベース kelvanis.db に書き込めませんでした：ファイルかディスクが読み取り専用です");
+inline constexpr char kNoWritePermissionText[] =
+    N_("データベース kelvanis.db に書き込めませんでした：書き込む権限がありません");
 inline constexpr char kNotWritableText[] =
-    N_("データベースに書き込めません（読み取り専用、または空き容量不足）");
+    N_("データベース kelvanis.db に書き込めませんでした（{cause}）");
 inline constexpr char kNotFoundText[] = N_("この番号の項目はありません");
 inline constexpr char kInvalidIdText[] = N_("項目の番号が正しくありません");
 inline constexpr char kDamagedText[] = N_("データベース kelvanis.db が壊れています");
@@ -97,16 +109,19 @@ inline constexpr char kBadDatabaseStatus[] =
     N_("{problem}（{message}）：プログラムを閉じ、{path} を別の場所へ移し、"
        "kelvanis-db init のあと kelvanis-db import でバックアップを読み込んでください");
 
-// ---- Opening the official site in the desktop's browser ----
+// ---- Opening the official site, or a route that is a web address, in the
+// desktop's browser; {what} is kOfficialSiteName or kRouteAddressName ----
 
+inline constexpr char kOfficialSiteName[] = N_("公式ホームページ");
+inline constexpr char kRouteAddressName[] = N_("ルートのアドレス");
 inline constexpr char kOpenerNotStartedText[] =
-    N_("公式ホームページを開けませんでした：{program} を起動できません。\n"
+    N_("{what}を開けませんでした：{program} を起動できません。\n"
        "既定のウェブブラウザーが設定されているか確かめてください。");
 inline constexpr char kOpenerCrashedText[] =
-    N_("公式ホームページを開けませんでした：{program} が異常終了しました。\n"
+    N_("{what}を開けませんでした：{program} が異常終了しました。\n"
        "既定のウェブブラウザーが設定されているか確かめてください。");
 inline constexpr char kOpenerFailedText[] =
-    N_("公式ホームページを開けませんでした：{program} がエラー（終了コード {status}）で"
+    N_("{what}を開けませんでした：{program} がエラー（終了コード {status}）で"
        "終わりました。\n既定のウェブブラウザーが設定されているか確かめてください。");
 inline constexpr char kNoOpenerText[] =
     N_("HTML ファイルを開くプログラム (xdg-open, x-www-browser, sensible-browser) "
@@ -159,6 +174,8 @@ inline constexpr char kAddressAdvice[] = N_("アドレスが正しいか確か�
 
 // ---- The local service's pages (site/) ----
 
+// The link to the start page at the top of every page.
+inline constexpr char kHomeLink[] = N_("ホーム");
 inline constexpr char kBackToList[] = N_("一覧へ戻る");
 // The labels of an entry's fields.
 inline constexpr char kTitleLabel[] = N_("タイトル");
@@ -177,14 +194,23 @@ inline constexpr char kDeleteButton[] = N_("削除");
 // kDeleteQuestionEnd.
 inline constexpr char kDeleteQuestion[] = N_("「{title}」を削除しますか？");
 inline constexpr char kDeleteUntitledQuestion[] = N_("番号 {id} の項目（無題）を削除しますか？");
+// A save that failed; the viewer shows why ({problem}) above it.
 inline constexpr char kNotSavedNote[] =
     N_("この項目は保存できませんでした（the entry could not be saved）。"
-       "データベース kelvanis.db がないか、書き込めませんでした。送信した内容は下のとおりです。"
+       "送信した内容は下のとおりです。"
        "入力し直さずに、下の「もう一度保存」から送り直せます。");
+inline constexpr char kEditNotSavedNote[] =
+    N_("この変更は保存できませんでした（the changes could not be saved）。"
+       "保存されている項目は変わっていません。送信した内容は下のとおりです。"
+       "入力し直さずに、下の「もう一度保存」から送り直せます。");
+inline constexpr char kNotDeletedNote[] =
+    N_("この項目は削除されていません（the entry was not deleted）。");
 inline constexpr char kSaveAgainHeading[] = N_("もう一度保存する");
 inline constexpr char kSaveAgainButton[] = N_("もう一度保存");
 inline constexpr char kNoNumberNote[] = N_("この項目には番号がないため、編集も削除もできません。");
 inline constexpr char kSearchHeading[] = N_("検索");
+// The name of the search page's list of results, for screen readers.
+inline constexpr char kResultsLabel[] = N_("検索結果");
 inline constexpr char kSearchPlaceholder[] =
     N_("タイトル・説明・キーワード・ルート（読み、ローマ字でも）");
 inline constexpr char kStaleNote[] =
@@ -263,6 +289,10 @@ inline constexpr char kAboutTitle[] = N_("Kelvanis について");
 inline constexpr char kAboutComments[] =
     N_("ケルヴァニス パーソナル\n自分の項目を手元のデータベースに保存し、キーワードで探します。");
 inline constexpr char kCreditsHeading[] = N_("使っているデータとライブラリ");
+// Before the licence's own text (MIT, in English as it is written).
+inline constexpr char kLicenceNotice[] =
+    N_("このプログラムは MIT ライセンスのもとで配布されています。無保証です。"
+       "ライセンスの原文は次のとおりです。");
 inline constexpr char kIpadicCredit[] =
     N_("IPA 辞書（mecab-ipadic）— 情報処理推進機構 (IPA) のライセンス");
 inline constexpr char kIcuCredit[] = N_("ICU — Unicode License");
@@ -275,7 +305,22 @@ inline constexpr char kUnsavedQuestion[] =
     N_("入力した内容はまだ保存されていません。\n保存せずにこのページを離れますか？");
 inline constexpr char kKeepEditing[] = N_("編集を続ける(_K)");
 inline constexpr char kLeaveUnsaved[] = N_("保存せずに移動(_L)");
-inline constexpr char kQuitUnsaved[] = N_("保存せずに終了(_Q)");
+inline constexpr char kQuitUnsaved[] = N_("保存せずに閉じる(_Q)");
+// The window's question before it closes or goes elsewhere (ホーム, Ctrl+N)
+// while an entry form of the local service holds unsaved edits, with three
+// buttons: save first, leave without saving, or stay (kCancelButton).
+inline constexpr char kSaveBeforeClosingQuestion[] =
+    N_("入力した内容はまだ保存されていません。\n保存してから閉じますか？");
+inline constexpr char kSaveBeforeMovingQuestion[] =
+    N_("入力した内容はまだ保存されていません。\n保存してから移動しますか？");
+inline constexpr char kSaveAndClose[] = N_("保存して閉じる(_S)");
+inline constexpr char kSaveAndMove[] = N_("保存して移動(_S)");
+// The save asked for there failed: the window and the form stay. {status}
+// is the status line of the failure (kSaveFailedStatus).
+inline constexpr char kNotClosedText[] =
+    N_("{status}\n入力した内容が失われないよう、ウィンドウは閉じていません。");
+inline constexpr char kNotMovedText[] =
+    N_("{status}\n入力した内容が失われないよう、移動していません。");
 inline constexpr char kSaveWaitingQuestion[] =
     N_("ほかのプログラムがデータベースを使っているため、保存がまだ終わっていません。\n"
        "保存できるまで待ちますか？ やめると、その変更は保存されません。");

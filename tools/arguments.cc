@@ -10,7 +10,9 @@ namespace {
 const char* const kValueOptions[] = {"--dir",   "--key",      "--com",   "--format",
                                      "--limit", "--title",    "--desc",  "--keywords",
                                      "--route", "--encoding", "--output"};
-const char* const kFlags[] = {"--json", "--excel", "--update", "--force", "--help", "--version"};
+const char* const kListOptions[] = {"--add-keyword", "--remove-keyword"};
+const char* const kFlags[] = {"--json", "--excel", "--update", "--new-ids",
+                              "--yes",  "--force", "--help",   "--version"};
 
 bool IsOneOf(const std::string& name, const auto& names) {
   return std::find(std::begin(names), std::end(names), name) != std::end(names);
@@ -57,6 +59,12 @@ Arguments ParseArguments(int argc, char** argv) {
     }
     if (IsOneOf(arg, kFlags) && !inline_value) {
       args.flags.insert(arg);
+    } else if (IsOneOf(arg, kListOptions)) {
+      if (!inline_value) {
+        if (i + 1 >= argc) Fail("", "option " + arg + " needs a value" + kSeeHelp);
+        value = argv[++i];
+      }
+      args.lists[arg].push_back(value);
     } else if (IsOneOf(arg, kValueOptions)) {
       if (!inline_value) {
         if (i + 1 >= argc) Fail("", "option " + arg + " needs a value" + kSeeHelp);
@@ -83,6 +91,9 @@ void Expect(const Arguments& args, size_t min, size_t max,
     if (!IsOneOf(name, allowed)) Fail("", "option " + name + " does not apply to " + args.command);
   }
   for (const std::string& name : args.flags) {
+    if (!IsOneOf(name, allowed)) Fail("", "option " + name + " does not apply to " + args.command);
+  }
+  for (const auto& [name, given] : args.lists) {
     if (!IsOneOf(name, allowed)) Fail("", "option " + name + " does not apply to " + args.command);
   }
   if (args.positional.size() < min || args.positional.size() > max) {

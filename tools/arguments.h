@@ -23,11 +23,12 @@ struct Arguments {
   std::string dir;      // --dir, ending in "/"; "" when not given
   std::string command;  // "" when none was given
   std::vector<std::string> positional;
-  std::map<std::string, std::string> values;  // options with a value, by name
-  std::set<std::string> flags;                // options without one
+  std::map<std::string, std::string> values;              // options with a value, by name
+  std::map<std::string, std::vector<std::string>> lists;  // repeatable ones, in order
+  std::set<std::string> flags;                            // options without one
 
   bool Has(const std::string& name) const {
-    return flags.count(name) > 0 || values.count(name) > 0;
+    return flags.count(name) > 0 || values.count(name) > 0 || lists.count(name) > 0;
   }
   // The value of `name`, "" when not given.
   std::string Value(const std::string& name) const;
@@ -35,7 +36,9 @@ struct Arguments {
 
 // Splits argv. Options may come before or after the command, as "--name
 // VALUE" or "--name=VALUE" ("-o FILE" for the output file); "--" ends the
-// options. An unknown option, or one without its value, is an error.
+// options. An unknown option, or one without its value, is an error, and so
+// is an option given twice, but for --add-keyword and --remove-keyword,
+// which gather their values in `lists`.
 Arguments ParseArguments(int argc, char** argv);
 
 // Fails unless every option given is in `allowed` and the number of other

@@ -154,12 +154,15 @@ std::string DecodeEntities(std::string_view text) {
       out += text[i];
       continue;
     }
-    const size_t semicolon = text.find(';', i);
-    if (semicolon == std::string_view::npos || semicolon - i > 10) {
+    // A reference is at most ten characters after the "&"; looking no
+    // further keeps a long run of "&" without ";" linear.
+    const size_t semicolon = text.substr(i + 1, 10).find(';');
+    if (semicolon == std::string_view::npos) {
       out += '&';
       continue;
     }
-    const std::string name(text.substr(i + 1, semicolon - i - 1));
+    const size_t end = i + 1 + semicolon;
+    const std::string name(text.substr(i + 1, semicolon));
     static const std::map<std::string, std::string> kNamed = {{"amp", "&"},  {"lt", "<"},
                                                               {"gt", ">"},   {"quot", "\""},
                                                               {"apos", "'"}, {"nbsp", "\xC2\xA0"}};
@@ -180,14 +183,14 @@ std::string DecodeEntities(std::string_view text) {
       out += '&';
       continue;
     }
-    i = semicolon;
+    i = end;
   }
   return out;
 }
 
 bool ReadBookmarks(const std::string& file, std::string_view text,
                    std::vector<ImportedEntry>* entries, std::vector<std::string>* notes,
-                   std::string* error) {
+                   std::string* error, ReadCounts* counts) {
   struct Folder {
     std::string name;  // "" for a root that names no keyword
   };
@@ -196,6 +199,29 @@ bool ReadBookmarks(const std::string& file, std::string_view text,
   std::map<std::string, size_t> by_url;
   constexpr size_t kNone = static_cast<size_t>(-1);
   size_t last = kNone;  // the entry a DD describes
+  // A link merged into an earlier one of its address, until its note (DD)
+  // is known and what was kept and dropped can be said.
+  struct Merge {
+    int line = 0;
+    size_t into = 0;
+    std::string title, date, des;
+  };
+  std::optional<Merge> merge;
+  auto say_merged = [&]() {
+    if (!merge) return;
+    const ImportedEntry& kept = (*entries)[merge->into];
+    std::string dropped;
+    auto drop = [&](const std::string& what) { dropped += (dropped.empty() ? "" : ", ") + what; };
+    if (!merge->title.empty() && merge->title != kept.title) drop("title \"" + merge->title + "\"");
+    if (!merge->des.empty() && merge->des != kept.des) drop("note \"" + merge->des + "\"");
+    if (merge->date != kept.edate) drop("date " + merge->date);
+    notes->push_back(file + ":" + std::to_string(merge->line) + ": link to " + kept.rout +
+                     " merged into the one on line " + std::to_string(kept.line) +
+                     ": kept title \"" + kept.title + "\" and the keywords of both; dropped " +
+                     (dropped.empty() ? "nothing" : dropped));
+    if (counts != nullptr) ++counts->merged;
+    merge.reset();
+  };
   const std::string now = DateText(std::time(nullptr));
   size_t counted_to = 0;
   int line = 1;
@@ -208,6 +234,7 @@ bool ReadBookmarks(const std::string& file, std::string_view text,
       continue;
     }
     Tag tag = ReadTag(text, &pos);
+    if (tag.name != "dd") say_merged();
     if (tag.name == "h3") {
       const size_t end = text.find('<', pos);
       std::string name = TextUntilTag(text, pos);
@@ -236,6 +263,7 @@ bool ReadBookmarks(const std::string& file, std::string_view text,
         const size_t colon = url.find(':');
         notes->push_back(file + ":" + std::to_string(tag_line) + ": " +
                          Lower(Trim(url.substr(0, colon))) + ": link \"" + title + "\" left out");
+        if (counts != nullptr) ++counts->refused;
         continue;
       }
       std::string keywords;
@@ -256,6 +284,8 @@ bool ReadBookmarks(const std::string& file, std::string_view text,
           start = space + 1;
         }
         last = it->second;
+        merge = Merge{tag_line, it->second, title, DateOf(tag.attributes["add_date"]).value_or(now),
+                      ""};
         continue;
       }
       ImportedEntry entry;
@@ -268,12 +298,17 @@ bool ReadBookmarks(const std::string& file, std::string_view text,
       last = entries->size();
       entries->push_back(std::move(entry));
     } else if (tag.name == "dd") {
-      if (last != kNone && (*entries)[last].des.empty()) {
+      if (last != kNone && merge) {
+        merge->des = TextUntilTag(text, pos);
+        if ((*entries)[last].des.empty()) (*entries)[last].des = merge->des;
+      } else if (last != kNone && (*entries)[last].des.empty()) {
         (*entries)[last].des = TextUntilTag(text, pos);
       }
+      say_merged();
       last = kNone;
     }
   }
+  say_merged();
   return true;
 }
 

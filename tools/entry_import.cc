@@ -3,7 +3,12 @@
 
 #include <array>
 #include <cstdio>
+#include <functional>
 #include <memory>
+#include <optional>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
 
 #include "codec/hex.h"
 #include "codec/sjis.h"
@@ -55,8 +60,7 @@ class ImportStatements {
  public:
   explicit ImportStatements(sqlite3* db) : db_(db) {
     const std::string columns = kEntryColumns;
-    ok_ = Prepare("select count(*) from mcnt where id=?", &has_id_) &&
-          Prepare("select count(*) from mcnt where title=? and rout=?", &has_same_) &&
+    ok_ = Prepare("select id, title, rout from mcnt", &rows_) &&
           Prepare("select max(cast(id as integer)) from mcnt", &largest_) &&
           Prepare("insert into mcnt (" + columns + ") values(?,?,?,?,?,?)", &insert_) &&
           Prepare("update mcnt set title=?2, des=?3, keywd=?4, edate=?5, rout=?6 where id=?1",
@@ -64,23 +68,31 @@ class ImportStatements {
   }
   bool ok() const { return ok_; }
 
-  // -1 when the statement fails.
-  long long Count(sqlite3_stmt* statement) {
-    const long long count =
-        sqlite3_step(statement) == SQLITE_ROW ? sqlite3_column_int64(statement, 0) : -1;
+  // The largest id, 0 for an empty table; -1 when the statement fails.
+  long long Largest() {
+    const long long largest =
+        sqlite3_step(largest_.get()) == SQLITE_ROW ? sqlite3_column_int64(largest_.get(), 0) : -1;
+    sqlite3_reset(largest_.get());
+    return largest;
+  }
+
+  // Calls `visit` with the id (when it is stored as an integer) and the
+  // title and route (when stored as text) of every row: the one read of the
+  // whole table. The SQLite result code.
+  int VisitRows(
+      const std::function<void(std::optional<long long> id, std::optional<std::string_view> title,
+                               std::optional<std::string_view> rout)>& visit) {
+    sqlite3_stmt* statement = rows_.get();
+    int rc;
+    while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
+      visit(sqlite3_column_type(statement, 0) == SQLITE_INTEGER
+                ? std::optional<long long>(sqlite3_column_int64(statement, 0))
+                : std::nullopt,
+            TextColumn(statement, 1), TextColumn(statement, 2));
+    }
     sqlite3_reset(statement);
-    return count;
+    return rc == SQLITE_DONE ? SQLITE_OK : rc;
   }
-  long long HasId(long long id) {
-    sqlite3_bind_int64(has_id_.get(), 1, id);
-    return Count(has_id_.get());
-  }
-  long long HasSame(const std::string& title, const std::string& rout) {
-    Bind(has_same_.get(), 1, title);
-    Bind(has_same_.get(), 2, rout);
-    return Count(has_same_.get());
-  }
-  long long Largest() { return Count(largest_.get()); }
 
   // Inserts or, with `replace`, updates the row; the SQLite result code.
   int Write(bool replace, long long id, const std::array<std::string, 5>& texts) {
@@ -103,10 +115,27 @@ class ImportStatements {
     sqlite3_bind_text(statement, index, text.data(), static_cast<int>(text.size()),
                       SQLITE_TRANSIENT);
   }
+  static std::optional<std::string_view> TextColumn(sqlite3_stmt* statement, int column) {
+    if (sqlite3_column_type(statement, column) != SQLITE_TEXT) return std::nullopt;
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
+    return std::string_view(text, static_cast<size_t>(sqlite3_column_bytes(statement, column)));
+  }
 
   sqlite3* db_;
   bool ok_ = false;
-  Statement has_id_, has_same_, largest_, insert_, update_;
+  Statement rows_, largest_, insert_, update_;
+};
+
+// A title and a route in their stored form, the pair by which a bookmark
+// is known to be present.
+using TitleRoute = std::pair<std::string_view, std::string_view>;
+
+struct TitleRouteHash {
+  size_t operator()(const TitleRoute& key) const {
+    const size_t first = std::hash<std::string_view>()(key.first);
+    return first ^ (std::hash<std::string_view>()(key.second) + 0x9e3779b97f4a7c15ULL +
+                    (first << 6) + (first >> 2));
+  }
 };
 
 }  // namespace
@@ -124,7 +153,19 @@ bool StoreEntries(const std::string& db_path, const std::string& file,
                       StoredField(file, entry, "des", entry.des, notes),
                       StoredField(file, entry, "keywd", entry.keywd, notes), entry.edate,
                       StoredField(file, entry, "rout", entry.rout, notes)});
-    largest_in_file = std::max(largest_in_file, entry.id);
+    if (mode != ImportMode::kNewIds) largest_in_file = std::max(largest_in_file, entry.id);
+  }
+  // What the table is asked about is known from the file: whether each id
+  // of the file is taken, and, for bookmarks, whether each title and route
+  // is present. One read of the table answers all of it, so that an import
+  // costs the same for every entry however large the collection grows (and
+  // the file needs no index the program does not make).
+  std::unordered_map<long long, bool> id_taken;
+  std::unordered_map<TitleRoute, bool, TitleRouteHash> same_present;
+  for (size_t n = 0; n < entries.size(); ++n) {
+    if (entries[n].id != 0 && mode != ImportMode::kNewIds) id_taken.emplace(entries[n].id, false);
+    if (mode == ImportMode::kSkipSame)
+      same_present.emplace(TitleRoute(stored[n][0], stored[n][4]), false);
   }
 
   Connection db(db_path);
@@ -132,6 +173,11 @@ bool StoreEntries(const std::string& db_path, const std::string& file,
     *error = db_path + ": " + db.status().message();
     return false;
   }
+  // A failure of the database's own reads and writes is named by the
+  // database file: no line of the input caused it.
+  auto database_failed = [&](int rc) {
+    *error = db_path + ": " + db.StatusOf(rc).message() + "; nothing was imported";
+  };
   if (Status begun = db.Exec("begin immediate"); !begun.ok()) {
     *error = db_path + ": " + begun.message();
     return false;
@@ -139,7 +185,23 @@ bool StoreEntries(const std::string& db_path, const std::string& file,
   ImportStatements statements(db.handle());
   long long next_id = statements.ok() ? statements.Largest() : -1;
   bool ok = statements.ok() && next_id >= 0;
-  if (!ok) *error = db_path + ": " + sqlite3_errmsg(db.handle());
+  int read = ok ? SQLITE_OK : sqlite3_errcode(db.handle());
+  if (ok) {
+    read =
+        statements.VisitRows([&](std::optional<long long> id, std::optional<std::string_view> title,
+                                 std::optional<std::string_view> rout) {
+          if (id) {
+            if (auto it = id_taken.find(*id); it != id_taken.end()) it->second = true;
+          }
+          if (title && rout && !same_present.empty()) {
+            if (auto it = same_present.find(TitleRoute(*title, *rout)); it != same_present.end()) {
+              it->second = true;
+            }
+          }
+        });
+    ok = read == SQLITE_OK;
+  }
+  if (!ok) database_failed(read);
   next_id = std::max(next_id, largest_in_file) + 1;
   size_t done = 0;
   size_t last_drawn = 0;
@@ -147,27 +209,29 @@ bool StoreEntries(const std::string& db_path, const std::string& file,
     const ImportedEntry& entry = entries[n];
     const std::array<std::string, 5>& texts = stored[n];
     const std::string where = Where(file, entry.line);
-    long long id = entry.id;
+    long long id = mode == ImportMode::kNewIds ? 0 : entry.id;
     bool replace = false;
     if (mode == ImportMode::kSkipSame) {
-      const long long same = statements.HasSame(texts[0], texts[4]);
-      if (same > 0) {
+      bool& present = same_present[TitleRoute(texts[0], texts[4])];
+      if (present) {
         ++counts->skipped;
         continue;
       }
-      ok = same == 0;
+      // A second link of the file with the same title and route finds this
+      // one present, as it would find it in the table.
+      present = true;
     }
-    if (ok && id != 0) {
-      const long long present = statements.HasId(id);
-      ok = present >= 0;
-      if (present > 0 && mode != ImportMode::kUpdate) {
-        *error = where + "id " + std::to_string(id) + " already present";
+    if (id != 0) {
+      const bool present = id_taken[id];
+      if (present && mode != ImportMode::kUpdate) {
+        *error = where + "id " + std::to_string(id) +
+                 " already present; nothing was imported (--new-ids gives every entry a new id, "
+                 "--update replaces the entries whose ids are present)";
         ok = false;
         break;
       }
-      replace = present > 0;
-    }
-    if (ok && id == 0) {
+      replace = present;
+    } else {
       if (next_id > kMaxImportedId) {
         *error = where + "no id left: the next would be " + std::to_string(next_id);
         ok = false;
@@ -175,9 +239,9 @@ bool StoreEntries(const std::string& db_path, const std::string& file,
       }
       id = next_id++;
     }
-    if (ok) ok = statements.Write(replace, id, texts) == SQLITE_OK;
-    if (!ok) {
-      *error = where + sqlite3_errmsg(db.handle());
+    if (const int rc = statements.Write(replace, id, texts); rc != SQLITE_OK) {
+      database_failed(rc);
+      ok = false;
       break;
     }
     ++(replace ? counts->replaced : counts->added);
@@ -188,7 +252,7 @@ bool StoreEntries(const std::string& db_path, const std::string& file,
     }
   }
   if (Status committed = ok ? db.Exec("commit") : Status(); !committed.ok()) {
-    *error = db_path + ": " + committed.message();
+    *error = db_path + ": " + committed.message() + "; nothing was imported";
     ok = false;
   }
   if (!ok) {

@@ -80,6 +80,8 @@ bool ReadJsonLines(const std::string& file, const std::string& text,
                             &entry.keywd, &entry.edate, &entry.rout};
     for (int i = 0; i < 6; ++i) {
       auto it = members.find(kEntryColumnNames[i]);
+      // A line without an id asks for a new one, as an empty id cell does.
+      if (it == members.end() && i == 0) continue;
       if (it == members.end()) {
         *error = where + "member \"" + kEntryColumnNames[i] + "\" missing";
         return false;
@@ -181,6 +183,43 @@ bool ReadCsv(const std::string& file, const std::string& text, std::vector<Impor
   return true;
 }
 
+// The encoding of a file without a byte-order mark: the first line that
+// holds a byte beyond ASCII tells it (valid UTF-8, or else code page 932,
+// as Excel in Japan saves). Every later line must agree: a file whose lines
+// were saved in both would be stored garbled in one of them, so the first
+// line that breaks the guess is refused: false with `error` naming it.
+bool GuessEncoding(const std::string& file, std::string_view text, TextEncoding* encoding,
+                   std::string* error) {
+  std::optional<TextEncoding> guess;
+  int guessed_on = 0;
+  int line = 1;
+  for (size_t start = 0; start < text.size(); ++line) {
+    size_t end = text.find('\n', start);
+    if (end == std::string_view::npos) end = text.size();
+    const std::string_view bytes = text.substr(start, end - start);
+    start = end + 1;
+    if (std::all_of(bytes.begin(), bytes.end(),
+                    [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+      continue;
+    }
+    const TextEncoding seen = IsValidUtf8(bytes) ? TextEncoding::kUtf8 : TextEncoding::kCp932;
+    if (!guess) {
+      guess = seen;
+      guessed_on = line;
+    } else if (seen != *guess) {
+      const char* kNames[] = {"", "UTF-8", "code page 932 (Shift_JIS)"};
+      *error = Where(file, line) +
+               (seen == TextEncoding::kUtf8 ? "UTF-8 text" : "not valid UTF-8") + ", while line " +
+               std::to_string(guessed_on) + " is " + kNames[static_cast<int>(*guess)] +
+               ": the file mixes encodings and would be stored garbled; save it in one, or "
+               "give --encoding utf-8 or cp932 to read it all as one";
+      return false;
+    }
+  }
+  *encoding = guess.value_or(TextEncoding::kUtf8);
+  return true;
+}
+
 // `text` as UTF-8, by `encoding`; false with `error` for bytes that are
 // neither.
 bool DecodeText(const std::string& file, TextEncoding encoding, bool format_is_csv,
@@ -197,7 +236,8 @@ bool DecodeText(const std::string& file, TextEncoding encoding, bool format_is_c
     return false;
   }
   if (encoding == TextEncoding::kGuess) {
-    encoding = bom || IsValidUtf8(*text) ? TextEncoding::kUtf8 : TextEncoding::kCp932;
+    encoding = TextEncoding::kUtf8;
+    if (!bom && !GuessEncoding(file, *text, &encoding, error)) return false;
   }
   if (encoding == TextEncoding::kUtf8 && !IsValidUtf8(*text)) {
     int line = 1;
@@ -294,7 +334,7 @@ std::string EntryLine(EntryFormat format, const EntryRow& row, bool excel) {
 
 bool ReadEntries(const std::string& file, EntryFormat format, TextEncoding encoding,
                  std::vector<ImportedEntry>* entries, std::vector<std::string>* notes,
-                 std::string* error) {
+                 std::string* error, ReadCounts* counts) {
   entries->clear();
   notes->clear();
   std::string text;
@@ -327,7 +367,7 @@ bool ReadEntries(const std::string& file, EntryFormat format, TextEncoding encod
       read = ReadCsv(file, text, entries, error);
       break;
     case EntryFormat::kBookmarks:
-      read = ReadBookmarks(file, text, entries, notes, error);
+      read = ReadBookmarks(file, text, entries, notes, error, counts);
       break;
   }
   return read && CheckEntries(file, entries, error);

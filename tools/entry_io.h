@@ -33,8 +33,9 @@ struct ImportedEntry {
 };
 
 // How the bytes of a CSV file are read: kGuess takes a UTF-8 byte-order
-// mark or valid UTF-8 as UTF-8 and anything else as code page 932, as
-// Excel in Japan saves it.
+// mark as UTF-8, and otherwise the first line beyond ASCII tells: valid
+// UTF-8 is UTF-8, anything else code page 932, as Excel in Japan saves it.
+// A line in the other encoding than the guess refuses the file.
 enum class TextEncoding { kGuess, kUtf8, kCp932 };
 
 // Reads and checks every entry of `file` ("-" for standard input): ids from
@@ -43,22 +44,28 @@ enum class TextEncoding { kGuess, kUtf8, kCp932 };
 // A row without an id gets a new one, a row without a date the time of the
 // import. On the first line that fails returns false with `error` naming
 // the file, the line, the field and the cause. `notes` gets a line for each
-// bookmark that is left out (a javascript:, data: or place: link).
+// bookmark that is left out (a javascript:, data: or place: link) and each
+// that merges into an earlier one of the same address; `counts`, when given,
+// counts both.
 //
 // JSON lines: one object a line with the six columns ("desc" taken for
-// "des"). CSV: a header of column names in any order, in English (the
-// columns, or desc, keywords, date, route) or Japanese (番号, タイトル,
-// 説明, キーワード, 日付, ルート); an empty id cell asks for a new id; a cell
-// that EntryLine guarded loses its apostrophe again. Bookmarks: see
-// tools/bookmarks.h.
+// "des"); a line without "id" asks for a new id. CSV: a header of column names in any order, in
+// English (the columns, or desc, keywords, date, route) or Japanese (番号, タイトル, 説明,
+// キーワード, 日付, ルート); an empty id cell asks for a new id; a cell that EntryLine guarded
+// loses its apostrophe again. Bookmarks: see tools/bookmarks.h.
+struct ReadCounts {
+  size_t refused = 0;  // links left out
+  size_t merged = 0;   // links merged into an earlier one of the same address
+};
 bool ReadEntries(const std::string& file, EntryFormat format, TextEncoding encoding,
                  std::vector<ImportedEntry>* entries, std::vector<std::string>* notes,
-                 std::string* error);
+                 std::string* error, ReadCounts* counts = nullptr);
 
 // What an import does with an entry whose id, or for kSkipSame whose title
 // and route, the database holds already.
 enum class ImportMode {
   kAdd,       // refuses the file
+  kNewIds,    // gives every entry a new id, so none is taken
   kUpdate,    // replaces that entry
   kSkipSame,  // leaves it out: a bookmark file imported twice adds nothing
 };
@@ -69,9 +76,13 @@ struct ImportCounts {
 
 // Stores the entries into the database at `db_path` in one transaction,
 // all or none, keeping their ids and dates; texts are stored as the program
-// stores them. New ids follow the largest of the table and the file. A
-// failure stores nothing and returns false with `error` naming the file and
-// line (or the database) and the cause. A value over 1024 bytes is stored
+// stores them. New ids follow the largest id of the table and the file, in
+// the file's order. A taken id (kAdd) refuses the file with `error` naming
+// the line and both ways on: --new-ids and --update. A
+// failure stores nothing and returns false with `error` naming the cause
+// and where it arose: the file and line of an entry that cannot be stored,
+// the database file for a failure of the database's own reads and writes.
+// The table is read once, whatever its size and the file's. A value over 1024 bytes is stored
 // cut as the program cuts it, and `notes` gets one line for it ("FILE:LINE:
 // title cut to 1024 bytes: N characters dropped"). With `progress`, draws
 // a progress bar on standard error.

@@ -74,7 +74,9 @@ std::string EntryJson(const ShownEntry& entry) {
 std::string EntryHeadline(const ShownEntry& entry) { return entry.id + "\t" + TitleOf(entry); }
 
 std::string EntrySummary(const ShownEntry& entry) {
-  std::string text = entry.id + "  " + TitleOf(entry) + "\n    " + entry.edate;
+  std::string text = entry.id + "  " + TitleOf(entry) + "\n";
+  if (!entry.rout.empty()) text += "    > " + OneLine(entry.rout) + "\n";
+  text += "    " + entry.edate;
   if (!entry.keywd.empty()) text += "  [" + OneLine(entry.keywd) + "]";
   text += "\n";
   if (!entry.des.empty()) {

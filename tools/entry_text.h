@@ -26,9 +26,10 @@ std::string EntryJson(const ShownEntry& entry);
 // no newline.
 std::string EntryHeadline(const ShownEntry& entry);
 
-// Two or three lines for a listing: the id and the title; the date and the
-// keywords; the description's first line cut to 72 characters, when there
-// is one. Control characters show as spaces; a cut ends in "…".
+// Two to four lines for a listing: the id and the title; "> " and the
+// route, when there is one; the date and the keywords; the description's
+// first line cut to 72 characters, when there is one. Control characters show as spaces; a cut ends
+// in "…".
 std::string EntrySummary(const ShownEntry& entry);
 
 // Every field, labelled, the description whole, for one entry.

@@ -21,7 +21,7 @@ class Parser {
         if (!Take(':')) return Fail("expected ':' after \"" + name + "\"");
         SkipSpace();
         JsonValue value;
-        if (!Value(&value)) return false;
+        if (!Value(&value)) return Fail("member \"" + name + "\": " + *error_);
         if (!members->emplace(name, value).second) return Fail("member \"" + name + "\" twice");
         SkipSpace();
         if (Take('}')) break;

@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <optional>
@@ -22,12 +23,14 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <functional>
 #include <iostream>
 #include <iterator>
 #include <string>
 #include <vector>
 
 #include "codec/form.h"
+#include "codec/hex.h"
 #include "codec/sjis.h"
 #include "codec/utf8_check.h"
 #include "datadir/data_folder.h"
@@ -43,9 +46,11 @@
 #include "store/store.h"
 #include "tools/arguments.h"
 #include "tools/backup_commands.h"
+#include "tools/bookmark_export.h"
 #include "tools/entry_check.h"
 #include "tools/entry_io.h"
 #include "tools/entry_text.h"
+#include "tools/keyword_line.h"
 #include "tools/search_line.h"
 
 #ifndef KELVANIS_VERSION
@@ -293,13 +298,69 @@ void Add(const Arguments& args) {
   std::printf("%d\n", id);
 }
 
+// Prints entry `id` as show does, after a change.
+void PrintEntry(const Arguments& args, const std::string& path, long long id) {
+  std::optional<Entry> entry;
+  Check(path, TryReadEntry(args.dir, id, &entry), "the entry was changed but cannot be read: ");
+  if (!entry) Fail(path, "the entry with id " + std::to_string(id) + " is gone");
+  const ShownEntry shown = ShownFromEntry(*entry);
+  Print(WantsJson(args) ? EntryJson(shown) + "\n" : EntryDetail(shown));
+  CheckOutput(path);
+}
+
+// The keyword line of entry `id` with the words of --remove-keyword taken
+// out and those of --add-keyword added (Shift_JIS), refused when it would
+// pass 1024 bytes.
+std::string ChangedKeywords(const Arguments& args, const std::string& path, long long id) {
+  auto words = [&](const char* option) {
+    std::vector<std::string> sjis;
+    auto it = args.lists.find(option);
+    if (it == args.lists.end()) return sjis;
+    for (const std::string& value : it->second) {
+      if (!IsValidUtf8(value)) Fail("", std::string(option) + " is not valid UTF-8");
+      if (value.find_first_of("\r\n") != std::string::npos) {
+        Fail("", std::string(option) + " takes words, not lines");
+      }
+      if (KeywordWords(Utf8ToSjis(value)).empty()) {
+        Fail("", std::string(option) + " needs a word, not \"" + value + "\"");
+      }
+      sjis.push_back(Utf8ToSjis(value));
+    }
+    return sjis;
+  };
+  const std::vector<std::string> add = words("--add-keyword");
+  const std::vector<std::string> remove = words("--remove-keyword");
+  CheckDatabase(path);
+  std::optional<Entry> entry;
+  Check(path, TryReadEntry(args.dir, id, &entry), "the entry was not changed: ");
+  if (!entry) Fail(path, "no entry with id " + std::to_string(id));
+  KeywordChangeNotes notes;
+  const std::string keywords = ChangeKeywords(entry->keywd, add, remove, &notes);
+  if (keywords.size() > kMaxStoredValueBytes) {
+    Fail("", "the keywords would be " + std::to_string(keywords.size()) + " bytes, over the " +
+                 std::to_string(kMaxStoredValueBytes) + " a field holds; nothing was changed");
+  }
+  for (const std::string& word : notes.already_there) {
+    Note("keyword \"" + SjisToUtf8(word) + "\" is there already");
+  }
+  for (const std::string& word : notes.not_there) {
+    Note("keyword \"" + SjisToUtf8(word) + "\" is not there");
+  }
+  return keywords;
+}
+
 void Edit(const Arguments& args) {
-  Expect(args, 1, 1, {"--title", "--desc", "--keywords", "--route"});
+  Expect(args, 1, 1,
+         {"--title", "--desc", "--keywords", "--route", "--add-keyword", "--remove-keyword",
+          "--json"});
   const std::string path = DatabasePath(args.dir);
   const std::string& target = args.positional[0];
+  const bool keyword_words = args.Has("--add-keyword") || args.Has("--remove-keyword");
   if (IsForm(target)) {
     // The form of the program's edit page: all four texts are rewritten.
-    if (AnyField(args)) Fail("", "give either a FORM or an ID with field options, not both");
+    if (AnyField(args) || keyword_words) {
+      Fail("", "give either a FORM or an ID with field options, not both");
+    }
     CheckFormArgument(target);
     const long long id = IdArgument(ParsePostedEntry(target).id);
     CheckDatabase(path);
@@ -307,25 +368,66 @@ void Edit(const Arguments& args) {
     if (result.not_found()) Fail(path, "no entry with id " + std::to_string(id));
     Check(path, result, "the entry was not changed: ");
     NoteCuts(PostedValues(target));
+    PrintEntry(args, path, id);
     return;
   }
   const long long id = IdArgument(target);
-  if (!AnyField(args)) Fail("", "edit needs at least one of --title, --desc, --keywords, --route");
+  if (!AnyField(args) && !keyword_words) {
+    Fail("",
+         "edit needs at least one of --title, --desc, --keywords, --route, --add-keyword, "
+         "--remove-keyword");
+  }
+  if (args.Has("--keywords") && keyword_words) {
+    Fail("", "give either --keywords or --add-keyword and --remove-keyword, not both");
+  }
   const auto values = FieldValues(args);
   std::vector<std::optional<std::string>> sjis;
   for (const auto& value : values) {
     sjis.push_back(value ? std::optional<std::string>(Utf8ToSjis(*value)) : std::nullopt);
   }
+  if (keyword_words) sjis[2] = ChangedKeywords(args, path, id);
   CheckDatabase(path);
   const FieldChanges changes{sjis[0], sjis[1], sjis[2], sjis[3]};
   const Status result = TryEditEntryFields(args.dir, id, changes);
   if (result.not_found()) Fail(path, result.message());
   Check(path, result, "the entry was not changed: ");
   NoteCuts(sjis);
+  PrintEntry(args, path, id);
+}
+
+// On a terminal, shows the entries `ids` and asks once whether to delete
+// them, on standard error; fails with "nothing deleted" unless the answer
+// is yes. End of input is no. Asks nothing with --yes or when standard
+// input is not a terminal (a script's pipe).
+void ConfirmDelete(const Arguments& args, const std::string& path,
+                   const std::vector<long long>& ids) {
+  if (args.Has("--yes") || isatty(STDIN_FILENO) == 0) return;
+  std::string shown;
+  for (size_t n = 0; n < ids.size(); ++n) {
+    const long long id = ids[n];
+    // An id given twice is missing the second time, as the deletion finds.
+    if (std::find(ids.begin(), ids.begin() + static_cast<long>(n), id) != ids.begin() + n) {
+      Fail(path, "no entry with id " + std::to_string(id) + "; nothing deleted");
+    }
+    std::optional<Entry> entry;
+    Check(path, TryReadEntry(args.dir, id, &entry), "nothing was deleted: ");
+    if (!entry) Fail(path, "no entry with id " + std::to_string(id) + "; nothing deleted");
+    shown += EntrySummary(ShownFromEntry(*entry));
+  }
+  const std::string question =
+      ids.size() == 1 ? "Delete this entry? [y/N] "
+                      : "Delete these " + std::to_string(ids.size()) + " entries? [y/N] ";
+  std::fputs((shown + question).c_str(), stderr);
+  std::fflush(stderr);
+  std::string answer;
+  if (!std::getline(std::cin, answer)) std::fputc('\n', stderr);
+  for (char& c : answer) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  while (!answer.empty() && (answer.back() == ' ' || answer.back() == '\r')) answer.pop_back();
+  if (answer != "y" && answer != "yes") Fail("", "nothing deleted");
 }
 
 void Delete(const Arguments& args) {
-  Expect(args, 1, SIZE_MAX, {"--json"});
+  Expect(args, 1, SIZE_MAX, {"--json", "--yes"});
   const std::string path = DatabasePath(args.dir);
   std::vector<long long> ids;
   if (args.positional.size() == 1 && IsForm(args.positional[0])) {
@@ -335,6 +437,7 @@ void Delete(const Arguments& args) {
     for (const std::string& id : args.positional) ids.push_back(IdArgument(id));
   }
   CheckDatabase(path);
+  ConfirmDelete(args, path, ids);
   if (ids.size() > 1) BackupBeforeChange(args.dir, BackupReason::kDelete);
   std::vector<Entry> deleted;
   const Status result = TryDeleteEntries(args.dir, ids, &deleted);
@@ -406,14 +509,44 @@ EntryFormat FileFormat(const Arguments& args, const std::string& file) {
   Fail("", file + ": cannot tell the format from the name (.jsonl, .csv, .html); give --format");
 }
 
+// The entries of an export as a bookmark file, counting those left out.
+class BookmarkExport {
+ public:
+  explicit BookmarkExport(std::function<void(const std::string&)> write)
+      : write_(std::move(write)) {
+    write_(BookmarkFileHead());
+  }
+  void Add(const EntryRow& row) {
+    BookmarkLeftOut left_out = BookmarkLeftOut::kNo;
+    const std::string lines = writer_.Lines(ShownFromRow(row), &left_out);
+    ++(left_out == BookmarkLeftOut::kNoAddress        ? no_address_
+       : left_out == BookmarkLeftOut::kAddressWritten ? address_written_
+                                                      : written_);
+    write_(lines);
+  }
+  void Finish() { write_(BookmarkFileTail()); }
+  std::string Summary() const {
+    std::string line = std::to_string(written_) + (written_ == 1 ? " bookmark" : " bookmarks") +
+                       " written, " + std::to_string(no_address_ + address_written_) +
+                       " entries left out";
+    if (no_address_ + address_written_ > 0) {
+      line += " (" + std::to_string(no_address_) + " without an http or https address, " +
+              std::to_string(address_written_) + " with an address written already)";
+    }
+    return line;
+  }
+
+ private:
+  std::function<void(const std::string&)> write_;
+  BookmarkWriter writer_;
+  size_t written_ = 0, no_address_ = 0, address_written_ = 0;
+};
+
 void Export(const Arguments& args) {
   Expect(args, 0, 0, {"--format", "--output", "--excel"});
   const std::string output = args.Value("--output");
   if (args.Has("--output") && output.empty()) Fail("", "-o needs a file name");
   const EntryFormat format = FileFormat(args, output);
-  if (format == EntryFormat::kBookmarks) {
-    Fail("", "bookmark files are read by import only; export writes jsonl or csv");
-  }
   const bool excel = args.Has("--excel");
   if (excel && format != EntryFormat::kCsv) Fail("", "--excel applies to CSV only");
   const std::string path = DatabasePath(args.dir);
@@ -436,15 +569,24 @@ void Export(const Arguments& args) {
   // A byte-order mark tells Excel the file is UTF-8.
   if (excel) write("\xEF\xBB\xBF");
   if (format == EntryFormat::kCsv) write(CsvHeader());
-  const Status result = VisitEntriesById(
-      args.dir, [&](const EntryRow& row) { write(EntryLine(format, row, excel)); });
+  std::optional<BookmarkExport> bookmarks;
+  if (format == EntryFormat::kBookmarks) bookmarks.emplace(write);
+  const Status result = VisitEntriesById(args.dir, [&](const EntryRow& row) {
+    if (bookmarks) {
+      bookmarks->Add(row);
+    } else {
+      write(EntryLine(format, row, excel));
+    }
+  });
   Check(path, result, "");
+  if (bookmarks) bookmarks->Finish();
   if (file) {
     const Status written = file->Commit();
     if (!written.ok()) Fail("", "cannot write the export " + written.message());
   } else {
     CheckOutput(path);
   }
+  if (bookmarks) Note(bookmarks->Summary());
 }
 
 TextEncoding EncodingOption(const Arguments& args) {
@@ -462,8 +604,34 @@ TextEncoding EncodingOption(const Arguments& args) {
   Fail("", "unknown encoding \"" + given + "\" (utf-8 or cp932)");
 }
 
+// The closing line of an import: what it added, updated, left out and cut,
+// and where the details are.
+std::string ImportSummary(const std::string& file, const ImportCounts& counts,
+                          const ReadCounts& read, size_t cuts, size_t detail_lines) {
+  auto count = [](size_t n, const char* one, const char* more) {
+    return std::to_string(n) + " " + (n == 1 ? one : more);
+  };
+  const size_t left_out = counts.skipped + read.refused;
+  std::string line = (file == "-" ? std::string("standard input") : file) + ": " +
+                     std::to_string(counts.added) + " added, " + std::to_string(counts.replaced) +
+                     " updated, " + std::to_string(left_out) + " left out";
+  if (left_out > 0) {
+    line += " (" + std::to_string(counts.skipped) + " already present, " +
+            count(read.refused, "link refused", "links refused") + ")";
+  }
+  line += ", " + std::to_string(cuts) + " cut";
+  if (read.merged > 0) {
+    line += ", " + count(read.merged, "link merged into one of the same address",
+                         "links merged into ones of the same address");
+  }
+  if (detail_lines > 0) {
+    line += "; " + count(detail_lines, "line above says which", "lines above say which");
+  }
+  return line;
+}
+
 void Import(const Arguments& args) {
-  Expect(args, 1, 1, {"--format", "--encoding", "--update"});
+  Expect(args, 1, 1, {"--format", "--encoding", "--update", "--new-ids"});
   const std::string& file = args.positional[0];
   const EntryFormat format = FileFormat(args, file);
   if (args.Has("--encoding") && format != EntryFormat::kCsv) {
@@ -476,15 +644,23 @@ void Import(const Arguments& args) {
          "--update does not apply to bookmarks: they get new ids, and those already present "
          "are left out");
   }
+  if (bookmarks && args.Has("--new-ids")) {
+    Fail("", "--new-ids does not apply to bookmarks: they always get new ids");
+  }
+  if (args.Has("--update") && args.Has("--new-ids")) {
+    Fail("", "give either --update or --new-ids: with new ids no entry is updated");
+  }
   const std::string path = DatabasePath(args.dir);
   CheckDatabase(path);
   std::vector<ImportedEntry> entries;
   std::vector<std::string> notes;
   std::string error;
-  if (!ReadEntries(file, format, encoding, &entries, &notes, &error)) Fail("", error);
-  const ImportMode mode = bookmarks              ? ImportMode::kSkipSame
-                          : args.Has("--update") ? ImportMode::kUpdate
-                                                 : ImportMode::kAdd;
+  ReadCounts read;
+  if (!ReadEntries(file, format, encoding, &entries, &notes, &error, &read)) Fail("", error);
+  const ImportMode mode = bookmarks               ? ImportMode::kSkipSame
+                          : args.Has("--update")  ? ImportMode::kUpdate
+                          : args.Has("--new-ids") ? ImportMode::kNewIds
+                                                  : ImportMode::kAdd;
   BackupBeforeChange(args.dir, BackupReason::kImport);
   ImportCounts counts;
   std::vector<std::string> cuts;
@@ -494,11 +670,7 @@ void Import(const Arguments& args) {
   }
   for (const std::string& note : notes) Note(note);
   for (const std::string& note : cuts) Note(note);
-  if (bookmarks || args.Has("--update")) {
-    Note(std::to_string(counts.added) + " added" +
-         (bookmarks ? ", " + std::to_string(counts.skipped) + " already present"
-                    : ", " + std::to_string(counts.replaced) + " replaced"));
-  }
+  Note(ImportSummary(file, counts, read, cuts.size(), notes.size() + cuts.size()));
 }
 
 void Search(const Arguments& args) {
@@ -537,14 +709,25 @@ constexpr Command kCommands[] = {
      "  breaks are stored as CR LF. FORM is a form as a browser posts it\n"
      "  (title=...&desc=...&keywd=...&rout=..., UTF-8, percent-encoded).\n",
      "kelvanis-db add --title 'A&B商店' --keywords '買い物 東京' --desc - < note.txt"},
-    {"edit", Edit, "edit ID [--title T] [--desc D] [--keywords K] [--route R] | edit FORM",
+    {"edit", Edit,
+     "edit ID [--title T] [--desc D] [--keywords K] [--add-keyword W] [--remove-keyword W] "
+     "[--route R] [--json] | edit FORM",
      "  Changes only the fields given and sets the entry's date to now, as the\n"
      "  program's edit does; the other fields keep their stored bytes. A FORM\n"
-     "  with id=ID rewrites all four texts, as the program's edit page does.\n",
-     "kelvanis-db edit 12 --keywords 'ramen tokyo'"},
-    {"delete", Delete, "delete ID... [--json] | delete id=ID",
+     "  with id=ID rewrites all four texts, as the program's edit page does.\n"
+     "  --add-keyword W and --remove-keyword W (each as often as wanted) add and\n"
+     "  take out keyword words, separated as the keyword field separates them\n"
+     "  (a half- or full-width space): removals first, then each word not there\n"
+     "  yet is added after a space; a keyword line that would pass 1024 bytes\n"
+     "  is refused, not cut. Then prints the entry as show does.\n",
+     "kelvanis-db edit 12 --add-keyword ramen --remove-keyword udon"},
+    {"delete", Delete, "delete ID... [--yes] [--json] | delete id=ID",
      "  Deletes the entries in one transaction, all or none: an id that no entry\n"
-     "  has deletes nothing. Prints each deleted entry's id and title (--json:\n"
+     "  has deletes nothing. On a terminal it first shows the entries and asks\n"
+     "  once, on standard error, whether to delete them: only y or yes deletes,\n"
+     "  anything else or the end of input deletes nothing (exit status 1).\n"
+     "  --yes does not ask; nor does it ask when standard input is not a\n"
+     "  terminal (a script). Prints each deleted entry's id and title (--json:\n"
      "  the whole entry as JSON).\n",
      "kelvanis-db delete 10 11"},
     {"show", Show, "show ID [--json]",
@@ -553,8 +736,8 @@ constexpr Command kCommands[] = {
      "kelvanis-db show 12"},
     {"list", List, "list [--key KEY] [--limit N] [--json]",
      "  Prints the entries the start page lists, newest first; --key those whose\n"
-     "  keywords contain KEY. On a terminal a readable listing (id, title, date,\n"
-     "  keywords, the description's first line); with --json or when the output\n"
+     "  keywords contain KEY. On a terminal a readable listing (id, title, route,\n"
+     "  date, keywords, the description's first line); with --json or when the output\n"
      "  is not a terminal, one JSON object a line named by the table's columns:\n"
      "  id, title, des, keywd, edate, rout.\n",
      "kelvanis-db list --key 東京 --limit 5"},
@@ -563,38 +746,50 @@ constexpr Command kCommands[] = {
      "  width, case, kana, readings and romaji. JSON lines add to the columns\n"
      "  \"matched\" (the columns where a word occurs), \"rank\" (0 every word in\n"
      "  the title, 1 in title or keywords, 2 elsewhere), \"score\" (how well it\n"
-     "  matches, larger first) and \"marked\".\n",
+     "  matches, larger first) and \"marked\". On a terminal a readable listing\n"
+     "  as list prints it.\n",
      "kelvanis-db search 'toukyou ramen' --limit 10"},
     {"render", Render, "render [--key KEY] [--com COM]",
      "  Writes the start page page/home.html as the program does.\n",
      "kelvanis-db render --key 東京"},
-    {"export", Export, "export [--format jsonl|csv] [--excel] [-o FILE]",
-     "  Writes every entry, in id order, as JSON lines or CSV: to standard\n"
-     "  output (JSON lines unless --format says csv), or with -o to FILE, whole\n"
-     "  or not at all, in the format its name says (.jsonl, .csv). FILE keeps\n"
-     "  its permissions (a new one gets the database's); a symbolic link is\n"
-     "  followed and the file it leads to replaced. --excel\n"
+    {"export", Export, "export [--format jsonl|csv|html] [--excel] [-o FILE]",
+     "  Writes every entry, in id order, as JSON lines, CSV or a bookmark file:\n"
+     "  to standard output (JSON lines unless --format says otherwise), or with\n"
+     "  -o to FILE, whole or not at all, in the format its name says (.jsonl,\n"
+     "  .csv, .html/.htm). FILE keeps its permissions (a new one gets the\n"
+     "  database's); a symbolic link is followed and the file it leads to\n"
+     "  replaced. html writes the Netscape bookmark file that Firefox and\n"
+     "  Chromium import: each entry whose route is an http or https address is\n"
+     "  a bookmark with its title, keywords as tags, description as note and\n"
+     "  date; a closing line counts the entries left out (no such address, or\n"
+     "  one an entry before it had). --excel\n"
      "  writes CSV for a spreadsheet: UTF-8 with a byte-order mark, and a cell\n"
      "  that starts with =, +, - or @ gets a leading apostrophe, so that it is\n"
      "  never run as a formula; import takes that apostrophe off again.\n",
      "kelvanis-db export --excel -o entries.csv"},
-    {"import", Import, "import [--format jsonl|csv|html] [--encoding utf-8|cp932] [--update] FILE",
+    {"import", Import,
+     "import [--format jsonl|csv|html] [--encoding utf-8|cp932] [--update | --new-ids] FILE",
      "  Adds the entries of FILE (- for standard input) in one transaction,\n"
      "  all or none; the format is the one its name says (.jsonl, .csv,\n"
      "  .html/.htm) unless --format is given. Every row is checked before any\n"
      "  is written: ids run from 1 to 2147483646 and none may be present\n"
-     "  already (--update replaces those that are) or twice; dates are read\n"
+     "  already (--update replaces those that are; --new-ids gives every row a\n"
+     "  new id) or twice; a row without an id gets a new one after the largest\n"
+     "  id of the collection and the file, in the file's order; dates are read\n"
      "  with any separators (2024/1/7 14:05) and stored as yyyy/mm/dd\n"
      "  hh:nn:ss. A value over 1024 bytes is stored cut, and each cut is named.\n"
      "  CSV: UTF-8 (with or without a byte-order mark) or code page 932 as\n"
-     "  Excel saves it, told apart by the bytes unless --encoding is given;\n"
+     "  Excel saves it, told apart by the bytes unless --encoding is given (a\n"
+     "  file whose lines are in both is refused at the first that differs);\n"
      "  headers in English (id,title,des,keywd,edate,rout) or Japanese\n"
      "  (番号,タイトル,説明,キーワード,日付,ルート), in any order; a row without\n"
      "  an id gets a new one. HTML: a browser's bookmark file; each link is a\n"
      "  new entry (title, URL as route, folders and tags as keywords, note as\n"
      "  description, its date), one that is present already (same title and\n"
      "  route) is left out, and javascript:, data: and place: links are left\n"
-     "  out with a line each.\n",
+     "  out with a line each; a link to an address met before merges into the\n"
+     "  first, with a line saying what it kept and dropped. The last line counts\n"
+     "  what was added, updated, left out and cut.\n",
      "kelvanis-db import --update entries.csv"},
     {"backup", BackupCommand, "backup [-o FILE]",
      "  Copies the collection into backups/ beside kelvanis.db as\n"

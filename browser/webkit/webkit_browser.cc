@@ -6,6 +6,7 @@
 
 #include "browser/webkit/post_page.h"
 #include "browser/webkit/webkit_scripts.h"
+#include "codec/form.h"
 #include "script/names.h"
 
 namespace kelvanis {
@@ -60,6 +61,12 @@ struct DialogAnswer {
     webkit_script_dialog_close(dialog);
   }
 };
+
+// Two spellings of one address: the browser escapes what the program may
+// have written plainly (spaces, non-ASCII folder names).
+bool SameAddress(const std::string& a, const std::string& b) {
+  return a == b || DecodeFormText(a) == DecodeFormText(b);
+}
 
 void FinishWithError(WebKitURISchemeRequest* request, GIOErrorEnum code, const char* message) {
   g_autoptr(GError) error = g_error_new_literal(G_IO_ERROR, code, message);
@@ -139,6 +146,7 @@ void WebKitBrowser::RegisterScheme(const std::string& scheme, SchemeHandler hand
 void WebKitBrowser::Navigate(const std::string& url) {
   pending_post_.reset();
   carried_.reset();
+  program_load_ = url;
   webkit_web_view_load_uri(view_.get(), url.c_str());
 }
 
@@ -161,11 +169,26 @@ void WebKitBrowser::Navigate(const std::string& url, int /*flags*/, int /*target
       cancellable_.get(), &WebKitBrowser::OnPostScriptDone, call.release());
 }
 
-void WebKitBrowser::GoBack() { webkit_web_view_go_back(view_.get()); }
+void WebKitBrowser::GoBack() {
+  WebKitBackForwardList* history = webkit_web_view_get_back_forward_list(view_.get());
+  if (WebKitBackForwardListItem* item = webkit_back_forward_list_get_back_item(history)) {
+    program_load_ = webkit_back_forward_list_item_get_uri(item);
+  }
+  webkit_web_view_go_back(view_.get());
+}
 
-void WebKitBrowser::GoForward() { webkit_web_view_go_forward(view_.get()); }
+void WebKitBrowser::GoForward() {
+  WebKitBackForwardList* history = webkit_web_view_get_back_forward_list(view_.get());
+  if (WebKitBackForwardListItem* item = webkit_back_forward_list_get_forward_item(history)) {
+    program_load_ = webkit_back_forward_list_item_get_uri(item);
+  }
+  webkit_web_view_go_forward(view_.get());
+}
 
-void WebKitBrowser::Reload() { webkit_web_view_reload(view_.get()); }
+void WebKitBrowser::Reload() {
+  program_load_ = CurrentUrl();
+  webkit_web_view_reload(view_.get());
+}
 
 std::string WebKitBrowser::CurrentUrl() const {
   const char* uri = webkit_web_view_get_uri(view_.get());
@@ -286,6 +309,7 @@ gboolean WebKitBrowser::OnDecidePolicy(WebKitWebView* /*view*/, WebKitPolicyDeci
   bool use = false;
   WebKitPolicyDecision* outer = std::exchange(browser->deciding_, decision);
   const bool outer_deferred = std::exchange(browser->deferred_, false);
+  const bool outer_user = std::exchange(browser->deciding_users_, false);
   try {
     use = browser->DecideNavigation(WEBKIT_NAVIGATION_POLICY_DECISION(decision),
                                     type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION);
@@ -293,6 +317,7 @@ gboolean WebKitBrowser::OnDecidePolicy(WebKitWebView* /*view*/, WebKitPolicyDeci
   }
   const bool deferred = std::exchange(browser->deferred_, outer_deferred);
   browser->deciding_ = outer;
+  browser->deciding_users_ = outer_user;
   if (deferred) return TRUE;  // answered later through the Decision
   if (use) {
     webkit_policy_decision_use(decision);
@@ -310,8 +335,16 @@ Browser::Decision WebKitBrowser::DeferDecision() {
     GObjectPtr<WebKitPolicyDecision> decision;
     std::shared_ptr<unsigned> changes;
     unsigned changes_then = 0;
+    // Counted in users_waiting while unanswered: the user's navigation.
+    std::shared_ptr<unsigned> users_waiting;
     bool answered = false;
+    void Answered() {
+      answered = true;
+      if (users_waiting) --*users_waiting;
+      users_waiting.reset();
+    }
     ~Kept() {
+      if (users_waiting) --*users_waiting;
       if (!answered && decision) webkit_policy_decision_ignore(decision.get());
     }
   };
@@ -319,11 +352,15 @@ Browser::Decision WebKitBrowser::DeferDecision() {
   kept->decision = GObjectPtr<WebKitPolicyDecision>::Ref(deciding_);
   kept->changes = top_level_changes_;
   kept->changes_then = ++*top_level_changes_;
+  if (deciding_users_) {
+    kept->users_waiting = users_waiting_;
+    ++*users_waiting_;
+  }
   auto replaced = [kept] { return *kept->changes != kept->changes_then; };
   return Decision(
       [kept, replaced](bool cancel) {
         if (kept->answered) return;
-        kept->answered = true;
+        kept->Answered();
         // Letting a replaced navigation go now would put it over the page
         // that replaced it.
         if (cancel || replaced()) {
@@ -357,6 +394,13 @@ bool WebKitBrowser::DecideNavigation(WebKitNavigationPolicyDecision* decision, b
   NavigationSource source;
   source.user_gesture = webkit_navigation_action_is_user_gesture(action);
   source.page_url = committed_url_;
+  if (!new_window && program_load_ && SameAddress(*program_load_, url)) {
+    source.program_started = true;
+    program_load_.reset();
+  }
+  source.reloads_page = navigation_type == WEBKIT_NAVIGATION_TYPE_RELOAD &&
+                        !source.program_started && SameAddress(url, committed_url_);
+  source.history = navigation_type == WEBKIT_NAVIGATION_TYPE_BACK_FORWARD;
   std::optional<std::string> body;
   if (std::optional<PageReport> report = TakeReport(url, form)) {
     source.main_frame = report->main_frame;
@@ -378,6 +422,7 @@ bool WebKitBrowser::DecideNavigation(WebKitNavigationPolicyDecision* decision, b
       body = std::move(pending_post_->body);
       pending_post_.reset();
       source = NavigationSource();
+      source.program_started = true;
       vouched_post_ = url;
     }
   }
@@ -397,6 +442,10 @@ bool WebKitBrowser::DecideNavigation(WebKitNavigationPolicyDecision* decision, b
     carried_ = CarriedNavigation{url, std::move(source)};
     return false;
   }
+  // While a navigation of the user's waits for its decision, a page's own
+  // navigations do not happen: none may take the window elsewhere first.
+  deciding_users_ = source.program_started || source.user_gesture;
+  if (!deciding_users_ && *users_waiting_ > 0) return false;
   const bool use = !RaiseBeforeNavigate2(url, body, source);
   if (use) last_used_url_ = url;
   return use;
@@ -443,6 +492,10 @@ void WebKitBrowser::OnLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gp
     ++*browser->top_level_changes_;
   } else if (event == WEBKIT_LOAD_COMMITTED) {
     browser->committed_url_ = uri ? uri : "";
+    // Whether the page now on show goes into the back-forward cache when it
+    // is left: not when the program wrote it.
+    webkit_settings_set_enable_page_cache(webkit_web_view_get_settings(view),
+                                          !browser->committed_url_.starts_with("file:"));
     browser->top_level_load_.reset();
     browser->RaisePageShown(browser->committed_url_);
   }

@@ -20,10 +20,22 @@
 // the top-level page's URL as its page and counts as not in the main frame;
 // a form post without one has an unknown body.
 //
+// A navigation the program asked for (Navigate, GoBack, GoForward, Reload)
+// is told as program_started: the next one to its address. A reload of the
+// page on show that the program did not ask for is told as reloads_page.
+// While the decision of a navigation that the program or the user's gesture
+// started is kept (DeferDecision), every other navigation is ignored
+// without raising the event, so no page replaces what the user asked for.
+//
 // Navigate with a body submits a form built from it (see post_page.h) from
 // the page on show, or from a page of its own when there is none; the POST
 // raises the event with the body that was passed to Navigate and no user
 // gesture, the helper page's own load raises none.
+//
+// A page of a file:// URL is one the program wrote (the start page, written
+// afresh for each visit): it is not kept in the back-forward cache, so that
+// going back loads it again and its large document is not held in memory
+// meanwhile; the other pages are kept there as WebKit keeps them.
 //
 // RunScript runs in a script world of its own ("kelvanis-window"), apart
 // from the report script's and the posting script's. The view's
@@ -148,6 +160,13 @@ class WebKitBrowser final : public Browser {
   // handler kept it for later.
   WebKitPolicyDecision* deciding_ = nullptr;
   bool deferred_ = false;
+  bool deciding_users_ = false;  // it is the program's or the user's navigation
+  // The kept decisions of the program's or the user's navigations not yet
+  // answered; shared with them.
+  std::shared_ptr<unsigned> users_waiting_ = std::make_shared<unsigned>(0);
+  // The address of the load the program asked for last (Navigate, GoBack,
+  // GoForward, Reload), until its navigation is decided.
+  std::optional<std::string> program_load_;
   // The top-level loads started and the navigations kept so far; shared
   // with the kept decisions, which it tells whether they were replaced.
   std::shared_ptr<unsigned> top_level_changes_ = std::make_shared<unsigned>(0);

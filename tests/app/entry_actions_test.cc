@@ -45,13 +45,13 @@ class EntryActionsTest : public ::testing::Test {
 // by its id, and says what it did; `then` follows once.
 TEST_F(EntryActionsTest, EachActionNamesItsEntryToTheIndex) {
   int added = 0;
-  actions_.Add(Target(), "title=new", [&](int id) { added = id; });
+  actions_.Add(Target(), "title=new", [&](int id, const Status&) { added = id; });
   EXPECT_EQ(added, 8);
   int calls = 0;
-  actions_.Edit(Target(), "id=7&title=edited", [&] { ++calls; });
-  actions_.Edit(Target(), "id=99&title=none", [&] { ++calls; });  // no such entry
-  actions_.Delete(Target(), "id=8", [&] { ++calls; });
-  actions_.Edit(Target(), "id=x&title=bad", [&] { ++calls; });  // no id to name
+  actions_.Edit(Target(), "id=7&title=edited", [&](const Status&) { ++calls; });
+  actions_.Edit(Target(), "id=99&title=none", [&](const Status&) { ++calls; });  // no such entry
+  actions_.Delete(Target(), "id=8", [&](const Status&) { ++calls; });
+  actions_.Edit(Target(), "id=x&title=bad", [&](const Status&) { ++calls; });  // no id to name
   EXPECT_EQ(calls, 4);
   EXPECT_THAT(changed_, ElementsAre(8, 7, 99, 8));
   ASSERT_EQ(host_.statuses.size(), 5u);
@@ -68,7 +68,7 @@ TEST_F(EntryActionsTest, EachActionNamesItsEntryToTheIndex) {
 TEST_F(EntryActionsTest, FailedAddNamesNoEntry) {
   folder_.Exec("drop table mcnt");
   int added = 0;
-  actions_.Add(Target(), "title=new", [&](int id) { added = id; });
+  actions_.Add(Target(), "title=new", [&](int id, const Status&) { added = id; });
   EXPECT_EQ(added, -1);
   EXPECT_TRUE(changed_.empty());
   ASSERT_EQ(host_.statuses.size(), 1u);

@@ -359,5 +359,63 @@ TEST_F(N1ClickTest, SiteThatIsNoWebSiteIsNeverHandedOut) {
   }
 }
 
+// A link to a web address that the user follows on a page of the local
+// service (an entry's route on the viewer) goes to the desktop's browser
+// through the same redirect page and opener as the site, before the route
+// table: the names of the service's scripts in it are no routes, and the
+// window neither loads it nor changes anything. Other schemes and other
+// sources go on as before.
+TEST_F(N1ClickTest, RouteLinksToWebAddressesOpenOutsideBeforeTheRouteTable) {
+  const std::string program = FakeProgram("xdg-open");
+  ScopedPath path(bin_);
+  const NavigationSource viewer_click{true, true, "kelvanis://site/py/p/view.py?id=1", false, true};
+  NavigationSource no_gesture = viewer_click;
+  no_gesture.user_gesture = false;
+  NavigationSource in_frame = viewer_click;
+  in_frame.main_frame = false;
+  NavigationSource start_page = viewer_click;
+  start_page.page_url = form_.HomePageUrl();
+  NavigationSource other_site = viewer_click;
+  other_site.page_url = "https://other.example/page.html";
+  const struct {
+    const char* url;
+    NavigationSource source;
+    bool outside;
+  } cases[] = {
+      {"https://example.jp/kelvanis/home.html?key=x", viewer_click, true},
+      {"HTTP://example.jp/py/new_entry.py", viewer_click, true},
+      {"http://example.jp/edit_delep.py?id=1", viewer_click, true},
+      {"ftp://example.jp/home.html", viewer_click, false},
+      {"file:///tmp/home.html", viewer_click, false},
+      {"http://example.jp/home.html", no_gesture, false},
+      {"http://example.jp/home.html", in_frame, false},
+      {"http://example.jp/home.html", start_page, false},
+      {"http://example.jp/home.html", other_site, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.url);
+    host_.started.clear();
+    host_.exceptions.clear();
+    browser_.Clear();
+    std::filesystem::remove(JumpPage());
+    std::filesystem::remove(folder_.home_page());
+    const bool cancelled = browser_.UserNavigate(c.url, std::nullopt, c.source);
+    EXPECT_EQ(host_.started.size(), c.outside ? 1u : 0u);
+    EXPECT_TRUE(host_.exceptions.empty());
+    if (!c.outside) {
+      // The route table decides as ever: here route 1 writes the start page.
+      EXPECT_EQ(FileExists(folder_.home_page()),
+                std::string(c.url).find("home.html") != std::string::npos);
+      continue;
+    }
+    EXPECT_TRUE(cancelled);
+    EXPECT_EQ(host_.started[0], (std::vector<std::string>{program, JumpPage()}));
+    EXPECT_THAT(ReadFile(JumpPage()), HasSubstr(std::string("url=") + c.url + "\">\r\n"));
+    EXPECT_EQ(browser_.navigations().size(), 1u);  // nothing else was loaded
+    EXPECT_FALSE(FileExists(folder_.home_page()));
+  }
+  EXPECT_EQ(folder_.Query("select count(*) from mcnt"), std::vector<std::string>{"0"});
+}
+
 }  // namespace
 }  // namespace kelvanis

@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
-# The accessible names of every field of the start page, the new-entry, edit
-# and search pages, read through AT-SPI (accessible_fields.py) from the real
-# program in a copy of the program folder, on a private Xvfb, session bus and
-# accessibility bus that this script starts and ends by pid.
+# The program as a screen reader meets it, read through AT-SPI by CHECKER
+# (accessible_fields.py by default: the accessible names of every field of
+# the start page, the new-entry, edit and search pages) from the real
+# program in a copy of the program folder holding two entries, on a private
+# Xvfb, session bus and accessibility bus that this script starts and ends
+# by pid.
 #
-#   accessible_fields_test.sh PROGRAM_DIR
+#   accessible_fields_test.sh PROGRAM_DIR [CHECKER]
 set -euo pipefail
 program=$(cd "$1" && pwd)
 here=$(cd "$(dirname "$0")" && pwd)
+checker=${2:-accessible_fields.py}
 
 tmp=$(mktemp -d)
 pids=()
@@ -38,6 +41,7 @@ retry() {
 cp -r "$program" "$tmp/program"
 rm -f "$tmp/program/page/home.html"
 "$tmp/program/kelvanis-db" --dir "$tmp/program" add 'title=Accessible&desc=d&keywd=k&rout=r' >/dev/null
+"$tmp/program/kelvanis-db" --dir "$tmp/program" add 'title=Accessible+two&desc=&keywd=&rout=' >/dev/null
 
 Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$tmp/display" 2>/dev/null &
 pids+=($!)
@@ -69,5 +73,5 @@ retry 100 dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus or
 
 "$tmp/program/kelvanis" >>"$tmp/log" 2>&1 &
 pids+=($!)
-/usr/bin/python3 "$here/accessible_fields.py" Accessible || fail "a field without its label's name"
-echo "accessible_fields_test: passed"
+/usr/bin/python3 "$here/$checker" Accessible || fail "$checker found the program wanting"
+echo "accessible_fields_test: $checker passed"

@@ -151,7 +151,11 @@ TEST_F(DesktopTest, ShortcutsWindowAndAboutDialogOpenByKeys) {
   EXPECT_NE(std::string(gtk_about_dialog_get_comments(about)).find("ケルヴァニス パーソナル"),
             std::string::npos);
   EXPECT_EQ(std::string(gtk_about_dialog_get_version(about)), KELVANIS_VERSION);
-  EXPECT_EQ(gtk_about_dialog_get_license_type(about), GTK_LICENSE_MIT_X11);
+  // The words around the licence are the program's own, in Japanese.
+  EXPECT_EQ(gtk_about_dialog_get_license_type(about), GTK_LICENSE_CUSTOM);
+  const std::string licence = gtk_about_dialog_get_license(about);
+  EXPECT_TRUE(licence.starts_with(kLicenceNotice)) << licence;
+  EXPECT_NE(licence.find("Permission is hereby granted"), std::string::npos);
   EXPECT_EQ(gtk_about_dialog_get_website(about), nullptr);  // the project has no site yet
   EXPECT_NE(gtk_about_dialog_get_logo(about), nullptr);     // the built-in icon
   gui_test::SaveScreen(Shot("about-dialog"));
@@ -188,13 +192,14 @@ TEST_F(DesktopTest, CtrlNOpensTheFormAndCtrlSSavesItOnlyOnTheLocalService) {
   ASSERT_TRUE(PressKeys(top(), "ctrl+n"));
   GtkMessageDialog* dialog = WaitForMessageDialog();
   ASSERT_NE(dialog, nullptr);
-  EXPECT_EQ(gui_test::DialogText(dialog), kUnsavedQuestion);
+  EXPECT_EQ(gui_test::DialogText(dialog), kSaveBeforeMovingQuestion);
   GtkWidget* leave = DialogButton(dialog, kLeaveUnsaved);
   ASSERT_NE(leave, nullptr);
   EXPECT_TRUE(
       gtk_style_context_has_class(gtk_widget_get_style_context(leave), "destructive-action"));
+  EXPECT_NE(DialogButton(dialog, kSaveAndMove), nullptr);
   gui_test::SaveScreen(Shot("ctrl-n-question"));
-  ASSERT_TRUE(ClickWidget(DialogButton(dialog, kKeepEditing)));
+  ASSERT_TRUE(ClickWidget(DialogButton(dialog, kCancelButton)));
   // The answer is handled as the question goes.
   ASSERT_TRUE(gui_test::WaitForNoMessageDialog());
   gui_test::Drain();

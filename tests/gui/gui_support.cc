@@ -466,7 +466,8 @@ std::string DialogText(GtkMessageDialog* dialog) {
 
 GtkWidget* DialogButton(GtkMessageDialog* dialog, const std::string& label) {
   GtkWidget* found = nullptr;
-  for (int response : {GTK_RESPONSE_YES, GTK_RESPONSE_NO, GTK_RESPONSE_OK, GTK_RESPONSE_CANCEL}) {
+  for (int response : {GTK_RESPONSE_YES, GTK_RESPONSE_NO, GTK_RESPONSE_OK, GTK_RESPONSE_CANCEL,
+                       GTK_RESPONSE_ACCEPT, GTK_RESPONSE_REJECT}) {
     GtkWidget* button = gtk_dialog_get_widget_for_response(GTK_DIALOG(dialog), response);
     if (button && GTK_IS_BUTTON(button) && gtk_button_get_label(GTK_BUTTON(button)) == label) {
       found = button;

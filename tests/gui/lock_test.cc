@@ -3,14 +3,19 @@
 // key and mouse events, never stop the window's event loop for long. A
 // heartbeat timer in this process logs the longest gap between its ticks
 // while the lock is held; the figure is printed, not asserted (the machine
-// is shared).
+// is shared). The start page's attempts under the lock are shown to run
+// beside the event loop without timing anything: each waits at a latch the
+// test holds, while the window answers keys and its menu.
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -47,6 +52,54 @@ class Heartbeat {
   gint64 longest_ = 0;
 };
 
+// The toplevel window of `type` on show, if any.
+GtkWindow* Shown(GType type) {
+  GList* windows = gtk_window_list_toplevels();
+  GtkWindow* found = nullptr;
+  for (GList* item = windows; item; item = item->next) {
+    if (G_TYPE_CHECK_INSTANCE_TYPE(item->data, type) &&
+        gtk_widget_get_visible(GTK_WIDGET(item->data))) {
+      found = GTK_WINDOW(item->data);
+    }
+  }
+  g_list_free(windows);
+  return found;
+}
+
+// A latch for the work the window runs beside its event loop: each piece
+// waits at it until the test lets one piece (Let) or every piece (Open) go.
+class Latch {
+ public:
+  void Wait() {
+    std::unique_lock lock(mutex_);
+    ++entered_;
+    changed_.notify_all();
+    changed_.wait(lock, [&] { return open_ || permits_ > 0; });
+    if (!open_) --permits_;
+  }
+  int entered() {
+    std::lock_guard lock(mutex_);
+    return entered_;
+  }
+  void Let() {
+    std::lock_guard lock(mutex_);
+    ++permits_;
+    changed_.notify_all();
+  }
+  void Open() {
+    std::lock_guard lock(mutex_);
+    open_ = true;
+    changed_.notify_all();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  int entered_ = 0;
+  int permits_ = 0;
+  bool open_ = false;
+};
+
 class LockTest : public gui_test::WindowFixture {
  protected:
   void SetUp() override {
@@ -61,6 +114,7 @@ class LockTest : public gui_test::WindowFixture {
 
   void TearDown() override {
     lock_.Stop();
+    latch_->Open();  // nothing is left waiting when the window goes
     WindowFixture::TearDown();
   }
 
@@ -100,7 +154,55 @@ class LockTest : public gui_test::WindowFixture {
   }
 
   gui_test::Child lock_;
+  std::shared_ptr<Latch> latch_ = std::make_shared<Latch>();
 };
+
+// Under a lock the start page is tried again beside the event loop, every
+// attempt: while one waits at the test's latch, F1 and the ヘルプ menu are
+// answered and Ctrl+K shows the search page. The attempt that page replaced
+// is stopped once let go: no start page is written for it and it is not
+// tried again.
+TEST_F(LockTest, StartPageAttemptsRunBesideTheWindowAndStopWhenReplaced) {
+  const std::string before = gui_test::ReadFile(dir_ / "page" / "home.html");
+  window_->form().SetLockWait(std::chrono::seconds(60));
+  window_->form().SetWorkGate([latch = latch_] { latch->Wait(); });
+  Lock();
+
+  ASSERT_TRUE(gui_test::Xdotool({"key", "alt+h"}));
+  ASSERT_TRUE(RunUntil([&] { return latch_->entered() == 1; }));
+  latch_->Let();  // the first attempt finds the lock
+  ASSERT_TRUE(RunUntil([&] { return StatusLine().find("待機中") != std::string::npos; }));
+  // The next attempt, after the lock, waits at the latch as well.
+  ASSERT_TRUE(RunUntil([&] { return latch_->entered() == 2; }));
+
+  // Meanwhile the window answers keys and its menu.
+  ASSERT_TRUE(gui_test::Xdotool({"key", "F1"}));
+  GtkWindow* keys = nullptr;
+  ASSERT_TRUE(RunUntil([&] { return (keys = Shown(GTK_TYPE_SHORTCUTS_WINDOW)) != nullptr; }));
+  EXPECT_TRUE(gui_test::SaveScreen("lock-start-page-held-keys.png"));
+  ASSERT_TRUE(gui_test::PressKeys(GTK_WIDGET(keys), "Escape"));
+  ASSERT_TRUE(RunUntil([] { return Shown(GTK_TYPE_SHORTCUTS_WINDOW) == nullptr; }));
+  ASSERT_TRUE(gui_test::PressKeys(top(), "alt+e"));
+  ASSERT_TRUE(gui_test::PressKeys(top(), "a"));
+  GtkWindow* about = nullptr;
+  ASSERT_TRUE(RunUntil([&] { return (about = Shown(GTK_TYPE_ABOUT_DIALOG)) != nullptr; }));
+  ASSERT_TRUE(gui_test::PressKeys(GTK_WIDGET(about), "Escape"));
+  ASSERT_TRUE(RunUntil([] { return Shown(GTK_TYPE_ABOUT_DIALOG) == nullptr; }));
+  EXPECT_EQ(latch_->entered(), 2);
+
+  // The user goes elsewhere: the held attempt is replaced.
+  OpenSearch();
+  EXPECT_EQ(latch_->entered(), 2);
+  latch_->Open();
+  // Stopped, not tried again while the lock stays, nor once it goes.
+  gui_test::RunFor(3 * kStoreRetryMs);
+  lock_.Stop();
+  gui_test::RunFor(3 * kStoreRetryMs);
+  EXPECT_EQ(latch_->entered(), 2);
+  EXPECT_EQ(gui_test::ReadFile(dir_ / "page" / "home.html"), before);
+  EXPECT_NE(Uri().find("py/p/search.py"), std::string::npos);
+  EXPECT_EQ(StatusLine().find("件"), std::string::npos) << StatusLine();
+}
 
 // Each keystroke is answered from the index the window holds, with a note
 // that the results may be out of date.

@@ -2,8 +2,9 @@
 // window under Xvfb, driven by real clicks and keys (xdotool): the empty
 // list and the search that finds nothing, entries without a title, the
 // new-entry form's focus, the question before leaving a changed form, a
-// saved form shown again by going back, the list's scroll position, and a
-// long list laid out block by block.
+// saved form shown again by going back, the list's scroll position, a
+// long list laid out block by block, and 10,000 entries of real Japanese
+// text with their long descriptions shown short.
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 #include <sqlite3.h>
@@ -16,6 +17,9 @@
 #include <vector>
 
 #include "app/gtk_window.h"
+#ifdef KELVANIS_REAL_ENTRIES
+#include "bench/real_entries.h"
+#endif
 #include "browser/webkit/webkit_browser.h"
 #include "tests/gui/gui_support.h"
 
@@ -68,7 +72,7 @@ class PageScriptTest : public ::testing::Test {
     ASSERT_EQ(code, 0);
   }
 
-  void StartWindow() {
+  void StartWindow(int timeout_ms = 20000) {
     window_ = std::make_unique<GtkMainWindow>((dir_ / "kelvanis").string());
     // The program's own dialogs (the page's questions and the window's) are
     // noted and answered here: yes when `leave_`, else no; left to the test
@@ -89,7 +93,7 @@ class PageScriptTest : public ::testing::Test {
         },
         this);
     window_->Show();
-    ASSERT_TRUE(gui_test::WaitForPage(view(), "page/home.html"));
+    ASSERT_TRUE(gui_test::WaitForPage(view(), "page/home.html", timeout_ms));
     // The window on the test's own display, found by its caption.
     std::string xid;
     ASSERT_TRUE(RunUntil([&] {
@@ -114,11 +118,13 @@ class PageScriptTest : public ::testing::Test {
 
   // Waits until a document other than the marked one, at a URL that
   // contains `part`, has loaded.
-  bool WaitForNewPage(const std::string& part) {
-    return RunUntil([&] {
-      return Uri().find(part) != std::string::npos && !webkit_web_view_is_loading(view()) &&
-             Run("window.__kelvanisOld === true ? 'old' : document.readyState") == "complete";
-    });
+  bool WaitForNewPage(const std::string& part, int timeout_ms = 20000) {
+    return RunUntil(
+        [&] {
+          return Uri().find(part) != std::string::npos && !webkit_web_view_is_loading(view()) &&
+                 Run("window.__kelvanisOld === true ? 'old' : document.readyState") == "complete";
+        },
+        timeout_ms);
   }
 
   // Waits until the document at a URL that contains `part` is shown and
@@ -432,14 +438,18 @@ TEST_F(PageScriptTest, ListComesBackWhereItWasScrolled) {
   EXPECT_EQ(Run("window.scrollY"), scrolled);
   EXPECT_TRUE(gui_test::SaveWindow(window_->window(), "page-list-scrolled.png"));
 
-  // Back from an entry: the same place.
+  // Back from an entry: the same place, the list written afresh, not kept
+  // in the back-forward cache meanwhile (a page shown again from there
+  // would say so in its "pageshow").
+  Run("window.addEventListener('pageshow', function (event) {"
+      "  if (event.persisted) sessionStorage.setItem('kvRestored', '1'); })");
   MarkPage();
   ASSERT_TRUE(ClickOn("a[href=\"javascript:viewlink(" + in_view + ")\"]"));
   ASSERT_TRUE(WaitForNewPage("py/p/view.py"));
   GoBack();
-  // The list comes out of the browser's cache and is loaded afresh.
   ASSERT_TRUE(WaitForNewPage("page/home.html"));
   EXPECT_EQ(Run("window.scrollY"), scrolled);
+  EXPECT_EQ(Run("String(sessionStorage.getItem('kvRestored'))"), "null");
 
   // A new search starts at the top.
   MarkPage();
@@ -532,6 +542,96 @@ TEST_F(PageScriptTest, LongListShowsInBlocksAndComesBackToTheSameEntry) {
       << Run(last_top) << " " << top;
   EXPECT_TRUE(gui_test::SaveWindow(window_->window(), "page-long-list-back.png"));
 }
+
+#ifdef KELVANIS_REAL_ENTRIES
+TEST_F(PageScriptTest, RealCollectionShowsLongDescriptionsShortAndReachesItsEnd) {
+  // 10,000 entries of real Japanese text, descriptions up to the stored
+  // limit.
+  fs::remove(dir_ / "kelvanis.db");
+  if (!MakeRealDatabase((dir_ / "kelvanis.db").string(), 10000)) {
+    GTEST_SKIP() << "no Japanese manual pages (manpages-ja)";
+  }
+  StartWindow(120000);
+  ASSERT_TRUE(RunUntil(
+      [&] { return Run("performance.getEntriesByName('list-in-blocks').length") == "1"; }, 120000));
+  // The list reads as a list, one item an entry.
+  EXPECT_EQ(Run("document.querySelectorAll('[role=list] > .kv-block > [role=listitem]').length"),
+            "10000");
+
+  // A long description shows a few lines; its button, reached with Tab and
+  // pressed with Return, shows the whole in place.
+  const std::string first_button = "document.querySelector('button.kv-whole')";
+  ASSERT_EQ(Run(first_button + " !== null"), "true");
+  const std::string des =
+      "document.getElementById(" + first_button + ".getAttribute('aria-controls'))";
+  const int short_height = std::stoi(Run("Math.round(" + des + ".getBoundingClientRect().height)"));
+  EXPECT_LE(short_height, 80);
+  EXPECT_GT(std::stoi(Run(des + ".scrollHeight")), short_height);
+  EXPECT_TRUE(gui_test::SaveWindow(window_->window(), "page-real-list.png"));
+  ASSERT_TRUE(RunUntil(
+      [&] {
+        if (Run("document.activeElement === " + first_button) == "true") return true;
+        gui_test::Xdotool({"key", "Tab"});
+        return false;
+      },
+      30000));
+  ASSERT_TRUE(gui_test::Xdotool({"key", "Return"}));
+  ASSERT_TRUE(
+      RunUntil([&] { return Run(first_button + ".getAttribute('aria-expanded')") == "true"; }));
+  EXPECT_GT(std::stoi(Run("Math.round(" + des + ".getBoundingClientRect().height)")), short_height);
+  EXPECT_EQ(Run(first_button + ".textContent"), "たたむ");
+  EXPECT_TRUE(gui_test::SaveWindow(window_->window(), "page-real-list-whole.png"));
+  ASSERT_TRUE(gui_test::Xdotool({"key", "Return"}));
+  ASSERT_TRUE(
+      RunUntil([&] { return Run(first_button + ".getAttribute('aria-expanded')") == "false"; }));
+
+  // The browser's find reaches the hidden part of a short description: the
+  // end of the last one's text.
+  const std::string hidden_tail =
+      Run("(function () { var b = document.querySelectorAll('button.kv-whole');"
+          " var d = document.getElementById(b[b.length - 1].getAttribute('aria-controls'));"
+          " var t = d.textContent.replace(/\\s+$/, ''); return t.substring(t.length - 12); })()");
+  ASSERT_FALSE(hidden_tail.empty());
+  WebKitFindController* find = webkit_web_view_get_find_controller(view());
+  guint matches = 0;
+  auto on_count = +[](WebKitFindController*, guint count, gpointer data) {
+    *static_cast<guint*>(data) = count;
+  };
+  gulong handler = g_signal_connect(find, "counted-matches", G_CALLBACK(on_count), &matches);
+  webkit_find_controller_count_matches(find, hidden_tail.c_str(), WEBKIT_FIND_OPTIONS_NONE, 100);
+  EXPECT_TRUE(RunUntil([&] { return matches > 0; }, 60000)) << hidden_tail;
+  g_signal_handler_disconnect(find, handler);
+
+  // End reaches the last entry; the scroll bar is about as long as the
+  // list.
+  ASSERT_TRUE(ClickOn("h1"));
+  const std::string last_top =
+      "Math.round(document.querySelector('a[href=\"javascript:viewlink(10000)\"]')"
+      ".getBoundingClientRect().top)";
+  ASSERT_TRUE(RunUntil(
+      [&] {
+        gui_test::Xdotool({"key", "End"});
+        gui_test::WaitForScrollEnd(view());
+        return Run("window.scrollY + window.innerHeight + 2 >= "
+                   "document.documentElement.scrollHeight") == "true";
+      },
+      60000));
+  const int top = std::stoi(Run(last_top));
+  ASSERT_GT(top, 0);
+  ASSERT_LT(top, std::stoi(Run("window.innerHeight")));
+  EXPECT_TRUE(gui_test::SaveWindow(window_->window(), "page-real-list-end.png"));
+
+  // Back from the last entry's page: the same entry at the same place.
+  MarkPage();
+  ASSERT_TRUE(ClickOn("a[href=\"javascript:viewlink(10000)\"]"));
+  ASSERT_TRUE(WaitForNewPage("py/p/view.py"));
+  MarkPage();
+  GoBack();
+  ASSERT_TRUE(WaitForNewPage("page/home.html", 120000));
+  EXPECT_TRUE(RunUntil([&] { return std::abs(std::stoi(Run(last_top)) - top) <= 2; }, 20000))
+      << Run(last_top) << " " << top;
+}
+#endif
 
 }  // namespace
 }  // namespace kelvanis

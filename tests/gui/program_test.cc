@@ -818,6 +818,8 @@ TEST_F(ProgramTest, TypedEmojiAndYenComeBackEverywhereAndACutIsNamed) {
   ASSERT_NE(question, nullptr);
   const std::string asked = gui_test::DialogText(question);
   EXPECT_NE(asked.find("説明：1204 バイト"), std::string::npos) << asked;
+  // A field is a 欄; 項目 is an entry alone.
+  EXPECT_TRUE(asked.starts_with("次の欄が 1024 バイトを超えています。")) << asked;
   EXPECT_NE(asked.find("このまま保存しますか"), std::string::npos) << asked;
   // The script's question (assets/texts.js) is known by the window's dialog
   // (texts/texts.h): its buttons say what they do.

@@ -294,5 +294,51 @@ TEST_F(SearchPageTest, StartPageShownAgainByBackIsWrittenAfresh) {
   EXPECT_EQ("false", Run("String(document.body.textContent.includes('東京タワー'))"));
 }
 
+// Back to the search page from an entry opened there shows the query with
+// its results, by real keys, and another Back and Forward and a reload the
+// same; the results are those of the box, asked afresh, never a list under
+// another query.
+TEST_F(SearchPageTest, BackShowsTheQueryWithItsResults) {
+  OpenSearchAndType(Way::kCtrlK, "tokyo");
+  EXPECT_EQ((std::vector<std::string>{"東京タワー", "旅のメモ"}), ResultsFor("tokyo"));
+  ASSERT_TRUE(gui_test::Xdotool({"key", "Down", "Return"}));
+  ASSERT_TRUE(RunUntil([&] {
+    return Uri().find("py/p/view.py?id=2") != std::string::npos &&
+           !webkit_web_view_is_loading(view());
+  }));
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    ASSERT_TRUE(gui_test::Xdotool({"key", "alt+Left"}));
+    ASSERT_TRUE(RunUntil([&] {
+      return Uri().find("py/p/search.py") != std::string::npos &&
+             !webkit_web_view_is_loading(view()) &&
+             Run("document.querySelectorAll('li.hit').length") == "2";
+    })) << Run("document.getElementById('q').value");
+    EXPECT_EQ("tokyo", Run("document.getElementById('q').value"));
+    EXPECT_EQ((std::vector<std::string>{"東京タワー", "旅のメモ"}), ResultsFor("tokyo"));
+    EXPECT_EQ("2 件", Run("document.getElementById('count').textContent"));
+    if (round == 0) {
+      EXPECT_TRUE(gui_test::SaveWindow(window_->window(), "search-page-after-back.png"));
+      ASSERT_TRUE(gui_test::Xdotool({"key", "alt+Right"}));
+      ASSERT_TRUE(RunUntil([&] {
+        return Uri().find("py/p/view.py?id=2") != std::string::npos &&
+               !webkit_web_view_is_loading(view());
+      }));
+    }
+  }
+  // Loaded afresh (F5), the page of the history entry does the same.
+  Run("window.__old = true");
+  ASSERT_TRUE(gui_test::Xdotool({"key", "F5"}));
+  ASSERT_TRUE(RunUntil([&] {
+    return Run("String(window.__old)") != "true" && !webkit_web_view_is_loading(view()) &&
+           Run("document.title") == "tokyo — 検索";
+  }));
+  EXPECT_EQ("tokyo", Run("document.getElementById('q').value"));
+  EXPECT_EQ((std::vector<std::string>{"東京タワー", "旅のメモ"}), ResultsFor("tokyo"));
+  // Typed on from there, the results follow the box.
+  ASSERT_TRUE(gui_test::Xdotool({"type", "--delay", "80", "u"}));
+  EXPECT_EQ((std::vector<std::string>{"東京タワー", "旅のメモ"}), ResultsFor("tokyou"));
+}
+
 }  // namespace
 }  // namespace kelvanis

@@ -71,6 +71,23 @@ class WindowTest : public gui_test::WindowFixture {
 
   bool AddWithTool(const std::string& form) { return Tool({"add", form}) != "(failed)"; }
 
+  // The stored (hex) title of the newest entry.
+  std::string LastTitle() {
+    sqlite3* db = nullptr;
+    std::string title;
+    if (sqlite3_open((dir_ / "kelvanis.db").c_str(), &db) == SQLITE_OK) {
+      sqlite3_exec(
+          db, "select title from mcnt order by id desc limit 1",
+          +[](void* out, int, char** values, char**) {
+            *static_cast<std::string*>(out) = values[0] ? values[0] : "";
+            return 0;
+          },
+          &title, nullptr);
+    }
+    sqlite3_close(db);
+    return title;
+  }
+
   // A program `name` in a folder put first on PATH for the test, running
   // `script` (shell) after it recorded its arguments in `name`.args.
   fs::path FakeProgram(const std::string& name, const std::string& script) {
@@ -84,6 +101,15 @@ class WindowTest : public gui_test::WindowFixture {
       setenv("PATH", (bin.string() + ":" + old_path_).c_str(), 1);
     }
     return bin / (name + ".args");
+  }
+
+  // Starts openbox and waits until it manages the screen.
+  bool StartWindowManager(gui_test::Child& window_manager) {
+    // Openbox runs the --startup command once it manages the screen.
+    const fs::path started = tmp_.path() / "openbox-started";
+    return window_manager.Start(
+               {"openbox", "--sm-disable", "--startup", "touch '" + started.string() + "'"}) &&
+           RunUntil([&] { return fs::exists(started); }, 10000);
   }
 
   ~WindowTest() override {
@@ -198,7 +224,8 @@ TEST_F(WindowTest, UnsavedEditsAreAskedAboutBeforeHomeAndQuit) {
   ASSERT_TRUE(FreshPage("page/home.html"));
   EXPECT_EQ(gui_test::ShownMessageDialog(), nullptr);
 
-  // A changed one asks; "編集を続ける" stays with the edits.
+  // A changed one that the window cannot save asks whether to leave it
+  // unsaved; "キャンセル" stays with the edits.
   open_form(true);
   ASSERT_TRUE(PressKeys(top(), "alt+h"));
   GtkMessageDialog* dialog = WaitForMessageDialog();
@@ -208,7 +235,7 @@ TEST_F(WindowTest, UnsavedEditsAreAskedAboutBeforeHomeAndQuit) {
             "入力した内容はまだ保存されていません。\n保存せずにこのページを離れますか？");
   EXPECT_EQ(gtk_window_get_transient_for(GTK_WINDOW(dialog)), window_->window());
   SaveScreen("unsaved-question.png");
-  ASSERT_TRUE(ClickWidget(DialogButton(dialog, "編集を続ける(_K)")));
+  ASSERT_TRUE(ClickWidget(DialogButton(dialog, "キャンセル(_C)")));
   // The window's own question: its answer is handled as it goes.
   ASSERT_TRUE(gui_test::WaitForNoMessageDialog());
   gui_test::Drain();
@@ -230,8 +257,8 @@ TEST_F(WindowTest, UnsavedEditsAreAskedAboutBeforeHomeAndQuit) {
   ASSERT_TRUE(PressKeys(top(), "ctrl+q"));
   dialog = WaitForMessageDialog();
   ASSERT_NE(dialog, nullptr);
-  ASSERT_NE(DialogButton(dialog, "保存せずに終了(_Q)"), nullptr);
-  ASSERT_TRUE(ClickWidget(DialogButton(dialog, "編集を続ける(_K)")));
+  ASSERT_NE(DialogButton(dialog, "保存せずに閉じる(_Q)"), nullptr);
+  ASSERT_TRUE(ClickWidget(DialogButton(dialog, "キャンセル(_C)")));
   ASSERT_TRUE(gui_test::WaitForNoMessageDialog());
   gui_test::Drain();
   EXPECT_FALSE(window_->closed());
@@ -240,15 +267,130 @@ TEST_F(WindowTest, UnsavedEditsAreAskedAboutBeforeHomeAndQuit) {
   gtk_window_close(window_->window());
   dialog = WaitForMessageDialog();
   ASSERT_NE(dialog, nullptr);
-  ASSERT_TRUE(ClickWidget(DialogButton(dialog, "編集を続ける(_K)")));
+  ASSERT_TRUE(ClickWidget(DialogButton(dialog, "キャンセル(_C)")));
   ASSERT_TRUE(gui_test::WaitForNoMessageDialog());
   gui_test::Drain();
   EXPECT_FALSE(window_->closed());
   ASSERT_TRUE(PressKeys(top(), "ctrl+w"));
   dialog = WaitForMessageDialog();
   ASSERT_NE(dialog, nullptr);
-  ASSERT_TRUE(ClickWidget(DialogButton(dialog, "保存せずに終了(_Q)")));
+  ASSERT_TRUE(ClickWidget(DialogButton(dialog, "保存せずに閉じる(_Q)")));
   EXPECT_TRUE(RunUntil([&] { return window_->closed(); }, 5000));
+}
+
+// On a changed entry form of the local service, going home and closing
+// offer to save first, by real keys: Escape keeps the form, Enter (保存して
+// 移動, the default) saves through the form's own route and then goes home,
+// Alt+L leaves unsaved; a save that fails keeps the window and says why,
+// 保存して閉じる saves and closes, 保存せずに閉じる closes unsaved.
+TEST_F(WindowTest, ChangedFormsAreSavedOrLeftAsTheUserChoosesOnHomeAndClose) {
+  gui_test::Child window_manager;
+  ASSERT_TRUE(StartWindowManager(window_manager));
+  StartWindow();
+  auto open_new_form = [&](const std::string& title) {
+    Mark();
+    ASSERT_TRUE(PressKeys(top(), "ctrl+n"));
+    ASSERT_TRUE(FreshPage("new.py"));
+    ASSERT_TRUE(ClickField("form[name=nform] input[name=title]"));
+    ASSERT_TRUE(TypeText(top(), title));
+    ASSERT_TRUE(WaitForTyped(title));
+    ASSERT_TRUE(RunUntil([&] { return Run("document.body.dataset.dirty") == "1"; }, 5000));
+  };
+  auto question = [&](const std::string& keys) -> GtkMessageDialog* {
+    if (!PressKeys(top(), keys)) return nullptr;
+    return WaitForMessageDialog();
+  };
+  auto answer = [&](GtkMessageDialog* dialog, const std::string& keys) {
+    ASSERT_TRUE(PressKeys(GTK_WIDGET(dialog), keys));
+    ASSERT_TRUE(gui_test::WaitForNoMessageDialog());
+  };
+
+  // ホーム: キャンセル (Escape) keeps the form as it was typed.
+  open_new_form("東京");
+  GtkMessageDialog* dialog = question("alt+h");
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_EQ(DialogText(dialog),
+            "入力した内容はまだ保存されていません。\n保存してから移動しますか？");
+  for (const char* label : {"保存して移動(_S)", "保存せずに移動(_L)", "キャンセル(_C)"}) {
+    EXPECT_NE(DialogButton(dialog, label), nullptr) << label;
+  }
+  EXPECT_TRUE(gtk_style_context_has_class(
+      gtk_widget_get_style_context(DialogButton(dialog, "保存せずに移動(_L)")),
+      "destructive-action"));
+  SaveScreen("save-before-home-question.png");
+  answer(dialog, "Escape");
+  gui_test::Drain();
+  EXPECT_NE(Uri().find("new.py"), std::string::npos) << Uri();
+  EXPECT_EQ(Run("document.forms.nform.title.value"), "東京");
+  EXPECT_EQ(Rows(), 0);
+
+  // Enter: saved as the form's button saves it, then the start page.
+  dialog = question("alt+h");
+  ASSERT_NE(dialog, nullptr);
+  answer(dialog, "Return");
+  ASSERT_TRUE(FreshPage("page/home.html")) << Uri();
+  EXPECT_EQ(Rows(), 1);
+  EXPECT_TRUE(WaitForStatus("全 1 件")) << Status();
+
+  // Alt+L: the start page, nothing saved.
+  open_new_form("京都");
+  dialog = question("alt+h");
+  ASSERT_NE(dialog, nullptr);
+  answer(dialog, "alt+l");
+  ASSERT_TRUE(FreshPage("page/home.html")) << Uri();
+  EXPECT_EQ(Rows(), 1);
+
+  // Closing (Ctrl+Q) while the database is gone: the save fails, the
+  // window stays, says why, and shows what was typed again.
+  open_new_form("大阪");
+  const fs::path db = dir_ / "kelvanis.db";
+  const fs::path away = dir_ / "kelvanis.db.away";
+  dialog = question("ctrl+q");
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_EQ(DialogText(dialog), "入力した内容はまだ保存されていません。\n保存してから閉じますか？");
+  EXPECT_NE(DialogButton(dialog, "保存して閉じる(_S)"), nullptr);
+  EXPECT_NE(DialogButton(dialog, "保存せずに閉じる(_Q)"), nullptr);
+  SaveScreen("save-before-close-question.png");
+  fs::rename(db, away);
+  ASSERT_TRUE(PressKeys(GTK_WIDGET(dialog), "alt+s"));
+  GtkMessageDialog* failed = nullptr;
+  ASSERT_TRUE(RunUntil(
+      [&] {
+        failed = gui_test::ShownMessageDialog();
+        return failed != nullptr && DialogText(failed).starts_with("保存できません");
+      },
+      10000));
+  ASSERT_NE(WaitForMessageDialog(), nullptr);  // painted
+  EXPECT_EQ(DialogText(failed),
+            "保存できませんでした：データベース kelvanis.db がありません\n"
+            "入力した内容が失われないよう、ウィンドウは閉じていません。");
+  ASSERT_TRUE(gui_test::WaitForPage(view(), "view.py"));
+  EXPECT_NE(Text().find("大阪"), std::string::npos);
+  SaveScreen("save-before-close-failed.png");
+  answer(failed, "Return");
+  gui_test::Drain();
+  EXPECT_FALSE(window_->closed());
+  fs::rename(away, db);
+  EXPECT_EQ(Rows(), 1);
+
+  // 保存して閉じる: saved, then the window closes.
+  open_new_form("奈良");
+  dialog = question("ctrl+w");
+  ASSERT_NE(dialog, nullptr);
+  answer(dialog, "alt+s");
+  EXPECT_TRUE(RunUntil([&] { return window_->closed(); }, 10000));
+  EXPECT_EQ(Rows(), 2);
+  EXPECT_EQ(LastTitle(), "93de97c7");  // 奈良 in Shift_JIS
+  window_.reset();
+
+  // 保存せずに閉じる: closed, nothing saved.
+  StartWindow();
+  open_new_form("神戸");
+  dialog = question("ctrl+q");
+  ASSERT_NE(dialog, nullptr);
+  answer(dialog, "alt+q");
+  EXPECT_TRUE(RunUntil([&] { return window_->closed(); }, 10000));
+  EXPECT_EQ(Rows(), 2);
 }
 
 // A page's alert, prompt and question before leaving are the program's own
@@ -367,11 +509,7 @@ TEST_F(WindowTest, MenuClicksActAtOnceAndOnce) {
   for (const bool managed : {false, true}) {
     SCOPED_TRACE(managed ? "openbox" : "no window manager");
     if (managed) {
-      // Openbox runs the --startup command once it manages the screen.
-      const fs::path started = tmp_.path() / "openbox-started";
-      ASSERT_TRUE(window_manager.Start(
-          {"openbox", "--sm-disable", "--startup", "touch '" + started.string() + "'"}));
-      ASSERT_TRUE(RunUntil([&] { return fs::exists(started); }, 10000));
+      ASSERT_TRUE(StartWindowManager(window_manager));
     }
     fs::remove(launches);
     ASSERT_NO_FATAL_FAILURE(StartWindow());
@@ -407,6 +545,38 @@ TEST_F(WindowTest, MenuClicksActAtOnceAndOnce) {
     EXPECT_TRUE(RunUntil([&] { return window_->closed(); }, 5000));
     window_.reset();
   }
+}
+
+// An entry's route that is a web address is a link on the viewer; a real
+// click hands it to the desktop's browser (a fake xdg-open that counts its
+// starts), once, and the window stays on the entry, although the address
+// holds the names of the start page and of a script.
+TEST_F(WindowTest, RouteLinkOpensInTheDesktopsBrowser) {
+  const fs::path launches = tmp_.path() / "launches";
+  FakeProgram("xdg-open", "echo launched >> '" + launches.string() + "'");
+  auto launched = [&] {
+    const std::string log = gui_test::ReadFile(launches);
+    return static_cast<int>(std::count(log.begin(), log.end(), '\n'));
+  };
+  const std::string address = "https://example.invalid/home.html?next=new_entry.py";
+  ASSERT_TRUE(AddWithTool("title=%E3%81%97%E3%81%8A%E3%82%8A&desc=&keywd=&rout=" +
+                          std::string("https%3A%2F%2Fexample.invalid%2Fhome.html%3Fnext%3D"
+                                      "new_entry.py")));
+  StartWindow();
+  ASSERT_TRUE(Follow("a[href*='viewlink(1)']", "view.py"));
+  EXPECT_EQ(Run("document.querySelector('.erout a').href"), address);
+  SaveScreen("route-link.png");
+  Mark();
+  ASSERT_TRUE(ClickElement(view(), ".erout a"));
+  EXPECT_TRUE(RunUntil([&] { return launched() == 1; }, 5000)) << launched();
+  EXPECT_NE(gui_test::ReadFile(dir_ / "page" / "jump.html").find("url=" + address + "\""),
+            std::string::npos);
+  gui_test::Drain();
+  RunFor(300);
+  EXPECT_EQ(launched(), 1);
+  EXPECT_EQ(Run("window.__kelvanisOld"), "true");  // the viewer stayed
+  EXPECT_NE(Uri().find("view.py"), std::string::npos) << Uri();
+  EXPECT_EQ(Rows(), 1);
 }
 
 // (The page 公式ホームページ shows for the shipped settings: desktop_test.)

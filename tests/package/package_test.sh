@@ -60,6 +60,13 @@ dpkg-deb -x "$deb" "$root"
 desktop-file-validate "$root"/usr/share/applications/*.desktop || fail "desktop-file-validate failed"
 appstreamcli validate --no-net "$root"/usr/share/metainfo/*.metainfo.xml >/dev/null ||
   fail "appstreamcli validate failed"
+# In Japanese an entry is a 項目, as in the window; エントリ stays a search word.
+grep -q '^GenericName\[ja\]=項目管理$' "$root"/usr/share/applications/*.desktop ||
+  fail "the desktop entry does not call entries 項目"
+grep -q '^Keywords\[ja\]=.*エントリ;' "$root"/usr/share/applications/*.desktop ||
+  fail "the desktop entry lost the search word エントリ"
+! grep -q 'エントリ' "$root"/usr/share/metainfo/*.metainfo.xml ||
+  fail "the metainfo still calls entries エントリ"
 [[ -f $root/usr/share/bash-completion/completions/kelvanis-db ]] ||
   fail "the package holds no bash completion for kelvanis-db"
 touch "$tmp/unpacked"

@@ -17,6 +17,7 @@
 #include "app/form1.h"
 #include "codec/hex.h"
 #include "codec/sjis.h"
+#include "pages/html.h"
 #include "router/router.h"
 #include "tests/store/test_folder.h"
 #include "tests/support/fake_browser.h"
@@ -70,6 +71,10 @@ class RouterTest : public ::testing::Test {
     return folder_.Query("select id,title,des,keywd,rout from mcnt where id=" + std::to_string(id));
   }
   static std::string Hex(const std::string& text) { return HexEncode(text); }
+  // What follows the six fields of the viewer's body after a failure.
+  static std::string Failed(const std::string& what, const std::string& words) {
+    return "&failed=" + what + "&problem=" + QueryEscape(words);
+  }
 
   // Posts `body` to `url` as the user's form would; returns the body that
   // went to the viewer, which must have gone there exactly once. The body's
@@ -179,7 +184,7 @@ TEST_F(RouterTest, RoutesByTheFirstNameInTheDecodedUrl) {
 // The scripts that change the collection refuse whatever the user did not
 // start in the top-level page of a trusted page: cancelled, nothing stored
 // or started, and the status bar says so once for a burst of attempts.
-// The start page and its search stay open to any navigation.
+// The start page and its search stay open to the user's clicks anywhere.
 TEST_F(RouterTest, ScriptRoutesRefuseWhatTheUserDidNotStart) {
   folder_.Exec("insert into mcnt values (1, '" + Hex("old") +
                "', '', '', '2000/01/01 00:00:00', '')");
@@ -220,7 +225,7 @@ TEST_F(RouterTest, ScriptRoutesRefuseWhatTheUserDidNotStart) {
   Reset();
   EXPECT_FALSE(browser_.UserNavigate(form_.HomePageUrl(), std::nullopt, refused[2]));
   EXPECT_TRUE(HomePageWritten());
-  EXPECT_TRUE(browser_.UserNavigate("http://evil.test/homep.html?key=a", std::nullopt, refused[0]));
+  EXPECT_TRUE(browser_.UserNavigate("http://evil.test/homep.html?key=a", std::nullopt, refused[2]));
   ASSERT_EQ(browser_.ProgramNavigations().size(), 1u);
   EXPECT_EQ(browser_.ShownUrl(), form_.HomePageUrl() + "?com=search&key=a");
   EXPECT_TRUE(host_.exceptions.empty());
@@ -315,8 +320,11 @@ TEST_F(RouterTest, ViewerGetsThePostedBytesAndTheStoreTheDecodedOnes) {
       // The id of an edit goes to the viewer as posted.
       {kEditEntry, "title=t&id=0005",
        "id=0005&title=t&des=&keywd=&date=<date>&rout=", "5|" + Hex("t") + "|||"},
+      // An edit that failed says so after the six fields.
       {kEditEntry, "id=5x&title=u",
-       "id=5x&title=u&des=&keywd=&date=<date>&rout=", "5|" + Hex("t") + "|||"},
+       "id=5x&title=u&des=&keywd=&date=<date>&rout=" +
+           Failed("edit", "項目の番号が正しくありません"),
+       "5|" + Hex("t") + "|||"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.body);
@@ -332,7 +340,8 @@ TEST_F(RouterTest, ViewerGetsThePostedBytesAndTheStoreTheDecodedOnes) {
 
 TEST_F(RouterTest, ScriptsReachedWithoutBodyWorkOnEmptyTexts) {
   const std::string viewer_body = PostAndTakeViewerBody(kEditEntry, "");
-  EXPECT_EQ(viewer_body, "id=&title=&des=&keywd=&date=<date>&rout=");
+  EXPECT_EQ(viewer_body, "id=&title=&des=&keywd=&date=<date>&rout=" +
+                             Failed("edit", "項目の番号が正しくありません"));
   Reset();
   EXPECT_TRUE(browser_.UserNavigate(kDeleteEntry));
   EXPECT_EQ(browser_.ShownUrl(), form_.HomePageUrl());
@@ -342,7 +351,8 @@ TEST_F(RouterTest, ScriptsReachedWithoutBodyWorkOnEmptyTexts) {
 TEST_F(RouterTest, NewEntryWithoutDatabaseGoesToTheViewerWithTheFailureId) {
   std::filesystem::remove(folder_.dir() + "kelvanis.db");
   EXPECT_EQ(PostAndTakeViewerBody(kNewEntry, "title=t"),
-            "id=-1&title=t&des=&keywd=&date=<date>&rout=");
+            "id=-1&title=t&des=&keywd=&date=<date>&rout=" +
+                Failed("add", "データベース kelvanis.db がありません"));
   EXPECT_FALSE(testing::FileExists(folder_.dir() + "kelvanis.db"));
 }
 
@@ -416,8 +426,9 @@ TEST_F(RouterTest, JapaneseSearchKeyFindsItsEntries) {
 }
 
 // Under a lock held past the busy timeout the entry stays, the window says
-// why, and the start page says to try again instead of listing nothing.
-// (A window that does not wait for locks: the report comes at once.)
+// why, the delete stays with its entry, and the start page says to try
+// again instead of listing nothing. (A window that does not wait for locks:
+// the report comes at once.)
 TEST_F(RouterTest, LockedDatabaseIsReportedNotShownAsEmpty) {
   folder_.Exec("insert into mcnt values (1, '" + Hex("kept") +
                "', '', '', '2000/01/01 00:00:00', '')");
@@ -427,6 +438,12 @@ TEST_F(RouterTest, LockedDatabaseIsReportedNotShownAsEmpty) {
   {
     testing::ExclusiveLock lock(folder_.dir() + "kelvanis.db");
     EXPECT_TRUE(browser_.UserNavigate(kDeleteEntry, std::string("id=1")));
+    EXPECT_EQ(browser_.ShownUrl(), kViewer);
+    EXPECT_THAT(browser_.ProgramNavigations().back().body.value_or(""),
+                HasSubstr("id=1&title=&des=&keywd=&date="));
+    EXPECT_THAT(browser_.ProgramNavigations().back().body.value_or(""),
+                HasSubstr("&failed=delete&problem=%E3%83%87"));
+    EXPECT_FALSE(browser_.UserNavigate(form_.HomePageUrl()));
   }
   EXPECT_EQ(Rows(), std::vector<std::string>{"1|" + Hex("kept") + "|||"});
   EXPECT_EQ(browser_.ShownUrl(), form_.HomePageUrl());
@@ -831,36 +848,99 @@ TEST_F(RouterTest, StatusLineSaysWhatEachOperationDid) {
   EXPECT_TRUE(host_.exceptions.empty());
 }
 
-// A frame of another site's page, reported as such by the page's script,
-// neither rewrites the start page nor moves the window; the top-level page
-// and navigations whose frame is not known (back, forward, a typed
-// address) still do, and so do frames of the program's own pages.
-TEST_F(RouterTest, FramesOfUntrustedPagesDoNotDriveTheStartPage) {
-  const NavigationSource evil_frame{true, false, "http://evil.test/page.html", false, true};
-  const NavigationSource evil_top{false, true, "http://evil.test/page.html", false, true};
-  const NavigationSource unknown{false, false, "http://evil.test/page.html", false, false};
-  const NavigationSource own_frame{true, false, "kelvanis://site/py/p/new.py", false, true};
-  host_.statuses.clear();
-
+// Only the program, the user's gesture and the program's own pages drive
+// the start page. A page's script or a frame's own load (WebKit tells no
+// frame for it, so also one inside a page of the local service) is
+// cancelled at once: no page written, no words in the status bar, no
+// navigation started.
+TEST_F(RouterTest, OnlyTheProgramTheUserAndItsOwnPagesDriveTheStartPage) {
+  const std::string home = SjisToUtf8(form_.HomePageUrl());
+  struct Case {
+    const char* name;
+    NavigationSource source;
+    bool drives;
+  };
+  NavigationSource start_page_reload{false, false, home, false, false};
+  start_page_reload.reloads_page = true;
+  NavigationSource evil_reload{false, false, "http://evil.test/home.html?x", false, false};
+  evil_reload.reloads_page = true;
+  NavigationSource history{false, false, "http://evil.test/page.html", false, false};
+  history.history = true;
+  const Case cases[] = {
+      {"the program", testing::kProgram, true},
+      {"the user's click in the top-level page", testing::kUserClick, true},
+      {"the user's click in another site's frame",
+       {true, false, "http://evil.test/page.html", false, true},
+       true},
+      {"a link a service page reported",
+       {false, true, "kelvanis://site/py/p/new.py", false, true},
+       true},
+      {"the start page reloading itself", start_page_reload, true},
+      {"another site's script", testing::kPageScript, false},
+      {"a frame's own load in a service page",
+       {false, false, "kelvanis://site/py/p/view.py", false, false},
+       false},
+      {"a frame's own load in the start page", {false, false, home, false, false}, false},
+      {"another site's frame, reported",
+       {false, false, "http://evil.test/a.html", false, true},
+       false},
+      {"another site's page reloading itself", evil_reload, false},
+  };
+  // Back and forward: to the start page itself, whatever page it leaves;
+  // never to another address that names it.
   Reset();
-  EXPECT_TRUE(
-      browser_.UserNavigate(form_.HomePageUrl() + "?com=search&key=x", std::nullopt, evil_frame));
+  EXPECT_FALSE(
+      browser_.UserNavigate(form_.HomePageUrl() + "?com=search&key=x", std::nullopt, history));
+  EXPECT_TRUE(HomePageWritten());
+  Reset();
+  EXPECT_TRUE(browser_.UserNavigate("http://evil.test/home.html?key=x", std::nullopt, history));
   EXPECT_FALSE(HomePageWritten());
-  EXPECT_TRUE(browser_.UserNavigate("http://evil.test/homep.html?key=x", std::nullopt, evil_frame));
-  EXPECT_TRUE(browser_.ProgramNavigations().empty());
-  EXPECT_TRUE(browser_.UserNavigate("http://evil.test/home.html?key=x", std::nullopt, evil_frame));
-  EXPECT_FALSE(HomePageWritten());
-  EXPECT_EQ(host_.statuses, std::vector<std::string>{kFrameStoppedText});
-
-  for (const NavigationSource& source : {evil_top, unknown, own_frame}) {
-    SCOPED_TRACE(source.page_url + (source.frame_known ? " known" : " unknown"));
+  EXPECT_TRUE(browser_.UserNavigate("http://evil.test/homep.html?key=x", std::nullopt, history));
+  EXPECT_EQ(browser_.ShownUrl(), "");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const std::string& url : {form_.HomePageUrl() + "?com=search&key=x",
+                                   std::string("http://evil.test/home.html?key=x")}) {
+      Reset();
+      host_.statuses.clear();
+      EXPECT_EQ(browser_.UserNavigate(url, std::nullopt, c.source), !c.drives);
+      EXPECT_EQ(HomePageWritten(), c.drives);
+      EXPECT_TRUE(c.drives || host_.statuses.empty());
+    }
     Reset();
-    EXPECT_FALSE(browser_.UserNavigate(form_.HomePageUrl(), std::nullopt, source));
-    EXPECT_TRUE(HomePageWritten());
-    Reset();
-    EXPECT_TRUE(browser_.UserNavigate("http://evil.test/homep.html?key=a", std::nullopt, source));
-    EXPECT_EQ(browser_.ShownUrl(), form_.HomePageUrl() + "?com=search&key=a");
+    EXPECT_TRUE(browser_.UserNavigate("http://evil.test/homep.html?key=a", std::nullopt, c.source));
+    EXPECT_EQ(browser_.ShownUrl(), c.drives ? form_.HomePageUrl() + "?com=search&key=a" : "");
   }
+  EXPECT_TRUE(host_.exceptions.empty());
+}
+
+// The user's start page, waiting for its page beside the event loop, is
+// not replaced by a page's navigations to the start page meanwhile (one
+// every 20 ms from an iframe): they are cancelled at once, write nothing,
+// and the user's page is loaded, listed with the user's key.
+TEST_F(RouterTest, APageCannotReplaceTheUsersStartPage) {
+  folder_.Exec("insert into mcnt values (1, '" + Hex("kept") + "', '', '" + Hex("mine") +
+               "', '2000/01/01 00:00:00', '')");
+  form_.SetWorkInBackground(true);
+  host_.statuses.clear();
+  const std::string mine = form_.HomePageUrl() + "?com=search&key=mine";
+  EXPECT_FALSE(browser_.UserNavigate(mine, std::nullopt, testing::kProgram));
+  ASSERT_TRUE(browser_.navigations()[0].waiting);
+  for (int i = 0; i < 20; ++i) {
+    EXPECT_TRUE(browser_.UserNavigate(
+        "http://127.0.0.1:1/home.html?com=search&key=SPAM" + std::to_string(i), std::nullopt,
+        testing::kPageScript));
+  }
+  for (int i = 0; i < 2000 && host_.RunLaterWork(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(kBackgroundPollMs));
+  }
+  EXPECT_FALSE(browser_.navigations()[0].waiting);
+  EXPECT_FALSE(browser_.navigations()[0].cancelled);
+  EXPECT_EQ(browser_.ShownUrl(), mine);
+  EXPECT_THAT(HomePage(), HasSubstr("value=\"mine\""));
+  EXPECT_THAT(HomePage(), Not(HasSubstr("SPAM")));
+  EXPECT_EQ(host_.statuses, std::vector<std::string>{"「mine」：1 件"});
+  EXPECT_TRUE(host_.exceptions.empty());
 }
 
 // What the window's work raises leaves a navigation to the scripts that
@@ -872,18 +952,19 @@ TEST(RouterFailureTest, AnExceptionLeavesTheScriptRoutesCancelled) {
     const std::string& SiteUrl() const override { return site_; }
     const std::string& HomePageUrl() const override { return text_; }
     Browser& NavigationBrowser() override { return browser_; }
-    void AddEntry(const std::string&, std::function<void(int)>) override {
+    void AddEntry(const std::string&, std::function<void(int, const Status&)>) override {
       throw std::runtime_error("add");
     }
-    void EditEntry(const std::string&, std::function<void()>) override {
+    void EditEntry(const std::string&, std::function<void(const Status&)>) override {
       throw std::runtime_error("edit");
     }
-    void DeleteEntry(const std::string&, std::function<void()>) override {
+    void DeleteEntry(const std::string&, std::function<void(const Status&)>) override {
       throw std::runtime_error("delete");
     }
     void ShowPageWriteError(const std::string&, const Status&) override {}
     int PostToViewer(const std::string&) override { return 1; }
     void H1Click() override {}
+    void OpenOutside(const std::string&) override {}
     std::time_t Now() const override { return kNow; }
     void ShowStatus(const std::string&) override {}
     void ShowErrorPage(const std::string&, const std::string&) override {}

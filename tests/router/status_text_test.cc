@@ -3,9 +3,16 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <cerrno>
+#include <csignal>
 #include <cstring>
+#include <ctime>
 #include <string>
+
+#include "store/store.h"
+#include "tests/store/test_folder.h"
 
 namespace kelvanis {
 namespace {
@@ -44,6 +51,56 @@ TEST(StatusTextTest, SaysWhatHappenedInOneLine) {
       {ListStatus(1, "all"), "「all」：1 件"},
   };
   for (const Case& c : cases) EXPECT_EQ(c.text, c.expected);
+}
+
+// A write that failed says that kelvanis.db could not be written and why,
+// never that it cannot be read.
+TEST(StatusTextTest, AFailedWriteSaysWhyItWasNotWritten) {
+  const std::string db = "データベース kelvanis.db に書き込めませんでした：";
+  struct Case {
+    Status status;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {Status::NotWritable("disk I/O error").WithErrorNumber(ENOSPC),
+       db + "ディスクの空きが足りません"},
+      {Status::NotWritable("database or disk is full").WithErrorNumber(EDQUOT),
+       db + "ディスクの空きが足りません"},
+      {Status::NotWritable("disk I/O error").WithErrorNumber(EIO),
+       db + "ディスクの読み書きに失敗しました（I/O エラー）"},
+      {Status::NotWritable("attempt to write a readonly database").WithErrorNumber(EROFS),
+       db + "ファイルかディスクが読み取り専用です"},
+      {Status::FromErrno("/d/kelvanis.db", EACCES), db + "書き込む権限がありません"},
+      {Status::NotWritable("disk I/O error").WithErrorNumber(EFBIG),
+       "データベース kelvanis.db に書き込めませんでした（" + std::string(std::strerror(EFBIG)) +
+           "）"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.status.ToString());
+    EXPECT_EQ(SaveFailedStatus(c.status), "保存できませんでした：" + c.expected);
+  }
+}
+
+// A real write the system refuses (the file size limit, EFBIG, as a full
+// disk would refuse it): the store says the file could not be written.
+TEST(StatusTextTest, AnEditTheSystemRefusesIsNotWritable) {
+  testing::TestFolder folder;
+  folder.CreateDatabase();
+  folder.Exec("insert into mcnt values (1, '61', '', '', '2000/01/01 00:00:00', '')");
+  rlimit old_limit{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old_limit), 0);
+  auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit limit = old_limit;
+  limit.rlim_cur = 1;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+  const Status status = TryEditEntry(folder.path(), "id=1&title=b", std::time(nullptr));
+  setrlimit(RLIMIT_FSIZE, &old_limit);
+  std::signal(SIGXFSZ, old_handler);
+  EXPECT_EQ(status.code(), Status::Code::kNotWritable) << status.ToString();
+  EXPECT_EQ(status.error_number(), EFBIG) << status.ToString();
+  EXPECT_NE(SaveFailedStatus(status).find("書き込めませんでした"), std::string::npos);
+  EXPECT_EQ(SaveFailedStatus(status).find("読み取れません"), std::string::npos);
+  EXPECT_EQ(folder.Exec("select title from mcnt"), std::vector<std::string>{"61"});
 }
 
 TEST(StatusTextTest, CutsByCharactersNotBytes) {

@@ -264,6 +264,62 @@ TEST(SiteTest, ViewerSaysWhenAnEntryCouldNotBeSavedAndOffersItAgain) {
       page,
       HasSubstr("<textarea name=\"rout\" id=\"rform-rout\" rows=\"5\" cols=\"60\">\nr</textarea>"));
   EXPECT_THAT(page, HasSubstr("value=\"もう一度保存\""));
+  // -1 is no number: none is shown.
+  EXPECT_THAT(page, Not(HasSubstr("-1")));
+  EXPECT_THAT(page, Not(HasSubstr("番号")));
+}
+
+// A save or a delete that failed says why on the entry's page. A failed
+// edit keeps what was typed in a form that saves this entry again (never a
+// new one); a failed delete shows the entry as stored with its delete
+// button.
+TEST(SiteTest, ViewerOffersAFailedEditAgainAndKeepsAFailedDeletesButton) {
+  ProgramDir dir;
+  dir.CreateDatabase({{4, "stored", "", "", "2024/01/01 00:00:00", ""}});
+  const std::string problem =
+      "&problem=%E3%83%87%E3%83%BC%E3%82%BF%E3%83%99%E3%83%BC%E3%82%B9%20kelvanis.db%20%E3%81%AB"
+      "%E6%9B%B8%E3%81%8D%E8%BE%BC%E3%82%81%E3%81%BE%E3%81%9B%E3%82%93%E3%81%A7%E3%81%97%E3%81%9F";
+  const std::string words = "データベース kelvanis.db に書き込めませんでした";
+
+  const std::string add =
+      Post("py/p/view.py", "id=-1&title=t&des=&keywd=&date=&rout=&failed=add" + problem, dir.path())
+          .body;
+  EXPECT_THAT(add, HasSubstr("保存できませんでした：" + words));
+  EXPECT_THAT(add, HasSubstr("action=\"new_entry.py\""));
+
+  const std::string edit =
+      Post("py/p/view.py",
+           "id=4&title=typed+%E6%96%87&des=d&keywd=k&date=&rout=r&failed=edit" + problem,
+           dir.path())
+          .body;
+  EXPECT_THAT(edit, HasSubstr("保存できませんでした：" + words));
+  EXPECT_THAT(edit, HasSubstr("この変更は保存できませんでした"));
+  EXPECT_THAT(edit, Not(HasSubstr("送信した内容と異なります")));
+  EXPECT_THAT(edit, Not(HasSubstr("stored")));
+  EXPECT_THAT(edit, HasSubstr("<h2>もう一度保存する</h2>"));
+  EXPECT_THAT(edit, HasSubstr("<form name=\"eform\" method=\"POST\" action=\"edit_entryp.py\""));
+  EXPECT_THAT(edit, HasSubstr("<input type=\"hidden\" name=\"id\" value=\"4\">"));
+  EXPECT_THAT(edit, HasSubstr("id=\"eform-title\" size=\"60\" value=\"typed 文\">"));
+  EXPECT_THAT(edit, HasSubstr("value=\"もう一度保存\""));
+  EXPECT_THAT(edit, Not(HasSubstr("new_entry.py")));
+  EXPECT_THAT(edit, Not(HasSubstr("exists.py")));  // never turned into a new entry
+
+  const std::string kept =
+      Post("py/p/view.py", "id=4&title=&des=&keywd=&date=&rout=&failed=delete" + problem,
+           dir.path())
+          .body;
+  EXPECT_THAT(kept, HasSubstr("削除できませんでした：" + words));
+  EXPECT_THAT(kept, HasSubstr("この項目は削除されていません"));
+  EXPECT_THAT(kept, HasSubstr("<h2 class=\"etitle\">stored</h2>"));
+  EXPECT_THAT(kept, HasSubstr("action=\"edit_delep.py\""));
+  EXPECT_THAT(kept, HasSubstr("<input class=\"delete\" type=\"submit\""));
+
+  // Only the program's own hand-off is believed.
+  const std::string foreign =
+      HandleSiteRequest(dir.path(), "POST", std::string(kSiteBaseUrl) + "py/p/view.py",
+                        "id=4&title=x&failed=edit" + problem, nullptr, {}, kTopLevel)
+          .body;
+  EXPECT_THAT(foreign, Not(HasSubstr("保存できませんでした")));
 }
 
 // After a save the viewer shows the entry as the database holds it and says
@@ -415,6 +471,52 @@ TEST(SiteTest, ViewerAnswersNotFoundForAnEntryItCannotRead) {
   EXPECT_FALSE(std::filesystem::exists(empty.path() + "kelvanis.db"));
 }
 
+// A database that cannot be read whole is named as the start page names it
+// (the file, why, the steps to recover), never told as a missing entry: by
+// the viewer, by each of its posts, and by exists.py, whose answer says it
+// cannot tell (which the edit form's script shows instead of offering to
+// save the entry as new).
+TEST(SiteTest, ADamagedDatabaseIsNamedNeverAMissingEntry) {
+  for (const testing::Damage damage :
+       {testing::Damage::kNotADatabase, testing::Damage::kNoTable, testing::Damage::kUnreadable}) {
+    SCOPED_TRACE(testing::DamageName(damage));
+    testing::TestFolder folder;
+    testing::MakeDamaged(folder, damage);
+    const std::string db = folder.path() + "kelvanis.db";
+    const SchemeResponse answers[] = {
+        Get(folder.path(), "py/p/view.py?cmd=view&id=1"),
+        HandleSiteRequest(folder.path(), "POST", std::string(kSiteBaseUrl) + "py/p/view.py",
+                          "id=1&title=t&bkey=", nullptr, {}, kTopLevel),
+        HandleSiteRequest(folder.path(), "POST", std::string(kSiteBaseUrl) + "py/p/view.py",
+                          "id=1&title=t&des=&keywd=&date=&rout=", nullptr, {}, kHandoff),
+    };
+    for (const SchemeResponse& r : answers) {
+      EXPECT_EQ(r.status, 500);
+      EXPECT_THAT(r.body, HasSubstr("データベースを使えません"));
+      EXPECT_THAT(r.body, HasSubstr(db));
+      EXPECT_THAT(r.body, HasSubstr("kelvanis-db init"));
+      EXPECT_THAT(r.body, Not(HasSubstr("この番号の項目はありません")));
+      EXPECT_THAT(r.body, Not(HasSubstr("データベースにありません")));
+      EXPECT_THAT(r.body, Not(HasSubstr("new_entry.py")));
+    }
+    // A save that failed on it offers what was typed, and names the file
+    // and the steps as well.
+    const std::string retry =
+        HandleSiteRequest(folder.path(), "POST", std::string(kSiteBaseUrl) + "py/p/view.py",
+                          "id=1&title=typed&des=&keywd=&date=&rout=&failed=edit&problem=x", nullptr,
+                          {}, kHandoff)
+            .body;
+    EXPECT_THAT(retry, HasSubstr("action=\"edit_entryp.py\""));
+    EXPECT_THAT(retry, HasSubstr("value=\"typed\""));
+    EXPECT_THAT(retry, HasSubstr(db));
+    EXPECT_THAT(retry, HasSubstr("kelvanis-db init"));
+    const std::string exists = Get(folder.path(), "py/p/exists.py?id=1", {}).body;
+    EXPECT_THAT(exists, HasSubstr("{\"exists\":null,\"problem\":\"データベース " + db));
+    EXPECT_THAT(exists, HasSubstr("\"advice\":\""));
+    EXPECT_THAT(exists, HasSubstr("kelvanis-db init"));
+  }
+}
+
 // Under a lock held past the busy timeout the viewer says so: neither that
 // the entry is missing nor, after a save, that it was not stored.
 TEST(SiteTest, ViewerUnderALockSaysTheDatabaseIsBusy) {
@@ -481,8 +583,7 @@ TEST(SiteTest, SearchPageAndItsAnswersFromTheIndex) {
   EXPECT_THAT(page.body, HasSubstr("<script src=\"/search.js\"></script>"));
   // A link elsewhere may start the page with a query in its box, as text.
   page = Get(dir.path(), "py/p/search.py?q=%3Cb%3E%22%E6%9D%B1");
-  EXPECT_THAT(page.body, HasSubstr("id=\"q\" autocomplete=\"off\" spellcheck=\"false\" "
-                                   "value=\"&lt;b&gt;&quot;東\""));
+  EXPECT_THAT(page.body, HasSubstr("aria-expanded=\"false\" value=\"&lt;b&gt;&quot;東\""));
 
   SearchIndex index(dir.path() + "kelvanis.db");
   for (SearchIndex* search : {&index, static_cast<SearchIndex*>(nullptr)}) {

@@ -45,12 +45,12 @@ Browser::Decision FakeBrowser::DeferDecision() {
 }
 
 void FakeBrowser::Navigate(const std::string& url) {
-  Run(Navigation{url, std::nullopt, "", {}, false});
+  Run(Navigation{url, std::nullopt, "", kProgram, false});
 }
 
 void FakeBrowser::Navigate(const std::string& url, int /*flags*/, int /*target_frame_name*/,
                            const std::string& post_data, const std::string& headers) {
-  Run(Navigation{url, post_data, headers, {}, false});
+  Run(Navigation{url, post_data, headers, kProgram, false});
 }
 
 bool FakeBrowser::UserNavigate(const std::string& url, const std::optional<std::string>& body,

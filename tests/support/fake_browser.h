@@ -13,6 +13,10 @@ namespace kelvanis::testing {
 
 // The user's click on a page of the local service, in the top-level page.
 inline const NavigationSource kUserClick{true, true, "kelvanis://site/py/p/new.py", false};
+// What the browser tells of a navigation the program started (Navigate).
+inline const NavigationSource kProgram{false, false, "", false, false, true};
+// A page's own script or a frame's own load, without the user's gesture.
+inline const NavigationSource kPageScript{false, false, "http://evil.test/page.html", false, false};
 
 struct Navigation {
   std::string url;

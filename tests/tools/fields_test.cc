@@ -108,7 +108,8 @@ TEST_F(ToolTest, PartialEditKeepsTheOtherFieldsBytes) {
   folder_.Exec("insert into mcnt values (7, '82a0', '41FF', '616263', '2001/02/03 04:05:06', '')");
   const Result edited = Run({"edit", "7", "--keywords", "新しい", "--route", "r"});
   EXPECT_EQ(0, edited.status) << edited.err;
-  EXPECT_EQ("", edited.out);
+  // It prints the entry as show does.
+  EXPECT_EQ(Run({"show", "7"}).out, edited.out);
   const auto row = folder_.Exec("select title, des, keywd, rout, edate from mcnt");
   ASSERT_EQ(1u, row.size());
   EXPECT_EQ(0u, row[0].find("82a0|41FF|" + Hex("\x90\x56\x82\xb5\x82\xa2") + "|72|")) << row[0];
@@ -205,6 +206,24 @@ TEST_F(ToolTest, HelpForEachCommandAndTheVersion) {
     EXPECT_NE(std::string::npos, manual.find(std::string(".B ") + command + "\n")) << command;
     EXPECT_NE(std::string::npos, manual.find(std::string("\nkelvanis-db ") + command)) << command;
   }
+  // Each option is in its command's help and in the manual page (where
+  // "-" is written "\-").
+  const std::vector<std::pair<std::string, std::vector<std::string>>> options = {
+      {"edit", {"--add-keyword", "--remove-keyword", "--json"}},
+      {"delete", {"--yes", "--json"}},
+      {"import", {"--update", "--new-ids", "--encoding", "--format"}},
+      {"export", {"--format", "jsonl|csv|html", "--excel"}},
+  };
+  for (const auto& [command, names] : options) {
+    const std::string own = RunRaw({KELVANIS_DB, command, "--help"}).out;
+    for (const std::string& name : names) {
+      EXPECT_NE(std::string::npos, own.find(name)) << command << " " << name;
+      std::string escaped;
+      for (char c : name) escaped += c == '-' ? std::string("\\-") : std::string(1, c);
+      if (name.find('|') != std::string::npos) escaped = ".BR jsonl | csv | html ]";
+      EXPECT_NE(std::string::npos, manual.find(escaped)) << command << " " << escaped;
+    }
+  }
 }
 
 }  // namespace
@@ -256,7 +275,13 @@ TEST(CompletionTest, CommandsOptionsValuesAndFiles) {
       {"kelvanis-db add --", "--title --desc --keywords --route --help "},
       {"kelvanis-db add --title x --k", "--keywords "},
       {"kelvanis-db import --format ", "jsonl csv html "},
-      {"kelvanis-db export --format ", "jsonl csv "},
+      {"kelvanis-db export --format ", "jsonl csv html "},
+      {"kelvanis-db edit 3 --",
+       "--title --desc --keywords --add-keyword --remove-keyword --route "
+       "--json --help "},
+      {"kelvanis-db edit 3 --add-keyword x --r", "--remove-keyword --route "},
+      {"kelvanis-db delete 3 -", "--yes --json --help "},
+      {"kelvanis-db import --", "--format --encoding --update --new-ids --help "},
       {"kelvanis-db import --encoding c", "cp932 "},
       {"kelvanis-db import " + folder.path() + "b", folder.path() + "backup.csv "},
       {"kelvanis-db export -o " + folder.path() + "b", folder.path() + "backup.csv "},

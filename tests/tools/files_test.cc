@@ -1,8 +1,13 @@
 // kelvanis-db with files as people have them: the format from the name,
 // export to a file, CSV from Excel (code page 932, Japanese headers,
 // guarded formulas), import --update, and a browser's bookmark file.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <csignal>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -68,7 +73,6 @@ TEST_F(ToolTest, EachFormatRoundTripsThroughAFile) {
   EXPECT_NE(std::string::npos, plain.find("\r\n2,''=already quoted,,@home +1,"));
 
   ExpectError(Run({"export", "-o", io_.path() + "x.txt"}), "cannot tell the format from the name");
-  ExpectError(Run({"export", "-o", io_.path() + "x.html"}), "bookmark files are read by import");
   ExpectError(Run({"export", "--excel"}), "--excel applies to CSV only");
   ExpectError(Run({"export", "-o", io_.path() + "no/such/x.csv"}), "cannot write");
   EXPECT_FALSE(std::filesystem::exists(io_.path() + "x.txt"));
@@ -101,6 +105,100 @@ TEST_F(ToolTest, ShiftJisCsvWithJapaneseHeaders) {
   EXPECT_TRUE(other.Exec("select * from mcnt").empty());
 }
 
+// A CSV whose lines were saved in two encodings (UTF-8 pasted into a code
+// page 932 file, or the other way round) would be stored garbled in one of
+// them: the first line that breaks the guess of the lines before it is
+// refused, and so is a line that is not valid in the encoding given.
+TEST_F(ToolTest, CsvOfMixedEncodingsIsRefusedAtTheFirstLineThatBreaksTheGuess) {
+  Init();
+  const std::string utf8 = "日本";
+  const std::string cp932 = "\x93\xFA\x96\x7B";  // 日本
+  const struct {
+    std::string text;
+    std::vector<std::string> options;
+    std::string error;  // "" when imported
+  } cases[] = {
+      {"title\r\nplain\r\n" + utf8 + "\r\n" + cp932 + "\r\n",
+       {},
+       "m.csv:4: not valid UTF-8, while line 3 is UTF-8: the file mixes encodings"},
+      {"title\r\n" + cp932 + "\r\nplain\r\n" + utf8 + "\r\n",
+       {},
+       "m.csv:4: UTF-8 text, while line 2 is code page 932 (Shift_JIS): the file mixes "
+       "encodings"},
+      // A byte-order mark says UTF-8 for every line.
+      {"\xEF\xBB\xBFtitle\r\nplain\r\n" + cp932 + "\r\n", {}, "m.csv:3: not valid UTF-8"},
+      {"title\r\n" + utf8 + "\r\n" + cp932 + "\r\n",
+       {"--encoding", "utf-8"},
+       "m.csv:3: not valid UTF-8"},
+      {"title\r\n" + cp932 + "\r\nok\r\n\x81\x20\r\n",
+       {"--encoding", "cp932"},
+       "m.csv:4: not valid code page 932"},
+      // Told the encoding, the user has chosen how to read every line.
+      {"title\r\n" + cp932 + "\r\n" + utf8 + "\r\n", {"--encoding", "cp932"}, ""},
+  };
+  const std::string file = io_.path() + "m.csv";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    WriteFile(file, c.text);
+    const auto before = folder_.Exec("select * from mcnt");
+    std::vector<std::string> args = {"import"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    args.push_back(file);
+    const Result result = Run(args);
+    if (c.error.empty()) {
+      EXPECT_EQ(0, result.status) << result.err;
+      EXPECT_EQ(before.size() + 2, folder_.Exec("select * from mcnt").size());
+    } else {
+      ExpectError(result, c.error);
+      EXPECT_EQ(before, folder_.Exec("select * from mcnt"));
+    }
+  }
+}
+
+// A write of the database that fails (here the file may not grow, as on a
+// full disk) is the database's failure: the message names the database
+// file, not the line of the input being stored, and nothing is stored.
+TEST_F(ToolTest, ImportNamesTheDatabaseForAFailureOfItsOwnWrite) {
+  Init();
+  Run({"add", "--title", "kept"});
+  // Far more than SQLite's page cache holds, so that pages are written
+  // while the rows are being stored, not only at the commit.
+  std::string csv = "title,des\r\n";
+  const std::string text(150, 'x');
+  for (int n = 0; n < 4000; ++n)
+    csv += "東京タワー" + std::to_string(n) + "," + text + text + "\r\n";
+  const std::string file = io_.path() + "imp.csv";
+  WriteFile(file, csv);
+  const auto before = folder_.Exec("select * from mcnt");
+  const rlim_t limit = std::filesystem::file_size(folder_.db()) + 64 * 1024;
+  const std::vector<std::string> args = {KELVANIS_DB, "--dir", folder_.path(), "import", file};
+  std::vector<char*> argv;
+  for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+  argv.push_back(nullptr);
+  const std::string err_path = io_.path() + "limited.err";
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    const rlimit fsize{limit, limit};
+    signal(SIGXFSZ, SIG_IGN);
+    if (dup2(open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 2) < 0 ||
+        setrlimit(RLIMIT_FSIZE, &fsize) != 0) {
+      _exit(126);
+    }
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  const std::string err = ReadFile(err_path);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << err;
+  EXPECT_EQ(0u, err.find("kelvanis-db: " + folder_.db() + ": ")) << err;
+  EXPECT_NE(std::string::npos, err.find("nothing was imported")) << err;
+  EXPECT_EQ(std::string::npos, err.find("imp.csv")) << err;
+  EXPECT_EQ(before, folder_.Exec("select * from mcnt"));
+  EXPECT_EQ((std::vector<std::string>{"ok"}), folder_.Exec("pragma integrity_check"));
+}
+
 // Export, change in a spreadsheet, import --update: rows whose id exists are
 // replaced, the rest added, all or none.
 TEST_F(ToolTest, ImportUpdateReplacesAndAddsAllOrNone) {
@@ -115,7 +213,7 @@ TEST_F(ToolTest, ImportUpdateReplacesAndAddsAllOrNone) {
   ExpectError(Run({"import", file}), "sheet.csv:2: id 2 already present");
   const Result updated = Run({"import", "--update", file});
   EXPECT_EQ(0, updated.status) << updated.err;
-  EXPECT_EQ("kelvanis-db: 1 added, 1 replaced\n", updated.err);
+  EXPECT_EQ("kelvanis-db: " + file + ": 1 added, 1 updated, 0 left out, 0 cut\n", updated.err);
   const std::string one = folder_.Exec("select * from mcnt where id=1")[0];
   EXPECT_EQ((std::vector<std::string>{one, "2|" + Hex("two changed") + "||6b|2024/01/07 14:05:00|",
                                       "3|" + Hex("new one") + "|||2024/01/08 09:00:00|"}),
@@ -163,11 +261,23 @@ TEST_F(ToolTest, BookmarkFileImportsOnceAndRunsNoLink) {
   WriteFile(file, kBookmarks);
   const Result imported = Run({"import", file});
   EXPECT_EQ(0, imported.status) << imported.err;
+  // The second link to the tower merges into the first, which says what
+  // of it was dropped: its title and its date (now, as it has none).
+  const std::string merged = "kelvanis-db: " + file +
+                             ":22: link to https://example.org/tower merged into the one on line "
+                             "15: kept title \"東京タワー\" and the keywords of both; dropped "
+                             "title \"Tower again\", date ";
+  const size_t merged_at = imported.err.find(merged);
+  ASSERT_NE(std::string::npos, merged_at) << imported.err;
+  const size_t merged_end = imported.err.find('\n', merged_at) + 1;
   EXPECT_EQ("kelvanis-db: " + file + ":16: javascript: link \"Run?[2J me\" left out\n" +
                 "kelvanis-db: " + file + ":17: data: link \"Data link\" left out\n" +
                 "kelvanis-db: " + file + ":23: place: link \"Recent\" left out\n" +
-                "kelvanis-db: 2 added, 0 already present\n",
-            imported.err);
+                "kelvanis-db: " + file +
+                ": 2 added, 0 updated, 3 left out (0 already present, 3 links refused), 0 cut, 1 "
+                "link merged into one of the same address; 4 lines above say which\n",
+            imported.err.substr(0, merged_at) + imported.err.substr(merged_end));
+  EXPECT_EQ(merged.size() + 20, merged_end - merged_at);  // the date and the line end
   const std::string ramen_date = folder_.Exec("select edate from mcnt where id=2")[0];
   EXPECT_EQ(ramen_date, folder_.Exec("select edate from mcnt where id=3")[0]);  // ms read as s
   EXPECT_EQ(
@@ -186,7 +296,9 @@ TEST_F(ToolTest, BookmarkFileImportsOnceAndRunsNoLink) {
   const auto rows = folder_.Exec("select * from mcnt order by id");
   const Result again = Run({"import", file});
   EXPECT_EQ(0, again.status) << again.err;
-  EXPECT_NE(std::string::npos, again.err.find("0 added, 2 already present"));
+  EXPECT_NE(std::string::npos,
+            again.err.find(": 0 added, 0 updated, 5 left out (2 already present, 3 links refused)"))
+      << again.err;
   EXPECT_EQ(rows, folder_.Exec("select * from mcnt order by id"));
 
   // 32 nested folder lists are read, 33 refused.

@@ -379,7 +379,9 @@ TEST_F(ToolTest, ImportStoresDatesInOneFormAndNamesEachCut) {
   Result imported = Run({"import", "--format", "csv", file});
   EXPECT_EQ(0, imported.status) << imported.err;
   EXPECT_EQ("kelvanis-db: " + file + ":3: title cut to 1024 bytes: 6 characters dropped\n" +
-                "kelvanis-db: " + file + ":3: rout cut to 1024 bytes: 2 characters dropped\n",
+                "kelvanis-db: " + file + ":3: rout cut to 1024 bytes: 2 characters dropped\n" +
+                "kelvanis-db: " + file +
+                ": 3 added, 0 updated, 0 left out, 2 cut; 2 lines above say which\n",
             imported.err);
   EXPECT_EQ((std::vector<std::string>{"1|2024/01/07 14:05:00|2", "2|2024/01/07 04:05:06|2048",
                                       "3|2024/01/07 04:05:06|2"}),

@@ -62,18 +62,19 @@ TEST(JsonReaderTest, RefusedObjectsNameTheCause) {
       {"{\"a\":1,}", "expected '\"'"},
       {"{\"a\":1,\"a\":2}", "member \"a\" twice"},
       {"{\"a\":1} x", "text after the object"},
-      {"{\"a\":true}", "expected a string or a number"},
-      {"{\"a\":1.}", "malformed number"},
-      {"{\"a\":1e}", "malformed number"},
-      {"{\"a\":\"x", "unterminated string"},
-      {"{\"a\":\"x\\", "unterminated string"},
-      {"{\"a\":\"x\ty\"}", "control character in a string"},
-      {"{\"a\":\"\\x\"}", "bad escape in a string"},
-      {"{\"a\":\"\\u12\"}", "bad \\u escape"},
-      {"{\"a\":\"\\u12", "short \\u escape"},
-      {"{\"a\":\"\\ude00\"}", "lone surrogate in a string"},
-      {"{\"a\":\"\\ud83dx\"}", "lone surrogate in a string"},
-      {"{\"a\":\"\\ud83d\\u0041\"}", "lone surrogate in a string"},
+      {"{\"a\":true}", "member \"a\": expected a string or a number"},
+      {"{\"a\":1.}", "member \"a\": malformed number"},
+      {"{\"a\":1e}", "member \"a\": malformed number"},
+      {"{\"a\":\"x", "member \"a\": unterminated string"},
+      {"{\"a\":\"x\\", "member \"a\": unterminated string"},
+      {"{\"a\":\"x\ty\"}", "member \"a\": control character in a string"},
+      {"{\"a\":\"\\x\"}", "member \"a\": bad escape in a string"},
+      {"{\"a\":\"\\u12\"}", "member \"a\": bad \\u escape"},
+      {"{\"a\":\"\\u12", "member \"a\": short \\u escape"},
+      {"{\"a\":\"\\ude00\"}", "member \"a\": lone surrogate in a string"},
+      {"{\"a\":\"\\ud83dx\"}", "member \"a\": lone surrogate in a string"},
+      {"{\"a\":\"\\ud83d\\u0041\"}", "member \"a\": lone surrogate in a string"},
+      {"{\"b\":1,\"title\":null}", "member \"title\": expected a string or a number"},
   };
   for (const auto& c : cases) {
     std::map<std::string, JsonValue> members;
@@ -247,6 +248,10 @@ TEST(BookmarkReaderTest, EntitiesAreDecoded) {
       {"&unknown; & &#xZZ; &#;", "&unknown; & &#xZZ; &#;"},
       {"&#0; &#xD800; &#x110000;", "\xEF\xBF\xBD \xEF\xBF\xBD \xEF\xBF\xBD"},
       {"&amp;amp;", "&amp;"},
+      // A reference ends within ten characters of its "&".
+      {"&&&&amp;&", "&&&&&"},
+      {"&#0000065; &#00000065; &abcdefghi;", "A &#00000065; &abcdefghi;"},
+      {"&amp", "&amp"},
   };
   for (const auto& c : cases) EXPECT_EQ(c.decoded, DecodeEntities(c.text)) << c.text;
 }

@@ -65,7 +65,7 @@ TEST_F(ToolTest, ExportKeepsTheFilesPermissionsAndFollowsALink) {
   // What cannot be replaced is refused, and named.
   fs::create_directory(dir + "folder.jsonl");
   ExpectError(Run({"export", "-o", dir + "folder.jsonl"}),
-              "cannot write the export " + dir + "folder.jsonl: not a regular file");
+              "cannot write the export " + dir + "folder.jsonl: Is a directory");
   fs::create_symlink("nowhere/x.jsonl", dir + "dangling.jsonl");
   ExpectError(Run({"export", "-o", dir + "dangling.jsonl"}), "leads to no file");
   EXPECT_TRUE(TempFiles(dir).empty());
