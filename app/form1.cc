@@ -163,8 +163,10 @@ void TForm1::StartDailyBackup() {
         return result->status;
       },
       [this, result](const Status& status) {
-        // A database that cannot be read is said by the start page itself.
-        if (status.ok() || status.stopped() || (status.bad_database() && !result->check_failed)) {
+        // A database that cannot be read is said by the start page itself;
+        // one held by another program is backed up at the next start.
+        if (status.ok() || status.stopped() || status.busy() ||
+            (status.bad_database() && !result->check_failed)) {
           return;
         }
         const std::string message = ValidUtf8(status.message());
