@@ -381,14 +381,9 @@ bool WebKitBrowser::DecideNavigation(WebKitNavigationPolicyDecision* decision, b
   WebKitNavigationType navigation_type = webkit_navigation_action_get_navigation_type(action);
   bool form = navigation_type == WEBKIT_NAVIGATION_TYPE_FORM_SUBMITTED ||
               navigation_type == WEBKIT_NAVIGATION_TYPE_FORM_RESUBMITTED;
-  if (error_page_url_ && !new_window) {
-    // Only the navigation right after ShowErrorPage can be the error page's
-    // own load; WebKit may load it without asking, and then a later
-    // navigation to the same URL (the start page again) is the router's.
-    const bool own_load =
-        *error_page_url_ == url && navigation_type == WEBKIT_NAVIGATION_TYPE_OTHER;
+  if (error_page_url_ && *error_page_url_ == url && !new_window) {
     error_page_url_.reset();
-    if (own_load) return true;  // the error page itself
+    if (navigation_type == WEBKIT_NAVIGATION_TYPE_OTHER) return true;  // the error page itself
   }
 
   NavigationSource source;
@@ -492,10 +487,11 @@ void WebKitBrowser::OnLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gp
     ++*browser->top_level_changes_;
   } else if (event == WEBKIT_LOAD_COMMITTED) {
     browser->committed_url_ = uri ? uri : "";
-    // Whether the page now on show goes into the back-forward cache when it
-    // is left: not when the program wrote it.
-    webkit_settings_set_enable_page_cache(webkit_web_view_get_settings(view),
-                                          !browser->committed_url_.starts_with("file:"));
+    // The error page is on show, whether or not its load was decided: the
+    // next navigation to its URL (the start page again) is the router's.
+    if (browser->error_page_url_ && *browser->error_page_url_ == browser->committed_url_) {
+      browser->error_page_url_.reset();
+    }
     browser->top_level_load_.reset();
     browser->RaisePageShown(browser->committed_url_);
   }
