@@ -7,7 +7,12 @@
 
 #include "app/file_url.h"
 #include "app/site_opener.h"
+#include "backup/backup.h"
+#include "backup/backup_name.h"
+#include "backup/restore.h"
+#include "codec/form_fields.h"
 #include "codec/sjis.h"
+#include "codec/utf8_check.h"
 #include "datadir/data_folder.h"
 #include "pages/error_page.h"
 #include "pages/home_page.h"
@@ -15,6 +20,8 @@
 #include "settings/settings.h"
 #include "store/connection.h"
 #include "store/store.h"
+#include "texts/backup_texts.h"
+#include "texts/fill.h"
 
 namespace kelvanis {
 
@@ -39,6 +46,7 @@ TForm1::TForm1(Browser& browser, FormHost& host, Clock clock)
                [this](long long id) {
                  if (search_) search_->EntryChanged(id);
                }),
+      backups_(host),
       background_(host) {
   CppWebBrowser1.SetOnBeforeNavigate2(
       [this](const std::string& url, const std::optional<std::string>& post_data,
@@ -61,15 +69,20 @@ void TForm1::FormShow() {
       return;
     }
     FSiteUrl = ReadSiteUrl(FAppDir);
-    // The index is built (or read from its cache) beside the window from
-    // now on; a search meanwhile says it is being prepared.
-    search_ = std::make_unique<SearchIndex>(DatabasePath(FAppDir), ReadingCachePath(FAppDir));
-    // A query under a lock is answered from the index as it is.
-    search_->SetBusyTimeout(store_options_.busy_timeout_ms);
-    search_->PrepareInBackground();
-    TakeSearchIndexOver();
+    claim_.emplace(FAppDir, FolderClaim::Kind::kWindow);
+    StartSearchIndex();
     H1Click();
   });
+}
+
+void TForm1::StartSearchIndex() {
+  // The index is built (or read from its cache) beside the window from
+  // now on; a search meanwhile says it is being prepared.
+  search_ = std::make_unique<SearchIndex>(DatabasePath(FAppDir), ReadingCachePath(FAppDir));
+  // A query under a lock is answered from the index as it is.
+  search_->SetBusyTimeout(store_options_.busy_timeout_ms);
+  search_->PrepareInBackground();
+  TakeSearchIndexOver();
 }
 
 void TForm1::TakeSearchIndexOver() {
@@ -120,8 +133,81 @@ void TForm1::ShowSearchPage() {
               [&] { CppWebBrowser1.Navigate(std::string(KELVANIS_SITE_URL) + "py/p/search.py"); });
 }
 
+void TForm1::ShowBackupsPage() {
+  HandleEvent(host_,
+              [&] { CppWebBrowser1.Navigate(std::string(KELVANIS_SITE_URL) + "py/p/backups.py"); });
+}
+
 void TForm1::PageShown(const std::string& url) {
-  HandleEvent(host_, [&] { status_.PageShown(url, SjisToUtf8(FHomePageUrl)); });
+  HandleEvent(host_, [&] {
+    status_.PageShown(url, SjisToUtf8(FHomePageUrl));
+    if (!daily_backup_started_ && !FHomePageUrl.empty() &&
+        url.starts_with(SjisToUtf8(FHomePageUrl))) {
+      daily_backup_started_ = true;
+      StartDailyBackup();
+    }
+  });
+}
+
+void TForm1::StartDailyBackup() {
+  const BackupPolicy policy = ReadBackupPolicy(FAppDir);
+  const std::time_t now = Now();
+  if (!DailyBackupDue(FAppDir, now, policy)) return;
+  auto result = std::make_shared<BackupResult>();
+  backups_.Run(
+      [dir = FAppDir, now, policy, result](std::stop_token stop) {
+        BackupOptions options;
+        options.give_way = true;
+        options.store.stop = std::move(stop);
+        *result = MakeBackup(dir, BackupReason::kDaily, now, policy, options);
+        return result->status;
+      },
+      [this, result](const Status& status) {
+        // A database that cannot be read is said by the start page itself;
+        // one held by another program is backed up at the next start.
+        if (status.ok() || status.stopped() || status.busy() ||
+            (status.bad_database() && !result->check_failed)) {
+          return;
+        }
+        const std::string message = ValidUtf8(status.message());
+        const char* text = result->skipped        ? kBackupSkippedStatus
+                           : result->check_failed ? kBackupCheckFailedStatus
+                                                  : kBackupFailedStatus;
+        ShowStatus(Fill(text, {{"message", message}}));
+      });
+}
+
+void TForm1::RestoreBackup(const std::string& form_body) {
+  const std::string name = FieldValue(ParseFormFields(form_body), kRestoreField);
+  const std::optional<std::string> stamp = StampOfName(name);
+  const std::string path = BackupFolder(FAppDir) + name;
+  if (!stamp || !FileExists(path)) {
+    ShowStatus(kRestoreRefusedStatus);
+    return;
+  }
+  auto result = std::make_shared<RestoreResult>();
+  backups_.Run(
+      [dir = FAppDir, path, now = Now(), result](std::stop_token) {
+        *result = kelvanis::RestoreBackup(dir, path, now, ReadBackupPolicy(dir));
+        return result->status;
+      },
+      [this, result, date = DateOfStamp(*stamp)](const Status& status) {
+        if (!status.ok()) {
+          ShowStatus(Fill(kRestoreFailedStatus, {{"message", ValidUtf8(status.message())}}));
+          return;
+        }
+        // The index and what it reads follow the restored file at once; the
+        // line of the restore stays in front of the start page's count.
+        StartSearchIndex();
+        const std::string count = std::to_string(result->entries);
+        status_.ShowInFront(
+            result->moved_aside.empty()
+                ? Fill(kRestoredNothingAsideStatus, {{"date", date}, {"count", count}})
+                : Fill(kRestoredStatus, {{"date", date},
+                                         {"count", count},
+                                         {"aside", ValidUtf8(result->moved_aside)}}));
+        H1Click();
+      });
 }
 
 void TForm1::CppWebBrowser1BeforeNavigate2(const std::string& URL,

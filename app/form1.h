@@ -33,6 +33,7 @@
 #include "app/form_host.h"
 #include "app/status_line.h"
 #include "app/store_retry.h"
+#include "backup/folder_claim.h"
 #include "browser/browser.h"
 #include "router/router.h"
 #include "search/search_index.h"
@@ -72,6 +73,9 @@ class TForm1 : private NavigationWindow {
   // service, whatever home_url names: the search runs on this program's
   // database, which no online service has.
   void ShowSearchPage();
+  // Shows the local service's page of backups (py/p/backups.py), where a
+  // backup can be put in place of the collection.
+  void ShowBackupsPage();
 
   // The browser shows the page at `url` (UTF-8) now. On any page but the
   // start page, a status line from before this page's navigation (such as
@@ -95,6 +99,11 @@ class TForm1 : private NavigationWindow {
                  std::function<void(const Status& result)> then) override;
   void DeleteEntry(const std::string& form_body,
                    std::function<void(const Status& result)> then) override;
+  // Route 6: puts the backup in place beside the event loop; then the
+  // search index is built anew from the restored file, the start page is
+  // shown and the status bar says what was restored and where the file
+  // before went, or why nothing changed.
+  void RestoreBackup(const std::string& form_body) override;
   bool WaitsForStore() const override { return retry_.Waits(); }
   void WaitForStore(StoreAttempt attempt, std::function<void(const Status&)> done) override;
   void ShowPageWriteError(const std::string& url, const Status& status) override;
@@ -155,6 +164,13 @@ class TForm1 : private NavigationWindow {
   // Takes over, every kSearchIndexPollMs, what the search index's thread
   // makes after its build, until it is all taken, also when no query comes.
   void TakeSearchIndexOver();
+  // Builds the search index of the database anew, beside the window.
+  void StartSearchIndex();
+  // The first start page shown of a day makes the day's backup beside the
+  // event loop, giving way to saves (backup/backup.h), when none was made
+  // yet; a failure, a skip or a copy that fails its check is said in the
+  // status bar.
+  void StartDailyBackup();
 
   std::time_t Now() const override { return clock_(); }
   // Where and when the entry actions store now.
@@ -173,6 +189,12 @@ class TForm1 : private NavigationWindow {
   EntryActions actions_;
   bool work_in_background_ = false;
   std::function<void()> work_gate_;
+  bool daily_backup_started_ = false;
+  // Held for the window's life: kelvanis-db restore refuses while it is.
+  std::optional<FolderClaim> claim_;
+  // Backups and restores, one at a time, on a thread of their own so that
+  // start pages are not kept waiting.
+  BackgroundWork backups_;
   // Last: its thread is waited for before the rest goes.
   BackgroundWork background_;
 };

@@ -73,6 +73,7 @@ class GtkMainWindow final : public FormHost {
   GtkMenuItem* help_item() const { return help_item_; }
   GtkMenuItem* keys_item() const { return keys_item_; }    // ヘルプ > キー操作の一覧
   GtkMenuItem* about_item() const { return about_item_; }  // ヘルプ > Kelvanis について
+  GtkMenuItem* backups_item() const { return backups_item_; }  // ヘルプ > バックアップから戻す
   GtkStatusbar* status_bar() const { return status_bar_; }
 
   // FormHost.
@@ -132,6 +133,7 @@ class GtkMainWindow final : public FormHost {
   GtkMenuItem* help_item_ = nullptr;
   GtkMenuItem* keys_item_ = nullptr;
   GtkMenuItem* about_item_ = nullptr;
+  GtkMenuItem* backups_item_ = nullptr;
   std::unique_ptr<ColorSchemeFollower> color_scheme_;
   GtkStatusbar* status_bar_ = nullptr;
   bool shown_ = false;

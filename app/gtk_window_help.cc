@@ -17,6 +17,7 @@ GtkMenuItem* GtkMainWindow::AddHelpMenu(GtkWidget* menu_bar) {
   GtkWidget* help = gtk_menu_item_new_with_mnemonic("ヘルプ(_E)");
   GtkWidget* menu = gtk_menu_new();
   keys_item_ = GTK_MENU_ITEM(gtk_menu_item_new_with_mnemonic("キー操作の一覧(_K)"));
+  backups_item_ = GTK_MENU_ITEM(gtk_menu_item_new_with_mnemonic("バックアップから戻す(_B)…"));
   about_item_ = GTK_MENU_ITEM(gtk_menu_item_new_with_mnemonic("Kelvanis について(_A)"));
   GtkAccelLabel* keys_label = GTK_ACCEL_LABEL(gtk_bin_get_child(GTK_BIN(keys_item_)));
   gtk_accel_label_set_accel(keys_label, GDK_KEY_F1, GdkModifierType(0));
@@ -26,7 +27,13 @@ GtkMenuItem* GtkMainWindow::AddHelpMenu(GtkWidget* menu_bar) {
   g_signal_connect_swapped(
       about_item_, "activate",
       G_CALLBACK(+[](GtkMainWindow* window) { ShowAboutDialog(window->window_); }), this);
+  g_signal_connect_swapped(backups_item_, "activate", G_CALLBACK(+[](GtkMainWindow* window) {
+                             window->LeavePageThen(Leaving::kMove,
+                                                   [window] { window->form_->ShowBackupsPage(); });
+                           }),
+                           this);
   gtk_menu_shell_append(GTK_MENU_SHELL(menu), GTK_WIDGET(keys_item_));
+  gtk_menu_shell_append(GTK_MENU_SHELL(menu), GTK_WIDGET(backups_item_));
   gtk_menu_shell_append(GTK_MENU_SHELL(menu), GTK_WIDGET(about_item_));
   gtk_menu_item_set_submenu(GTK_MENU_ITEM(help), menu);
   gtk_menu_shell_append(GTK_MENU_SHELL(menu_bar), help);

@@ -281,10 +281,11 @@ Status Rotate(const std::string& folder, const BackupPolicy& policy,
 }  // namespace
 
 Status CopyAndCheck(const std::string& source_path, const std::string& dest_path,
-                    const BackupOptions& options, long long* entries, int* restarts) {
+                    const BackupOptions& options, long long* entries, int* restarts, bool* opened) {
   int restart_count = 0;
   if (restarts == nullptr) restarts = &restart_count;
   Connection source(source_path, options.store);
+  if (opened != nullptr) *opened = source.ok();
   if (!source.ok()) return source.status();
   Handle dest;
   int rc = sqlite3_open_v2(dest_path.c_str(), &dest.db, SQLITE_OPEN_READWRITE, nullptr);
@@ -329,8 +330,13 @@ BackupResult MakeBackup(const std::string& data_dir, BackupReason reason, std::t
   result.path = folder + name;
   AtomicFile file(result.path, {.new_mode = PermissionsOf(db, 0600), .sync = true});
   if (result.status = file.status(); !result.status.ok()) return result;
-  result.status = CopyAndCheck(db, file.temp_path(), options, &result.entries, &result.restarts);
-  if (!result.status.ok()) return result;
+  bool opened = false;
+  result.status =
+      CopyAndCheck(db, file.temp_path(), options, &result.entries, &result.restarts, &opened);
+  if (!result.status.ok()) {
+    result.check_failed = opened && result.status.code() == Status::Code::kDamaged;
+    return result;
+  }
   // The name was free under the folder's lock.
   if (result.status = file.Commit(Placing::kIfAbsent); !result.status.ok()) return result;
   lines = PresentLines(folder, lines);

@@ -59,6 +59,9 @@ struct BackupResult {
   Status status;
   // Not made for want of room: status says how much the disk has free.
   bool skipped = false;
+  // The database opened, but the copy or its check found it damaged
+  // (kDamaged): its first pages are whole, the damage lies further in.
+  bool check_failed = false;
   std::string path;
   long long entries = 0;
   // How many times a save restarted the copy.
@@ -82,10 +85,12 @@ BackupResult CopyDatabase(const std::string& db_path, const std::string& target,
                           const BackupOptions& options = {});
 
 // Copies the database at `source` into `dest`, an empty file, and checks
-// the copy; sets `entries` to its row count. What MakeBackup and a restore
-// use.
+// the copy; sets `entries` to its row count, and `opened` to whether the
+// database opened as one (a failure after that is damage found by the
+// copy or its check). What MakeBackup and a restore use.
 Status CopyAndCheck(const std::string& source, const std::string& dest,
-                    const BackupOptions& options, long long* entries, int* restarts = nullptr);
+                    const BackupOptions& options, long long* entries, int* restarts = nullptr,
+                    bool* opened = nullptr);
 
 // True when `policy` is on and the program has made no backup of the local
 // day of `now` yet: the window's first start of a day makes one.

@@ -10,6 +10,11 @@
 
 namespace kelvanis {
 
+// The name in a URL that the window's navigation handler answers with a
+// restore, and its form field, which holds a backup's file name.
+inline constexpr char kRestoreRoute[] = "restore_backup.py";
+inline constexpr char kRestoreField[] = "backup";
+
 // data_dir + "backups/": where the program keeps its backups, for the user's
 // data folder and for a program folder alike (the database lives there).
 std::string BackupFolder(const std::string& data_dir);

@@ -30,7 +30,7 @@ bool StartsWith(std::string_view text, std::string_view prefix) {
 
 }  // namespace
 
-std::string ErrorPage(const ErrorPageText& text) {
+std::string ErrorPage(const ErrorPageText& text, const ErrorPageChoices& choices) {
   std::string page =
       "<!DOCTYPE html>\n"
       "<html lang=\"ja\">\n"
@@ -43,6 +43,8 @@ std::string ErrorPage(const ErrorPageText& text) {
       "h1 { font-size: 1.4em; color: #a00; }\n"
       ".advice { background: #f4f4f4; border-left: 4px solid #888; padding: 0.2em 1em; }\n"
       ".detail { font-size: 0.8em; color: #666; }\n"
+      "h2 { font-size: 1.1em; }\n"
+      ".choices td { padding: 0.2em 1em 0.2em 0; }\n"
       ":root { color-scheme: light dark; }\n"
       "@media (max-width: 600px) { body { margin: 1em; } }\n"
       "@media (prefers-color-scheme: dark) {\n"
@@ -58,6 +60,17 @@ std::string ErrorPage(const ErrorPageText& text) {
       Text(text.heading) + "</h1>\n";
   page += "<div class=\"reason\">\n" + Paragraphs(text.reason) + "</div>\n";
   page += "<div class=\"advice\">\n" + Paragraphs(text.advice) + "</div>\n";
+  if (!choices.heading.empty()) {
+    page += "<h2>" + Text(choices.heading) + "</h2>\n" + Paragraphs(choices.text) +
+            "<table class=\"choices\">\n";
+    for (const ErrorPageChoice& choice : choices.choices) {
+      page += "<tr><td>" + Text(choice.label) + "</td><td><form method=\"get\" action=\"" +
+              Text(choice.action) + "\"><input type=\"hidden\" name=\"" + Text(choice.field) +
+              "\" value=\"" + Text(choice.value) + "\"><button type=\"submit\">" +
+              Text(choice.button) + "</button></form></td></tr>\n";
+    }
+    page += "</table>\n";
+  }
   if (!text.detail.empty()) {
     page += "<p class=\"detail\">" + Text(Fill(kErrorDetail, {{"detail", text.detail}})) + "</p>\n";
   }

@@ -6,6 +6,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "store/status.h"
 
@@ -13,6 +14,17 @@ namespace kelvanis {
 
 // Every text is UTF-8 and is cleaned with ValidUtf8 and HTML-escaped here;
 // "\n" in `reason` or `advice` starts a new paragraph.
+// One choice the page offers as a button: a form with one hidden field,
+// sent to `action` by GET. A choice leads to a page of the program's own
+// that asks before anything changes; the error page changes nothing.
+struct ErrorPageChoice {
+  std::string label;   // what the choice is, beside the button
+  std::string action;  // the URL the form goes to
+  std::string field;   // the hidden field's name and value
+  std::string value;
+  std::string button;  // the button's words
+};
+
 struct ErrorPageText {
   std::string heading;  // what failed, e.g. "スタートページを表示できません"
   std::string reason;   // why
@@ -20,7 +32,15 @@ struct ErrorPageText {
   std::string detail;   // the technical message; may be empty
 };
 
-std::string ErrorPage(const ErrorPageText& text);
+// Choices offered after the advice, under a heading and a text; an empty
+// heading: no such part.
+struct ErrorPageChoices {
+  std::string heading;
+  std::string text;
+  std::vector<ErrorPageChoice> choices;
+};
+
+std::string ErrorPage(const ErrorPageText& text, const ErrorPageChoices& choices = {});
 
 // The texts for a page at `url` that the browser could not load, with the
 // browser's own message as the detail; the advice depends on the scheme.

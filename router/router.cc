@@ -3,11 +3,13 @@
 #include <memory>
 #include <string_view>
 
+#include "backup/backup_name.h"
 #include "codec/form.h"
 #include "codec/sjis.h"
 #include "pages/error_page.h"
 #include "pages/home_page.h"
 #include "pages/html.h"
+#include "router/backup_offer.h"
 #include "router/guard.h"
 #include "router/status_text.h"
 #include "script/names.h"
@@ -60,7 +62,9 @@ void ShowHomePageOutcome(NavigationWindow& window, const std::string& url,
     const std::string database = DatabasePath(window.AppDir());
     window.ShowStatus(BadDatabaseStatus(database, status));
     cancel = true;
-    window.ShowErrorPage(url, ErrorPage(BadDatabaseText(database, status)));
+    ErrorPageText text = BadDatabaseText(database, status);
+    const ErrorPageChoices offer = OfferBackups(window.AppDir(), status, &text);
+    window.ShowErrorPage(url, ErrorPage(text, offer));
   }
 }
 
@@ -205,7 +209,8 @@ void RouteNavigation(NavigationWindow& window, const std::string& url,
   const bool is_new = Contains(decoded_url, "new_entry.py");
   const bool is_edit = !is_new && Contains(decoded_url, "edit_entryp.py");
   const bool is_delete = !is_new && !is_edit && Contains(decoded_url, "edit_delep.py");
-  if (!is_new && !is_edit && !is_delete) return;
+  const bool is_restore = !is_new && !is_edit && !is_delete && Contains(decoded_url, kRestoreRoute);
+  if (!is_new && !is_edit && !is_delete && !is_restore) return;
   // Cancelled from here on, whatever happens below: a failure that leaves
   // this handler must not let the navigation through to the service.
   cancel = true;
@@ -236,6 +241,10 @@ void RouteNavigation(NavigationWindow& window, const std::string& url,
                             FailureFields("delete", result));
       }
     });
+    return;
+  }
+  if (is_restore) {
+    window.RestoreBackup(raw_post);
     return;
   }
 

@@ -13,6 +13,8 @@
 //   3 "new_entry.py"   AddEntry, then PostToViewer;                 cancelled
 //   4 "edit_entryp.py" EditEntry, then PostToViewer;                cancelled
 //   5 "edit_delep.py"  DeleteEntry, then H1Click;                   cancelled
+//   6 "restore_backup.py" RestoreBackup (a backup in place of the
+//                      collection; the window shows the outcome);   cancelled
 //
 // A window that works in the background (NavigationWindow::
 // WorksInBackground) has route 1 write the start page there: the navigation
@@ -59,7 +61,7 @@
 // was typed again, or keep the entry's delete button. A delete of an entry
 // that is not there (or of no entry at all) still leads to the start page.
 //
-// Routes 3 to 5 change the collection, so they act only for a navigation
+// Routes 3 to 6 change the collection, so they act only for a navigation
 // that MayChangeCollection (guard.h) allows; any other navigation to those
 // names is cancelled with nothing stored or started, and the window's
 // status bar says kPageStoppedText. A form post whose fields the browser
@@ -103,6 +105,10 @@ class NavigationWindow {
                          std::function<void(const Status& result)> then) = 0;
   virtual void DeleteEntry(const std::string& form_body,
                            std::function<void(const Status& result)> then) = 0;
+  // Route 6: puts the backup that the posted field "backup" names (a file
+  // name in the data folder's backups/) in place of the collection, and
+  // shows the outcome. A window without backups does nothing.
+  virtual void RestoreBackup(const std::string& form_body) { (void)form_body; }
   // Whether the window waits for a lock without blocking (WaitForStore).
   virtual bool WaitsForStore() const { return false; }
   // An attempt at a store operation that reports its Status through

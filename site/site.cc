@@ -16,6 +16,7 @@
 #include "search/hit_json.h"
 #include "search/search_index.h"
 #include "settings/settings.h"
+#include "site/backups_page.h"
 #include "site/field_count.h"
 #include "site/save_report.h"
 #include "site/site_pages.h"
@@ -270,6 +271,10 @@ SchemeResponse Answer(const std::string& app_dir, const std::string& method,
   }
   if (target.path == "/py/p/search.py") {
     return HtmlResponse(200, SearchPage(FieldValue(ParseFormFields(target.query), "q")));
+  }
+  if (target.path == "/py/p/backups.py") {
+    if (!trust.top_level) return HtmlResponse(200, WindowOnlyPage());
+    return BackupsPage(app_dir, target.query);
   }
   if (target.path == "/about.html") {
     return HtmlResponse(200, InfoPage(ValidUtf8(app_dir), SjisToUtf8(ReadSiteUrl(app_dir))));

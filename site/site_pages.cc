@@ -7,6 +7,7 @@
 #include "script/names.h"
 #include "site/site_scripts.h"
 #include "store/store.h"
+#include "texts/backup_texts.h"
 #include "texts/fill.h"
 #include "texts/texts.h"
 
@@ -305,6 +306,10 @@ std::string MessagePage(std::string_view heading, std::string_view message) {
          Tail("");
 }
 
+std::string SitePageHead() { return Head(); }
+
+std::string SitePageTail() { return Tail(""); }
+
 std::string NotFoundPage(std::string_view message) {
   return MessagePage(kNotFoundHeading, message);
 }
@@ -328,8 +333,9 @@ std::string InfoPage(std::string_view app_dir, std::string_view home_url) {
          Fill(kInfoValueHtml, {{"url", url}}) + "</p>\n<p>" + Text(kInfoChange) +
          "</p>\n"
          "<pre class=\"erout\">[common]\nhome_url=https://example.jp/kelvanis/</pre>\n"
-         "</div>\n" +
-         Tail("");
+         "<h3>" +
+         Text(kBackupsHeading) + "</h3>\n<p><a id=\"backups\" href=\"/py/p/backups.py\">" +
+         Text(kBackupsHeading) + "…</a></p>\n</div>\n" + Tail("");
 }
 
 }  // namespace kelvanis

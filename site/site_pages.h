@@ -107,4 +107,9 @@ std::string InfoPage(std::string_view app_dir, std::string_view home_url);
 // MessagePage("not found", message).
 std::string NotFoundPage(std::string_view message);
 
+// The beginning and the end of every page of the local service, for pages
+// written elsewhere (site/backups_page.h).
+std::string SitePageHead();
+std::string SitePageTail();
+
 }  // namespace kelvanis

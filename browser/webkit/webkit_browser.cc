@@ -487,6 +487,11 @@ void WebKitBrowser::OnLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gp
     ++*browser->top_level_changes_;
   } else if (event == WEBKIT_LOAD_COMMITTED) {
     browser->committed_url_ = uri ? uri : "";
+    // The error page is on show, whether or not its load was decided: the
+    // next navigation to its URL (the start page again) is the router's.
+    if (browser->error_page_url_ && *browser->error_page_url_ == browser->committed_url_) {
+      browser->error_page_url_.reset();
+    }
     browser->top_level_load_.reset();
     browser->RaisePageShown(browser->committed_url_);
   }

@@ -145,6 +145,10 @@ TEST_F(BackupTest, ADamagedDatabaseGivesNoBackupAndKeepsTheOlder) {
         MakeBackup(damaged.path(), BackupReason::kDaily, LocalTime(2026, 12, 1), {1, 0});
     EXPECT_FALSE(made.status.ok()) << DamageName(damage);
     EXPECT_TRUE(made.status.bad_database()) << DamageName(damage) << made.status.ToString();
+    // Damage beyond the pages SQLite reads to open the file shows in the
+    // check of the copy, which says the database may be damaged.
+    EXPECT_EQ(damage == testing::Damage::kLatePage, made.check_failed)
+        << DamageName(damage) << made.status.ToString();
     EXPECT_EQ((std::vector<std::string>{"kelvanis-20261101-120000.db", kManifestName}),
               Names(BackupFolder(damaged.path())))
         << DamageName(damage);

@@ -75,7 +75,10 @@ class SalvageTest : public ::testing::Test {
     std::set<long long> lost;
     std::string damaged = file_;
     for (size_t page : pages) {
-      for (long long rowid : RowidsOnPage(file_, page)) lost.insert(rowid);
+      // The rows of a leaf page; an interior page or the schema holds none.
+      if (file_[(page - 1) * kPageSize] == 0x0D) {
+        for (long long rowid : RowidsOnPage(file_, page)) lost.insert(rowid);
+      }
       damaged.replace((page - 1) * kPageSize, kPageSize, std::string(kPageSize, '\xff'));
     }
     WriteFile(folder_.db(), damaged);
