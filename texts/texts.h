@@ -196,15 +196,14 @@ inline constexpr char kDeleteQuestion[] = N_("「{title}」を削除しますか
 inline constexpr char kDeleteUntitledQuestion[] = N_("番号 {id} の項目（無題）を削除しますか？");
 // A save that failed; the viewer shows why ({problem}) above it.
 inline constexpr char kNotSavedNote[] =
-    N_("この項目は保存できませんでした（the entry could not be saved）。"
+    N_("この項目は保存できませんでした。"
        "送信した内容は下のとおりです。"
        "入力し直さずに、下の「もう一度保存」から送り直せます。");
 inline constexpr char kEditNotSavedNote[] =
-    N_("この変更は保存できませんでした（the changes could not be saved）。"
+    N_("この変更は保存できませんでした。"
        "保存されている項目は変わっていません。送信した内容は下のとおりです。"
        "入力し直さずに、下の「もう一度保存」から送り直せます。");
-inline constexpr char kNotDeletedNote[] =
-    N_("この項目は削除されていません（the entry was not deleted）。");
+inline constexpr char kNotDeletedNote[] = N_("この項目は削除されていません。");
 inline constexpr char kSaveAgainHeading[] = N_("もう一度保存する");
 inline constexpr char kSaveAgainButton[] = N_("もう一度保存");
 inline constexpr char kNoNumberNote[] = N_("この項目には番号がないため、編集も削除もできません。");
