@@ -3,10 +3,6 @@
 // and back, and the commands that change one entry (edit's keyword words,
 // delete's question on a terminal).
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <pty.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -30,46 +26,6 @@ class CollectionTest : public ToolTest {
   }
 
   std::vector<std::string> Rows() { return folder_.Exec("select id, title from mcnt order by id"); }
-
-  // Runs kelvanis-db on a terminal (standard input, output and error a
-  // pty); once it asks a question ("[y/N] ") types `typed` as a user at the
-  // keyboard does. Returns what the terminal showed, line ends as "\n".
-  Result RunAnswering(std::vector<std::string> args, const std::string& typed) {
-    args.insert(args.begin(), {KELVANIS_DB, "--dir", folder_.path()});
-    std::vector<char*> argv;
-    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
-    int master = -1;
-    const pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
-    EXPECT_GE(pid, 0);
-    if (pid == 0) {
-      execv(argv[0], argv.data());
-      _exit(127);
-    }
-    Result result;
-    bool answered = false;
-    for (;;) {
-      pollfd ready{master, POLLIN, 0};
-      if (poll(&ready, 1, 10000) <= 0) {
-        ADD_FAILURE() << "the terminal stayed silent: " << result.out;
-        break;
-      }
-      char buffer[4096];
-      const ssize_t n = read(master, buffer, sizeof buffer);
-      if (n <= 0) break;  // EIO once the program has ended
-      result.out.append(buffer, static_cast<size_t>(n));
-      if (!answered && result.out.find("[y/N] ") != std::string::npos) {
-        answered = true;
-        EXPECT_EQ(static_cast<ssize_t>(typed.size()), write(master, typed.data(), typed.size()));
-      }
-    }
-    close(master);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    for (size_t at; (at = result.out.find("\r\n")) != std::string::npos;) result.out.erase(at, 1);
-    return result;
-  }
 };
 
 // Rows without ids get new ids after the largest, in the file's order;
@@ -241,7 +197,7 @@ TEST_F(CollectionTest, DeleteAsksOnceOnATerminal) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const Result result = RunAnswering({"delete", "1", "2"}, c.typed);
+    const Result result = RunOnTerminal({"delete", "1", "2"}, c.typed);
     EXPECT_EQ(0u, result.out.find(shown)) << result.out;
     if (c.deleted) {
       EXPECT_EQ(0, result.status) << result.out;
@@ -255,16 +211,16 @@ TEST_F(CollectionTest, DeleteAsksOnceOnATerminal) {
   }
 
   // An id that no entry has is named before anything is asked.
-  const Result missing = RunAnswering({"delete", "7", "9"}, "y\n");
+  const Result missing = RunOnTerminal({"delete", "7", "9"}, "y\n");
   EXPECT_EQ(1, missing.status);
   EXPECT_EQ("kelvanis-db: " + folder_.db() + ": no entry with id 9; nothing deleted\n",
             missing.out);
   EXPECT_EQ("kelvanis-db: " + folder_.db() + ": no entry with id 7; nothing deleted\n",
-            RunAnswering({"delete", "7", "7"}, "y\n").out);
+            RunOnTerminal({"delete", "7", "7"}, "y\n").out);
   // --yes on a terminal, and a pipe (RunWithInput's standard input is a
   // file), delete at once.
   folder_.Exec("insert into mcnt values (1, '', '', '', '', '')");
-  const Result yes = RunAnswering({"delete", "--yes", "7"}, "");
+  const Result yes = RunOnTerminal({"delete", "--yes", "7"}, "");
   EXPECT_EQ(0, yes.status) << yes.out;
   EXPECT_EQ(std::string::npos, yes.out.find("[y/N]"));
   const Result piped = RunWithInput({"delete", "1"}, "n\n");

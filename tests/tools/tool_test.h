@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <pty.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -76,10 +77,12 @@ class ToolTest : public ::testing::Test {
     return Finish(Start(args, true, std::nullopt, input));
   }
 
-  // Runs kelvanis-db --dir FOLDER args... with a terminal as its standard
-  // output and error, as a user at a terminal does; returns what the
-  // terminal showed, line ends as "\n".
-  Result RunOnTerminal(std::vector<std::string> args) {
+  // Runs kelvanis-db --dir FOLDER args... on a terminal (standard input,
+  // output and error a pty), as a user at a terminal does; once it asks a
+  // question ("[y/N] "), types `typed` when given, as a user at the keyboard
+  // does. Returns what the terminal showed, line ends as "\n".
+  Result RunOnTerminal(std::vector<std::string> args,
+                       const std::optional<std::string>& typed = std::nullopt) {
     args.insert(args.begin(), {KELVANIS_DB, "--dir", folder_.path()});
     std::vector<char*> argv;
     for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
@@ -92,15 +95,27 @@ class ToolTest : public ::testing::Test {
       _exit(127);
     }
     Result result;
-    char buffer[4096];
-    for (ssize_t n; (n = read(master, buffer, sizeof buffer)) > 0;) result.out.append(buffer, n);
+    bool answered = false;
+    for (;;) {
+      pollfd ready{master, POLLIN, 0};
+      if (poll(&ready, 1, 10000) <= 0) {
+        ADD_FAILURE() << "the terminal stayed silent: " << result.out;
+        break;
+      }
+      char buffer[4096];
+      const ssize_t n = read(master, buffer, sizeof buffer);
+      if (n <= 0) break;  // EIO once the program has ended
+      result.out.append(buffer, static_cast<size_t>(n));
+      if (typed && !answered && result.out.find("[y/N] ") != std::string::npos) {
+        answered = true;
+        EXPECT_EQ(static_cast<ssize_t>(typed->size()), write(master, typed->data(), typed->size()));
+      }
+    }
     close(master);
     int status = 0;
     waitpid(pid, &status, 0);
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    for (size_t at; (at = result.out.find("\r\n")) != std::string::npos;) {
-      result.out.erase(at, 1);
-    }
+    for (size_t at; (at = result.out.find("\r\n")) != std::string::npos;) result.out.erase(at, 1);
     return result;
   }
 
