@@ -278,6 +278,14 @@ Status Rotate(const std::string& folder, const BackupPolicy& policy,
   return status;
 }
 
+// A failed write of the copy is named by the file the copy was to become.
+Status NameTheCopy(Status status, const std::string& path) {
+  if (status.code() != Status::Code::kNotWritable || status.message().starts_with(path)) {
+    return status;
+  }
+  return Status(status.code(), path + ": " + status.message());
+}
+
 }  // namespace
 
 Status CopyAndCheck(const std::string& source_path, const std::string& dest_path,
@@ -331,14 +339,20 @@ BackupResult MakeBackup(const std::string& data_dir, BackupReason reason, std::t
   AtomicFile file(result.path, {.new_mode = PermissionsOf(db, 0600), .sync = true});
   if (result.status = file.status(); !result.status.ok()) return result;
   bool opened = false;
-  result.status =
-      CopyAndCheck(db, file.temp_path(), options, &result.entries, &result.restarts, &opened);
+  result.status = NameTheCopy(
+      CopyAndCheck(db, file.temp_path(), options, &result.entries, &result.restarts, &opened),
+      result.path);
   if (!result.status.ok()) {
     result.check_failed = opened && result.status.code() == Status::Code::kDamaged;
     return result;
   }
-  // The name was free under the folder's lock.
-  if (result.status = file.Commit(Placing::kIfAbsent); !result.status.ok()) return result;
+  // The name was free under the folder's lock, so what stands there after a
+  // failed commit (a copy in place whose folder could not be synced) is this
+  // copy: unrecorded, it would pass for a file of the user's and never go.
+  if (result.status = file.Commit(Placing::kIfAbsent); !result.status.ok()) {
+    ::unlink(result.path.c_str());
+    return result;
+  }
   lines = PresentLines(folder, lines);
   lines.push_back({name, result.entries, ReasonName(reason)});
   if (result.status = WriteManifest(folder, lines); !result.status.ok()) {
@@ -363,8 +377,8 @@ BackupResult CopyDatabase(const std::string& db_path, const std::string& target,
   }
   AtomicFile file(target, {.new_mode = PermissionsOf(db_path, 0600), .sync = true});
   if (result.status = file.status(); !result.status.ok()) return result;
-  result.status =
-      CopyAndCheck(db_path, file.temp_path(), options, &result.entries, &result.restarts);
+  result.status = NameTheCopy(
+      CopyAndCheck(db_path, file.temp_path(), options, &result.entries, &result.restarts), target);
   if (!result.status.ok()) return result;
   result.status = file.Commit();
   return result;

@@ -81,6 +81,8 @@ struct Snapshot {
   std::string page;
   std::string exported;
   std::vector<std::string> temporary;  // files the writer had not finished
+  int backups = 0;                     // the copies in backups/
+  std::vector<std::string> broken;     // those of them that are not whole
   bool operator==(const Snapshot& other) const {
     return rows == other.rows && page == other.page && exported == other.exported;
   }
@@ -94,6 +96,18 @@ Snapshot Take(const std::string& dir) {
       Query(dir + "kelvanis.db", "select id, title, des, keywd, rout from mcnt order by id");
   snapshot.page = ReadFile(dir + "page/home.html");
   snapshot.exported = ReadFile(dir + "out.jsonl");
+  if (fs::is_directory(dir + "backups")) {
+    for (const auto& item : fs::directory_iterator(dir + "backups")) {
+      const std::string name = item.path().filename().string();
+      if (!name.starts_with("kelvanis-") || !name.ends_with(".db")) continue;
+      ++snapshot.backups;
+      const std::string copy = item.path().string();
+      if (Query(copy, "pragma integrity_check") != std::vector<std::string>{"ok"} ||
+          Query(copy, "select count(*) from mcnt") != std::vector<std::string>{"40"}) {
+        snapshot.broken.push_back(name);
+      }
+    }
+  }
   for (const std::string& folder : {dir, dir + "page/", dir + "backups/"}) {
     if (!fs::is_directory(folder)) continue;
     for (const auto& item : fs::directory_iterator(folder)) {
@@ -191,8 +205,9 @@ bool NamesTheWrite(const ToolRun& run, const std::string& own) {
 struct Command {
   const char* name;
   std::vector<std::string> args;
-  std::string names;   // the file a failure must name, below the folder
-  bool cache = false;  // the search, whose only write is its cache
+  std::string names;    // the file a failure must name, below the folder
+  bool cache = false;   // the search, whose only write is its cache
+  bool backup = false;  // the backup, whose only write is a new copy
 };
 
 struct Fault {
@@ -237,6 +252,10 @@ class FaultSweepTest : public ::testing::Test {
     }
     WriteFile(dir + "add.jsonl", adds);
     WriteFile(dir + "update.jsonl", updates);
+    // An older backup of the program's own, which no failure may take.
+    ASSERT_EQ(
+        std::system((std::string(KELVANIS_DB) + " --dir " + dir + " backup >/dev/null").c_str()),
+        0);
   }
   static void TearDownTestSuite() {
     delete base_;
@@ -273,7 +292,10 @@ class FaultSweepTest : public ::testing::Test {
     ASSERT_GT(points, 0) << "no write of " << command.name << " was seen";
     const Snapshot after = Take(dir);
     ASSERT_EQ(after.integrity, "ok");
-    if (!command.cache) {
+    ASSERT_EQ(before.backups, 1);
+    if (command.backup) {
+      ASSERT_EQ(after.backups, 2);
+    } else if (!command.cache) {
       ASSERT_FALSE(after == before) << command.name << " changed nothing";
     }
     int injected = 0;
@@ -291,6 +313,8 @@ class FaultSweepTest : public ::testing::Test {
         injected += hit;
         EXPECT_EQ(now.integrity, "ok");
         EXPECT_TRUE(now == before || now == after) << "a part of the change was kept";
+        EXPECT_TRUE(now.broken.empty()) << "a backup that is not whole: " << now.broken[0];
+        EXPECT_GE(now.backups, before.backups) << "an older backup was lost";
         if (command.cache) {
           EXPECT_TRUE(CacheIsWholeOrAbsent(dir + "kelvanis.readings"));
           if (run.killed) continue;
@@ -303,7 +327,13 @@ class FaultSweepTest : public ::testing::Test {
         EXPECT_TRUE(now.temporary.empty()) << now.temporary[0];
         if (run.status == 0) {
           EXPECT_TRUE(now == after) << "a failure reported as success";
+          if (command.backup) {
+            EXPECT_EQ(now.backups, after.backups);
+          }
           continue;
+        }
+        if (command.backup) {
+          EXPECT_EQ(now.backups, before.backups) << "a failed backup was left";
         }
         EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
         EXPECT_TRUE(NamesTheWrite(run, dir + command.names))
@@ -352,6 +382,8 @@ TEST_F(FaultSweepTest, Export) {
 TEST_F(FaultSweepTest, StartPage) {
   Sweep({"render", {"render", "--key", "tokyo"}, "page/home.html"});
 }
+
+TEST_F(FaultSweepTest, Backup) { Sweep({"backup", {"backup"}, "backups/", false, true}); }
 
 TEST_F(FaultSweepTest, CacheOfTheSearch) {
   Sweep({"search", {"search", "東京", "--limit", "5"}, "kelvanis.readings", true});
