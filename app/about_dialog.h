@@ -1,7 +1,7 @@
 // The About dialog, titled kAboutTitle: the program's names in English and Japanese, its
-// version from the build, its licence (MIT, after a notice in Japanese), the project's web site when
-// the build names one (KELVANIS_HOMEPAGE), and the data and libraries it
-// works with: the IPA dictionary, ICU, MeCab and SQLite.
+// version from the build, its licence (MIT, after a notice in Japanese), the project's web site
+// when the build names one (KELVANIS_HOMEPAGE), and the data and libraries it works with: the IPA
+// dictionary, ICU, MeCab and SQLite.
 #pragma once
 
 #include <gtk/gtk.h>

@@ -55,7 +55,8 @@ TEST(EntryPageTest, RouteThatIsAWebAddressIsALink) {
 
 // The local pages' link to the start page is in the program's words.
 TEST(EntryPageTest, HomeLinkSaysHome) {
-  for (const std::string& page : {EntryPage(ShownEntry{"1", "t", "", "", "", ""}, ""), NewEntryPage(""), SearchPage()}) {
+  for (const std::string& page :
+       {EntryPage(ShownEntry{"1", "t", "", "", "", ""}, ""), NewEntryPage(""), SearchPage()}) {
     EXPECT_NE(page.find("<a href=\"homep.html?key=\">ホーム</a>"), std::string::npos) << page;
   }
 }
