@@ -15,6 +15,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -308,6 +309,49 @@ TEST_F(EdgesTest, ARefusedEditKeepsTheTypingAndARefusedDeleteItsButton) {
   EXPECT_NE(Tool({"show", "1", "--json"}).find("typed 東京"), std::string::npos);
   Run("window.scrollTo(0, 0)");
   EXPECT_TRUE(gui_test::SaveWindow(window_->window(), "edges-delete-refused.png"));
+}
+
+// The same edit on a disk that is full when the database's journal is first
+// written (the fault injector fails that one write with ENOSPC; ctest runs
+// this test so as edges_test_full_disk): the page says that kelvanis.db could
+// not be written and why, and the typing comes back in a form that saves
+// the same entry, which the next write takes.
+TEST_F(EdgesTest, AnEditOnAFullDiskKeepsTheTyping) {
+  if (std::getenv("KELVANIS_FAULT_AT") == nullptr) {
+    GTEST_SKIP() << "run under the fault injector, as ctest's edges_test_full_disk";
+  }
+  ASSERT_EQ("1", Tool({"add", "title=old&desc=&keywd=&rout="}));
+  StartWindow();
+  const std::string viewer = "kelvanis://site/py/p/view.py?cmd=view&id=1";
+  webkit_web_view_load_uri(view(), viewer.c_str());
+  ASSERT_TRUE(gui_test::WaitForPage(view(), "view.py"));
+
+  const std::string title = "form[name=eform] [name=title]";
+  ASSERT_TRUE(ClickField(title));
+  ASSERT_TRUE(gui_test::Xdotool({"key", "ctrl+a", "BackSpace"}));
+  ASSERT_TRUE(gui_test::Xdotool({"type", "--delay", "80", "full 東京"}));
+  ASSERT_TRUE(WaitForTyped("full 東京"));
+  Mark();
+  ASSERT_TRUE(gui_test::Xdotool({"key", "Return"}));
+  ASSERT_TRUE(FreshPage("view.py"));
+  const std::string text = Text();
+  EXPECT_NE(
+      text.find("データベース kelvanis.db に書き込めませんでした：ディスクの空きが足りません"),
+      std::string::npos)
+      << text;
+  EXPECT_EQ(Run("document.forms.eform.title.value"), "full 東京");
+  EXPECT_EQ(Run("document.forms.eform.getAttribute('action')"), "edit_entryp.py");
+  EXPECT_EQ(Run("document.forms.eform.elements.id.value"), "1");
+  EXPECT_NE(Tool({"show", "1", "--json"}).find("old"), std::string::npos);
+  Run("window.scrollTo(0, 0)");
+  EXPECT_TRUE(gui_test::SaveWindow(window_->window(), "edges-edit-full-disk.png"));
+
+  ASSERT_TRUE(ClickField(title));
+  Mark();
+  ASSERT_TRUE(gui_test::Xdotool({"key", "Return"}));
+  ASSERT_TRUE(FreshPage("view.py"));
+  EXPECT_NE(Tool({"show", "1", "--json"}).find("full 東京"), std::string::npos);
+  EXPECT_EQ(Tool({"show", "2"}), "(failed)");  // no second entry
 }
 
 // A database damaged while an entry's edit form is on show: when the page
