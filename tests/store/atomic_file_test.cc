@@ -18,29 +18,17 @@
 
 #include "tests/support/files.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/written_files.h"
 
 namespace kelvanis {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::Mode;
 using testing::ReadFile;
+using testing::TempFiles;
 using testing::TempFolder;
 using testing::WriteFile;
-
-mode_t Mode(const std::string& path) {
-  struct stat file {};
-  return ::stat(path.c_str(), &file) == 0 ? file.st_mode & 0777 : 0;
-}
-
-// The names in `folder` that the writer made for its temporary files.
-std::vector<std::string> TempFiles(const std::string& folder) {
-  std::vector<std::string> names;
-  for (const auto& item : fs::directory_iterator(folder)) {
-    const std::string name = item.path().filename().string();
-    if (name.find(kTempMark) != std::string::npos) names.push_back(name);
-  }
-  return names;
-}
 
 // Each way a write can fail: the caller hears it, with the file's name and
 // the cause; the old file (if any) stays as it was; no temporary file stays.

@@ -12,26 +12,15 @@
 #include <vector>
 
 #include "store/atomic_file.h"
+#include "tests/support/written_files.h"
 #include "tests/tools/tool_test.h"
 
 namespace kelvanis {
 namespace {
 
 namespace fs = std::filesystem;
-
-mode_t Mode(const std::string& path) {
-  struct stat file {};
-  return ::stat(path.c_str(), &file) == 0 ? file.st_mode & 0777 : 0;
-}
-
-std::vector<std::string> TempFiles(const std::string& folder) {
-  std::vector<std::string> names;
-  for (const auto& item : fs::directory_iterator(folder)) {
-    const std::string name = item.path().filename().string();
-    if (name.find(kTempMark) != std::string::npos) names.push_back(name);
-  }
-  return names;
-}
+using testing::Mode;
+using testing::TempFiles;
 
 TEST_F(ToolTest, ExportKeepsTheFilesPermissionsAndFollowsALink) {
   Init();
