@@ -27,25 +27,17 @@
 #include "search/reading_cache.h"
 #include "store/atomic_file.h"
 #include "tests/support/files.h"
+#include "tests/support/hex_text.h"
 #include "tests/support/temp_folder.h"
 
 namespace kelvanis {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::Hex;
 using testing::ReadFile;
 using testing::TempFolder;
 using testing::WriteFile;
-
-std::string Hex(const std::string& bytes) {
-  static const char kDigits[] = "0123456789abcdef";
-  std::string out;
-  for (unsigned char c : bytes) {
-    out += kDigits[c >> 4];
-    out += kDigits[c & 15];
-  }
-  return out;
-}
 
 // Runs `sql` on `db` and returns the rows, columns joined by "|"; an
 // error is returned as its only row, prefixed "error: ". Opening the file

@@ -159,6 +159,19 @@ class PageScriptTest : public ::testing::Test {
   // Types UTF-8 text with the keyboard; Japanese needs the slow rate.
   bool Type(const std::string& text) { return gui_test::Xdotool({"type", "--delay", "120", text}); }
 
+  // Presses End, as a user does, until the page is at its bottom (a long
+  // list grows while it is shown).
+  bool EndReachesTheBottom(int timeout_ms) {
+    return RunUntil(
+        [&] {
+          gui_test::Xdotool({"key", "End"});
+          gui_test::WaitForScrollEnd(view());
+          return Run("window.scrollY + window.innerHeight + 2 >= "
+                     "document.documentElement.scrollHeight") == "true";
+        },
+        timeout_ms);
+  }
+
   // Goes back one page, as the window's Back does.
   void GoBack() { webkit_web_view_go_back(view()); }
 
@@ -513,14 +526,7 @@ TEST_F(PageScriptTest, LongListShowsInBlocksAndComesBackToTheSameEntry) {
   const std::string last_top =
       "Math.round(document.querySelector('a[href=\"javascript:viewlink(1000)\"]')"
       ".getBoundingClientRect().top)";
-  ASSERT_TRUE(RunUntil(
-      [&] {
-        gui_test::Xdotool({"key", "End"});
-        gui_test::WaitForScrollEnd(view());
-        return Run("window.scrollY + window.innerHeight + 2 >= "
-                   "document.documentElement.scrollHeight") == "true";
-      },
-      30000));
+  ASSERT_TRUE(EndReachesTheBottom(30000));
   const int top = std::stoi(Run(last_top));
   ASSERT_GT(top, 0);
   EXPECT_TRUE(gui_test::SaveWindow(window_->window(), "page-long-list-end.png"));
@@ -604,14 +610,7 @@ TEST_F(PageScriptTest, RealCollectionShowsLongDescriptionsShortAndReachesItsEnd)
   const std::string last_top =
       "Math.round(document.querySelector('a[href=\"javascript:viewlink(10000)\"]')"
       ".getBoundingClientRect().top)";
-  ASSERT_TRUE(RunUntil(
-      [&] {
-        gui_test::Xdotool({"key", "End"});
-        gui_test::WaitForScrollEnd(view());
-        return Run("window.scrollY + window.innerHeight + 2 >= "
-                   "document.documentElement.scrollHeight") == "true";
-      },
-      60000));
+  ASSERT_TRUE(EndReachesTheBottom(60000));
   const int top = std::stoi(Run(last_top));
   ASSERT_GT(top, 0);
   ASSERT_LT(top, std::stoi(Run("window.innerHeight")));

@@ -21,6 +21,7 @@
 #include "store/schema.h"
 #include "tests/gui/gui_support.h"
 #include "tests/gui/window_fixture.h"
+#include "tests/support/hex_text.h"
 #include "texts/texts.h"
 
 namespace kelvanis {
@@ -29,20 +30,11 @@ namespace {
 namespace fs = std::filesystem;
 using gui_test::EvalJs;
 using gui_test::RunUntil;
+using testing::Hex;
 
 struct Row {
   std::string id, title, des, keywd, edate, rout;
 };
-
-std::string Hex(const std::string& bytes) {
-  static const char kDigits[] = "0123456789abcdef";
-  std::string out;
-  for (unsigned char c : bytes) {
-    out += kDigits[c >> 4];
-    out += kDigits[c & 15];
-  }
-  return out;
-}
 
 // UTF-8 to Shift_JIS (code page 932), independently of the program's codec.
 std::string ToSjis(const std::string& utf8) {

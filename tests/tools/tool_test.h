@@ -18,19 +18,10 @@
 
 #include "pages/page_file.h"
 #include "tests/store/test_folder.h"
+#include "tests/support/hex_text.h"
 
 namespace kelvanis {
 namespace testing {
-
-inline std::string Hex(const std::string& bytes) {
-  static const char kDigits[] = "0123456789abcdef";
-  std::string out;
-  for (unsigned char c : bytes) {
-    out += kDigits[c >> 4];
-    out += kDigits[c & 15];
-  }
-  return out;
-}
 
 // Every byte but letters and digits as %XX, as a browser posts a form.
 inline std::string FormEncode(const std::string& text) {
